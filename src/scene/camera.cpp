@@ -1,0 +1,31 @@
+#include "scene/camera.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace tervalo::scene {
+
+glm::mat4 Camera::view() const { return glm::lookAt(position, target, up); }
+
+glm::mat4 Camera::projection(float aspect) const {
+    if (orthographic) {
+        const float h = orthographicSize;
+        return glm::ortho(-h * aspect, h * aspect, -h, h, nearPlane, farPlane);
+    }
+    return glm::perspective(glm::radians(fieldOfViewDeg), aspect, nearPlane, farPlane);
+}
+
+void Camera::fitBox(const glm::vec3& lo, const glm::vec3& hi) {
+    target = (lo + hi) * 0.5f;
+    const float radius = std::max(0.5f * glm::length(hi - lo), 1.0f);
+    const float distance = radius / std::tan(glm::radians(fieldOfViewDeg) * 0.5f);
+    // Look down at 45 degrees from the -z side.
+    const glm::vec3 direction = glm::normalize(glm::vec3(0.35f, 1.0f, -1.0f));
+    position = target + direction * distance;
+    nearPlane = std::max(0.01f, distance - 2.0f * radius) * 0.5f;
+    farPlane = distance + 4.0f * radius;
+}
+
+}  // namespace tervalo::scene

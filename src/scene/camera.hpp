@@ -1,0 +1,25 @@
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+namespace tervalo::scene {
+
+// A perspective or orthographic view camera. The scene frame is y up.
+struct Camera {
+    glm::vec3 position{0.0f, 5.0f, -10.0f};
+    glm::vec3 target{0.0f};
+    glm::vec3 up{0.0f, 1.0f, 0.0f};
+    float fieldOfViewDeg = 60.0f;
+    float nearPlane = 0.1f;
+    float farPlane = 1000.0f;
+    bool orthographic = false;
+    float orthographicSize = 10.0f;  // half the view height, metres
+
+    glm::mat4 view() const;
+    glm::mat4 projection(float aspect) const;
+    // Places the camera so that the box [lo, hi] fills the view from an oblique height.
+    void fitBox(const glm::vec3& lo, const glm::vec3& hi);
+};
+
+}  // namespace tervalo::scene

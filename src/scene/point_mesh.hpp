@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/live_point.hpp"
+
+namespace tervalo::scene {
+
+// A point-topology mesh: one vertex per point, index i for vertex i. Growing by append lets the
+// renderer send only the new tail to the GPU; assign and clear replace the content, which the
+// renderer sees as a new content id and uploads whole.
+class PointMesh {
+public:
+    PointMesh();
+
+    void append(std::span<const LivePoint> points);
+    void assign(std::vector<LivePoint> points);
+    void clear();
+
+    const std::vector<LivePoint>& points() const { return points_; }
+    size_t size() const { return points_.size(); }
+    uint64_t id() const { return id_; }
+    uint64_t contentId() const { return contentId_; }
+
+private:
+    static uint64_t nextId();
+    uint64_t id_;
+    uint64_t contentId_;
+    std::vector<LivePoint> points_;
+};
+
+}  // namespace tervalo::scene
