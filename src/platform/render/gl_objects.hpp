@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <utility>
+
+namespace tervalo::render {
+
+// Move-only owner of one OpenGL object name. Created, used and destroyed on the render thread
+// with the owning context current; if no context is current at destruction (the context is
+// already gone, taking its objects with it) the name is simply forgotten.
+template <typename Traits>
+class GlObject {
+public:
+    GlObject() = default;
+    GlObject(QOpenGLExtraFunctions* gl, GLuint id) : gl_(gl), id_(id) {}
+    ~GlObject() { reset(); }
+
+    GlObject(const GlObject&) = delete;
+    GlObject& operator=(const GlObject&) = delete;
+    GlObject(GlObject&& other) noexcept : gl_(other.gl_), id_(std::exchange(other.id_, 0)) {}
+    GlObject& operator=(GlObject&& other) noexcept {
+        if (this != &other) {
+            reset();
+            gl_ = other.gl_;
+            id_ = std::exchange(other.id_, 0);
+        }
+        return *this;
+    }
+
+    GLuint id() const { return id_; }
+    explicit operator bool() const { return id_ != 0; }
+
+    void reset() {
+        if (id_ != 0 && QOpenGLContext::currentContext() != nullptr) Traits::destroy(gl_, id_);
+        id_ = 0;
+    }
+
+private:
+    QOpenGLExtraFunctions* gl_ = nullptr;
+    GLuint id_ = 0;
+};
+
+struct BufferTraits {
+    static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteBuffers(1, &id); }
+};
+struct VertexArrayTraits {
+    static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteVertexArrays(1, &id); }
+};
+struct ShaderTraits {
+    static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteShader(id); }
+};
+struct ProgramTraits {
+    static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteProgram(id); }
+};
+
+using GlBuffer = GlObject<BufferTraits>;
+using GlVertexArray = GlObject<VertexArrayTraits>;
+using GlShader = GlObject<ShaderTraits>;
+using GlProgram = GlObject<ProgramTraits>;
+
+inline GlBuffer makeBuffer(QOpenGLExtraFunctions* gl) {
+    GLuint id = 0;
+    gl->glGenBuffers(1, &id);
+    return GlBuffer(gl, id);
+}
+
+inline GlVertexArray makeVertexArray(QOpenGLExtraFunctions* gl) {
+    GLuint id = 0;
+    gl->glGenVertexArrays(1, &id);
+    return GlVertexArray(gl, id);
+}
+
+}  // namespace tervalo::render

@@ -1,0 +1,60 @@
+#include "platform/render/point_cloud_item.hpp"
+
+#include <QtQml/qqml.h>
+
+#include <QOpenGLFramebufferObject>
+#include <QQuickOpenGLUtils>
+
+#include "platform/render/scene_renderer.hpp"
+
+namespace tervalo::render {
+namespace {
+
+// Lives on the render thread; Qt Quick creates it with the GL context current and deletes it
+// on the same thread.
+class PointCloudFboRenderer : public QQuickFramebufferObject::Renderer {
+public:
+    QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::Depth);
+        return new QOpenGLFramebufferObject(size, format);  // owned by Qt Quick
+    }
+
+    // The main thread is blocked here, so the scene can be read.
+    void synchronize(QQuickFramebufferObject* item) override {
+        const auto* view = static_cast<PointCloudItem*>(item);
+        if (view->sceneRoot() != nullptr && view->camera() != nullptr) {
+            renderer_.synchronize(*view->sceneRoot(), *view->camera());
+        } else {
+            renderer_.synchronize(empty_, scene::Camera{});
+        }
+    }
+
+    void render() override {
+        renderer_.render(framebufferObject()->size());
+        // Qt Quick relies on the GL state it set itself.
+        QQuickOpenGLUtils::resetOpenGLState();
+    }
+
+private:
+    SceneRenderer renderer_;
+    scene::Node empty_{"empty"};
+};
+
+}  // namespace
+
+PointCloudItem::PointCloudItem(QQuickItem* parent) : QQuickFramebufferObject(parent) {}
+
+void PointCloudItem::setScene(scene::Node* root, scene::Camera* camera) {
+    root_ = root;
+    camera_ = camera;
+    update();
+}
+
+QQuickFramebufferObject::Renderer* PointCloudItem::createRenderer() const {
+    return new PointCloudFboRenderer;  // owned and deleted by Qt Quick
+}
+
+void registerRenderTypes() { qmlRegisterType<PointCloudItem>("Tervalo", 1, 0, "PointCloudView"); }
+
+}  // namespace tervalo::render

@@ -1,0 +1,166 @@
+#include "platform/render/shader_registry.hpp"
+
+#include <QDebug>
+#include <QFile>
+#include <QOpenGLContext>
+#include <array>
+
+namespace tervalo::render {
+namespace {
+
+// Defaults show everything: a 1-pixel opaque point, a height band and a display box far larger
+// than any scan.
+constexpr std::array kPointCloudFloats{
+    FloatParameter{"_PointSize", 1.0f},       FloatParameter{"_Alpha", 1.0f},
+    FloatParameter{"_zPlat", 0.0f},           FloatParameter{"_zPlatRange", 100000.0f},
+    FloatParameter{"_displayMaxX", 10000.0f}, FloatParameter{"_displayMinX", -10000.0f},
+    FloatParameter{"_displayMaxY", 10000.0f}, FloatParameter{"_displayMinY", -10000.0f},
+    FloatParameter{"_displayMaxZ", 10000.0f}, FloatParameter{"_displayMinZ", -10000.0f},
+};
+
+constexpr std::array kShaders{
+    ShaderDescription{kDefaultShaderName, ":/tervalo/shaders/point_cloud.vert",
+                      ":/tervalo/shaders/point_cloud.frag", kPointCloudFloats},
+};
+
+QByteArray readResource(std::string_view path) {
+    QFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+GlShader compile(QOpenGLExtraFunctions* gl, GLenum stage, std::string_view prelude,
+                 const QByteArray& body, std::string_view what) {
+    GlShader shader(gl, gl->glCreateShader(stage));
+    std::array<const char*, 2> parts{prelude.data(), body.constData()};
+    const std::array<GLint, 2> lengths{static_cast<GLint>(prelude.size()),
+                                       static_cast<GLint>(body.size())};
+    gl->glShaderSource(shader.id(), 2, parts.data(), lengths.data());
+    gl->glCompileShader(shader.id());
+    GLint ok = GL_FALSE;
+    gl->glGetShaderiv(shader.id(), GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint length = 0;
+        gl->glGetShaderiv(shader.id(), GL_INFO_LOG_LENGTH, &length);
+        QByteArray log(std::max(length, 1), '\0');
+        gl->glGetShaderInfoLog(shader.id(), length, nullptr, log.data());
+        qWarning("Point shader %.*s: %s stage does not compile: %s", int(what.size()), what.data(),
+                 stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log.constData());
+        return {};
+    }
+    return shader;
+}
+
+}  // namespace
+
+std::span<const ShaderDescription> knownShaders() { return kShaders; }
+
+const ShaderDescription* findShader(std::string_view name) {
+    for (const auto& shader : kShaders) {
+        if (shader.name == name) return &shader;
+    }
+    return nullptr;
+}
+
+std::string_view glslPrelude(bool openGLES) {
+    return openGLES ? std::string_view("#version 300 es\nprecision highp float;\n")
+                    : std::string_view("#version 330 core\n");
+}
+
+ShaderProgram::ShaderProgram(const ShaderDescription& description, GlProgram program,
+                             QOpenGLExtraFunctions* gl)
+    : description_(&description), program_(std::move(program)) {
+    model_ = gl->glGetUniformLocation(program_.id(), "u_model");
+    viewProjection_ = gl->glGetUniformLocation(program_.id(), "u_viewProjection");
+    floatLocations_.reserve(description.floats.size());
+    for (const auto& parameter : description.floats) {
+        const std::string name(parameter.name);
+        floatLocations_.push_back(gl->glGetUniformLocation(program_.id(), name.c_str()));
+    }
+}
+
+void ShaderProgram::applyMaterial(QOpenGLExtraFunctions* gl,
+                                  const scene::Material& material) const {
+    for (size_t i = 0; i < floatLocations_.size(); ++i) {
+        if (floatLocations_[i] < 0) continue;  // optimized out of this program
+        const auto& parameter = description_->floats[i];
+        const float value =
+            material.getFloat(std::string(parameter.name)).value_or(parameter.defaultValue);
+        gl->glUniform1f(floatLocations_[i], value);
+    }
+}
+
+float ShaderProgram::floatValue(const ShaderDescription& description,
+                                const scene::Material& material, std::string_view name) {
+    for (const auto& parameter : description.floats) {
+        if (parameter.name == name) {
+            return material.getFloat(std::string(name)).value_or(parameter.defaultValue);
+        }
+    }
+    return material.getFloat(std::string(name)).value_or(0.0f);
+}
+
+ShaderRegistry::ShaderRegistry(QOpenGLExtraFunctions* gl)
+    : gl_(gl), openGLES_(QOpenGLContext::currentContext()->isOpenGLES()) {}
+
+const ShaderProgram* ShaderRegistry::program(const std::string& materialShader) {
+    if (auto it = byMaterialName_.find(materialShader); it != byMaterialName_.end()) {
+        return it->second;
+    }
+    const ShaderDescription* description = findShader(materialShader);
+    if (description == nullptr) {
+        qWarning("Material shader \"%s\" is unknown; drawing with %.*s", materialShader.c_str(),
+                 int(kDefaultShaderName.size()), kDefaultShaderName.data());
+        description = findShader(kDefaultShaderName);
+    }
+    const ShaderProgram* result = build(*description);
+    byMaterialName_.emplace(materialShader, result);
+    return result;
+}
+
+const ShaderProgram* ShaderRegistry::build(const ShaderDescription& description) {
+    if (auto it = built_.find(description.name); it != built_.end()) return it->second.get();
+    if (failed_.contains(description.name)) return nullptr;
+
+    const std::string_view prelude = glslPrelude(openGLES_);
+    const QByteArray vertexBody = readResource(description.vertexResource);
+    const QByteArray fragmentBody = readResource(description.fragmentResource);
+    GlShader vertex, fragment;
+    if (vertexBody.isEmpty() || fragmentBody.isEmpty()) {
+        qWarning("Point shader %.*s: sources missing from the resources",
+                 int(description.name.size()), description.name.data());
+    } else {
+        vertex = compile(gl_, GL_VERTEX_SHADER, prelude, vertexBody, description.name);
+        fragment = compile(gl_, GL_FRAGMENT_SHADER, prelude, fragmentBody, description.name);
+    }
+    if (!vertex || !fragment) {
+        failed_.insert(description.name);
+        return nullptr;
+    }
+
+    GlProgram program(gl_, gl_->glCreateProgram());
+    gl_->glAttachShader(program.id(), vertex.id());
+    gl_->glAttachShader(program.id(), fragment.id());
+    gl_->glLinkProgram(program.id());
+    // The linked program keeps its code; the shader objects can go once detached.
+    gl_->glDetachShader(program.id(), vertex.id());
+    gl_->glDetachShader(program.id(), fragment.id());
+    GLint ok = GL_FALSE;
+    gl_->glGetProgramiv(program.id(), GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint length = 0;
+        gl_->glGetProgramiv(program.id(), GL_INFO_LOG_LENGTH, &length);
+        QByteArray log(std::max(length, 1), '\0');
+        gl_->glGetProgramInfoLog(program.id(), length, nullptr, log.data());
+        qWarning("Point shader %.*s does not link: %s", int(description.name.size()),
+                 description.name.data(), log.constData());
+        failed_.insert(description.name);
+        return nullptr;
+    }
+    auto built = std::make_unique<ShaderProgram>(description, std::move(program), gl_);
+    const ShaderProgram* result = built.get();
+    built_.emplace(description.name, std::move(built));
+    return result;
+}
+
+}  // namespace tervalo::render
