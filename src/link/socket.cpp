@@ -1,8 +1,10 @@
 #include "link/socket.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +92,12 @@ int UdpSocket::requestReceiveBuffer(int bytes) {
     return granted;
 }
 
+void UdpSocket::setTimeouts(int milliseconds) {
+    timeval tv{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(socket_.fd(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
 ReceiveResult UdpSocket::receive(std::span<std::byte> buffer) {
     ReceiveResult result;
     const int fd = socket_.fd();
@@ -132,19 +140,43 @@ uint16_t UdpSocket::localPort() const {
     return ntohs(sa.sin_port);
 }
 
-bool TcpStream::connect(const Endpoint& to, int* error) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+bool TcpStream::connect(const Endpoint& to, int* error, const std::atomic<bool>* stop,
+                        int timeoutMs) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         if (error) *error = errno;
         return false;
     }
     socket_ = Socket(fd);
+    auto fail = [&](int e) {
+        if (error) *error = e;
+        return false;
+    };
     const sockaddr_in sa = to.toSockaddr();
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        if (error) *error = errno;
-        return false;
+        if (errno != EINPROGRESS) return fail(errno);
+        // Wait in slices so that a stop request is seen while the peer does not answer.
+        for (int waited = 0;; waited += 100) {
+            if (stop && stop->load()) return fail(ECANCELED);
+            if (waited >= timeoutMs) return fail(ETIMEDOUT);
+            pollfd p{fd, POLLOUT, 0};
+            const int r = ::poll(&p, 1, 100);
+            if (r < 0 && errno != EINTR) return fail(errno);
+            if (r > 0) break;
+        }
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+        if (soError != 0) return fail(soError);
     }
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return true;
+}
+
+void TcpStream::shutdownRead() {
+    const int fd = socket_.fd();
+    if (fd >= 0) ::shutdown(fd, SHUT_RD);
 }
 
 bool TcpStream::send(std::string_view data, int* error) {

@@ -65,6 +65,8 @@ public:
     bool bind(uint32_t address, uint16_t port, int* error = nullptr);
     // Asks for a receive buffer of the given size; returns what the kernel granted.
     int requestReceiveBuffer(int bytes);
+    // Send and receive time-outs; a receive that times out reports Error with EAGAIN.
+    void setTimeouts(int milliseconds);
     ReceiveResult receive(std::span<std::byte> buffer);
     bool sendTo(std::span<const std::byte> data, const Endpoint& to, int* error = nullptr);
     uint16_t localPort() const;
@@ -81,7 +83,11 @@ public:
     TcpStream() = default;
     explicit TcpStream(Socket socket) : socket_(std::move(socket)) {}
 
-    bool connect(const Endpoint& to, int* error = nullptr);
+    // Connects, giving up after the time-out or as soon as `stop` is set.
+    bool connect(const Endpoint& to, int* error = nullptr,
+                 const std::atomic<bool>* stop = nullptr, int timeoutMs = 10000);
+    // Ends blocked and later reads (they return 0) while sends still go out.
+    void shutdownRead();
     // One write of the whole text; false with the error on failure.
     bool send(std::string_view data, int* error = nullptr);
     // Blocking read of at most buffer.size() bytes; 0 means the peer closed the connection.

@@ -1,0 +1,100 @@
+#include "display/live_mesh.hpp"
+
+#include <string>
+
+namespace tervalo::display {
+
+LiveMesh::LiveMesh(scene::Node& chunkParent, scene::Node& overview, HandOverList& handOver,
+                   const DisplayParameters& display, std::function<int()> pointLimitNum)
+    : chunkParent_(chunkParent),
+      overview_(overview),
+      handOver_(handOver),
+      display_(display),
+      pointLimitNum_(std::move(pointLimitNum)) {}
+
+void LiveMesh::Start() {
+    downSampleMesh_ = std::make_shared<scene::PointMesh>();
+    overview_.pointRenderer = scene::PointRenderer{downSampleMesh_, display_.materialForCurrentMode()};
+}
+
+void LiveMesh::createChunk() {
+    scene::Node& chunk = chunkParent_.addChild("Mesh Object" + std::to_string(meshArrayCount_));
+    mesh_ = std::make_shared<scene::PointMesh>();
+    chunk.pointRenderer = scene::PointRenderer{mesh_, display_.materialForCurrentMode()};
+}
+
+void LiveMesh::rebuildOverviewMesh() {
+    if (!downSampleMesh_) Start();
+    downSampleMesh_->assign(verts_DownSample_);
+}
+
+void LiveMesh::UpdateMesh() {
+    // Points wait until a batch of more than 5 000 is there: one upload per frame at most.
+    if (!handOver_.takeIfMoreThan(BatchThreshold, batch_)) return;
+
+    const size_t step = size_t{1} << downSampleCount_;
+    for (size_t i = 0; i < batch_.size(); i += step) verts_DownSample_.push_back(batch_[i]);
+    PointCount_ += static_cast<int>(batch_.size() + (batch_.size() + step - 1) / step);
+
+    if (IsFirst_) {
+        createChunk();
+        IsFirst_ = false;
+    }
+    // The chunk's mesh grows by the batch; the renderer sends only the new tail to the GPU.
+    mesh_->append(batch_);
+    batch_.clear();
+
+    if (mesh_->size() > ChunkPoints) {
+        ++meshArrayCount_;
+        createChunk();
+        if (display_.displayModeValue == 3) applyDisplayToAll();
+    }
+
+    if (meshArrayCount_ > pointLimitNum_() - 1 && !chunkParent_.children().empty()) {
+        // Drop the oldest chunk; the overview becomes what shows the older part of the run.
+        const auto& oldest = chunkParent_.children().front();
+        if (oldest->pointRenderer && oldest->pointRenderer->mesh) {
+            PointCount_ -= static_cast<int>(oldest->pointRenderer->mesh->size());
+        }
+        chunkParent_.destroyChild(0);
+        --meshArrayCount_;
+        rebuildOverviewMesh();
+    }
+
+    if (verts_DownSample_.size() > OverviewPoints) {
+        // Halve the overview: keep the even positions, and take every 2^(k+1)-th point from now.
+        ++downSampleCount_;
+        std::vector<LivePoint> verts_tmp;
+        verts_tmp.reserve(verts_DownSample_.size() / 2 + 1);
+        for (size_t i = 0; i < verts_DownSample_.size(); i += 2) {
+            verts_tmp.push_back(verts_DownSample_[i]);
+        }
+        PointCount_ += static_cast<int>(verts_tmp.size()) - static_cast<int>(verts_DownSample_.size());
+        verts_DownSample_ = std::move(verts_tmp);
+        rebuildOverviewMesh();
+    }
+}
+
+void LiveMesh::clear() {
+    mesh_.reset();
+    meshArrayCount_ = 0;
+    handOver_.clear();
+    verts_DownSample_.clear();
+    verts_DownSample_.shrink_to_fit();
+    PointCount_ = 0;
+    downSampleCount_ = 1;
+    IsFirst_ = true;
+    chunkParent_.destroyChildren();
+    if (downSampleMesh_) downSampleMesh_->clear();
+}
+
+void LiveMesh::applyDisplayToAll() {
+    auto apply = [this](scene::Node& node) {
+        if (node.pointRenderer) node.pointRenderer->material = display_.materialForCurrentMode();
+    };
+    apply(chunkParent_);
+    for (const auto& chunk : chunkParent_.children()) apply(*chunk);
+    apply(overview_);
+}
+
+}  // namespace tervalo::display

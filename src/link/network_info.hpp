@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "common/shared_text.hpp"
+
+namespace tervalo::link {
+
+// The phone's network as the link needs it: its Wi-Fi IPv4 address (dotted) and network name.
+class NetworkInfo {
+public:
+    virtual ~NetworkInfo() = default;
+    // Empty when there is none.
+    virtual std::string GetWifiIPAddress() = 0;
+    virtual std::string GetWifiSSID() = 0;
+};
+
+// On a desktop the address is the local address the kernel would use toward the scanner.
+class RouteNetworkInfo final : public NetworkInfo {
+public:
+    explicit RouteNetworkInfo(const SharedText& scannerAddress) : scannerAddress_(scannerAddress) {}
+    std::string GetWifiIPAddress() override;
+    std::string GetWifiSSID() override { return {}; }
+
+private:
+    const SharedText& scannerAddress_;
+};
+
+}  // namespace tervalo::link

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/settings_store.hpp"
+
+namespace tervalo::ui {
+
+enum class SettingType { Int, Float, String };
+
+// One stored-settings key and its value when absent (none: the key is only read when present).
+struct SettingKey {
+    std::string_view key;
+    SettingType type;
+    std::optional<std::string_view> defaultValue;
+};
+
+// Every key the app stores. The link keys (scanner address and the ports the link binds or
+// connects to) are ours: the scanner's defaults, changeable so that tests run side by side.
+inline constexpr std::array<SettingKey, 18> SettingKeys = {{
+    {"ResolutionText", SettingType::String, "1"},
+    {"Alpha", SettingType::Float, "1"},
+    {"fileAlbumViewerAlpha", SettingType::Float, "1"},
+    {"fileAlbumViewerPointSize", SettingType::Float, "1"},
+    {"pointLimitNum", SettingType::Int, "1"},
+    {"mobileSaveName", SettingType::String, "tmp"},
+    {"recordStartTime", SettingType::String, ""},
+    {"SaveBag", SettingType::Int, "0"},
+    {"MobileSave", SettingType::Int, "1"},
+    {"forestModeTagList", SettingType::String, std::nullopt},
+    {"forestModeTagFileQueue", SettingType::String, std::nullopt},
+    {"deviceFirmwareUpdateVersionNum", SettingType::String, "0.0.1"},
+    {"defaultIPString", SettingType::String, "192.168.10.1"},
+    {"commandPort", SettingType::Int, "8001"},
+    {"heartbeatPort", SettingType::Int, "30021"},
+    {"pointPort", SettingType::Int, "8000"},
+    {"posePort", SettingType::Int, "9000"},
+    {"gnssPort", SettingType::Int, "9002"},
+}};
+
+const SettingKey* findSettingKey(std::string_view key);
+
+// Typed reads with the table's defaults, and writes that save at once.
+class StoredSettings {
+public:
+    explicit StoredSettings(SettingsStore& store) : store_(store) {}
+
+    int getInt(std::string_view key) const;
+    float getFloat(std::string_view key) const;
+    std::string getString(std::string_view key) const;
+    bool hasKey(std::string_view key) const { return store_.hasKey(std::string(key)); }
+
+    void setInt(std::string_view key, int value);
+    void setFloat(std::string_view key, float value);
+    void setString(std::string_view key, const std::string& value);
+    void setBool(std::string_view key, bool value) { setInt(key, value ? 1 : 0); }
+
+    // Sets a key from its text form (the command line's KEY=VALUE), checked against the key's
+    // type; returns an error text, or nothing when it was stored.
+    std::optional<std::string> setFromText(std::string_view key, const std::string& text);
+
+    SettingsStore& store() { return store_; }
+
+private:
+    SettingsStore& store_;
+};
+
+}  // namespace tervalo::ui
