@@ -43,7 +43,10 @@ private:
 
 }  // namespace
 
-PointCloudItem::PointCloudItem(QQuickItem* parent) : QQuickFramebufferObject(parent) {}
+PointCloudItem::PointCloudItem(QQuickItem* parent) : QQuickFramebufferObject(parent) {
+    // GL framebuffers start at the bottom row, Qt Quick textures at the top.
+    setMirrorVertically(true);
+}
 
 void PointCloudItem::setScene(scene::Node* root, scene::Camera* camera) {
     root_ = root;

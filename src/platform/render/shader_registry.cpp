@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QOpenGLContext>
 #include <array>
+#include <mutex>
+#include <set>
 
 namespace tervalo::render {
 namespace {
@@ -49,6 +51,16 @@ GlShader compile(QOpenGLExtraFunctions* gl, GLenum stage, std::string_view prelu
         return {};
     }
     return shader;
+}
+
+// Once per name for the whole process, however many renderers run into it.
+void warnUnknownOnce(const std::string& name) {
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    std::lock_guard lock(mutex);
+    if (!warned.insert(name).second) return;
+    qWarning("Material shader \"%s\" is unknown; drawing with %.*s", name.c_str(),
+             int(kDefaultShaderName.size()), kDefaultShaderName.data());
 }
 
 }  // namespace
@@ -109,8 +121,7 @@ const ShaderProgram* ShaderRegistry::program(const std::string& materialShader) 
     }
     const ShaderDescription* description = findShader(materialShader);
     if (description == nullptr) {
-        qWarning("Material shader \"%s\" is unknown; drawing with %.*s", materialShader.c_str(),
-                 int(kDefaultShaderName.size()), kDefaultShaderName.data());
+        warnUnknownOnce(materialShader);
         description = findShader(kDefaultShaderName);
     }
     const ShaderProgram* result = build(*description);

@@ -67,8 +67,8 @@ private:
 };
 
 // Programs by material shader name, built on first use on the render thread. A name with no
-// shader falls back to the default one (warned once per name); a shader that fails to build is
-// warned about once and yields nullptr from then on.
+// shader falls back to the default one (warned once per name per process); a shader that fails to
+// build is warned about once and yields nullptr from then on.
 class ShaderRegistry {
 public:
     explicit ShaderRegistry(QOpenGLExtraFunctions* gl);
