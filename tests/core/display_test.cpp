@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "display/display_parameters.hpp"
+#include "display/live_mesh.hpp"
+#include "display/node_dic_list.hpp"
+#include "link/point_stream.hpp"
+
+namespace tervalo::display {
+namespace {
+
+CellKey cellOf(float x, float y, float z, float r) {
+    return {*link::cellIndex(x, r), *link::cellIndex(y, r), *link::cellIndex(z, r)};
+}
+
+TEST(CellIndex, TruncatesTowardZeroSoCellsAtZeroAreTwiceAsWide) {
+    EXPECT_EQ(cellOf(0.01f, 0, 0, 0.05f), cellOf(0.04f, 0, 0, 0.05f));
+    EXPECT_EQ(cellOf(-0.04f, 0, 0, 0.05f), cellOf(0.04f, 0, 0, 0.05f));
+    EXPECT_NE(cellOf(0.04f, 0, 0, 0.05f), cellOf(0.06f, 0, 0, 0.05f));
+    EXPECT_NE(cellOf(-0.04f, 0, 0, 0.05f), cellOf(-0.06f, 0, 0, 0.05f));
+}
+
+TEST(CellIndex, RejectsWhatDoesNotFitAnInteger) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float c : {nan, inf, -inf, 3e7f, -3e7f}) EXPECT_FALSE(link::cellIndex(c, 0.01f)) << c;
+    EXPECT_EQ(link::cellIndex(-21474836.0f, 0.01f).value_or(0) < 0, true);
+}
+
+TEST(NodeDicList, TestAddCountClear) {
+    NodeDicList set(100);
+    const CellKey a{1, 2, 3}, b{-1, 2, 3}, far{2000000, 0, -2000000};
+    EXPECT_FALSE(set.containsKeyItem(a));
+    set.addItem(a);
+    set.addItem(far);
+    EXPECT_TRUE(set.containsKeyItem(a));
+    EXPECT_FALSE(set.containsKeyItem(b));
+    EXPECT_TRUE(set.containsKeyItem(far));
+    EXPECT_EQ(set.count(), 2);
+    set.clearDic();
+    EXPECT_EQ(set.count(), 0);
+    EXPECT_FALSE(set.containsKeyItem(a));
+    EXPECT_FALSE(set.containsKeyItem(far));
+}
+
+TEST(NodeDicList, ForgetsTheOldestGenerationWhenAnEleventhStarts) {
+    std::vector<int> logged;
+    NodeDicList set(3, [&](int maps) { logged.push_back(maps); });
+    // Ten generations of three cells each; key i lives in generation i / 3.
+    for (int i = 0; i < 30; ++i) set.addItem({i, 0, 0});
+    EXPECT_EQ(set.mapCount(), 10);
+    EXPECT_TRUE(set.containsKeyItem({0, 0, 0}));
+    set.addItem({30, 0, 0});
+    EXPECT_EQ(set.mapCount(), 10);
+    EXPECT_EQ(set.count(), 28);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(set.containsKeyItem({i, 0, 0})) << i;
+    for (int i = 3; i <= 30; ++i) EXPECT_TRUE(set.containsKeyItem({i, 0, 0})) << i;
+    EXPECT_EQ(logged.front(), 2);
+    // A cell of the forgotten generation is admitted again.
+    const CellKey again{1, 0, 0};
+    uint8_t admitted = 0;
+    EXPECT_EQ(set.admitBatch(&again, 1, &admitted), 1u);
+}
+
+// Whatever the batch, the set admits exactly what a plain set of cells would.
+TEST(NodeDicList, BatchAdmissionMatchesAPlainSetAcrossGenerationsAndRebuilds) {
+    NodeDicList set(5000);
+    std::set<std::tuple<int, int, int>> reference;
+    std::vector<std::set<std::tuple<int, int, int>>> generations(1);
+    uint64_t state = 42;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % 200) - 100;
+    };
+    std::vector<CellKey> keys(4000);
+    std::vector<uint8_t> admitted(keys.size());
+    for (int round = 0; round < 60; ++round) {
+        for (auto& k : keys) k = {next(), next(), next() / 8 + (round % 3 ? 0 : 3000000)};
+        set.admitBatch(keys.data(), keys.size(), admitted.data());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const auto t = std::make_tuple(keys[i].x, keys[i].y, keys[i].z);
+            const bool free = !reference.contains(t);
+            ASSERT_EQ(admitted[i] != 0, free) << "round " << round << " key " << i;
+            if (!free) continue;
+            if (generations.back().size() == 5000) {
+                generations.emplace_back();
+                if (generations.size() > 10) {
+                    for (const auto& old : generations.front()) reference.erase(old);
+                    generations.erase(generations.begin());
+                }
+            }
+            generations.back().insert(t);
+            reference.insert(t);
+        }
+    }
+    EXPECT_EQ(set.count(), static_cast<int64_t>(reference.size()));
+    EXPECT_EQ(set.mapCount(), 10);
+}
+
+TEST(DisplayParameters, SetInTheirFixedOrderWithTheHeightRangeInModeThree) {
+    DisplayParameters d;
+    d.displayModeValue = 0;
+    const scene::Material rgb = d.materialForCurrentMode();
+    std::vector<std::string> names;
+    for (const auto& [name, value] : rgb.floats()) names.push_back(name);
+    const std::vector<std::string> ten = {"_PointSize",   "_zPlat",       "_zPlatRange",
+                                          "_Alpha",       "_displayMaxX", "_displayMinX",
+                                          "_displayMaxY", "_displayMinY", "_displayMaxZ",
+                                          "_displayMinZ"};
+    EXPECT_EQ(names, ten);
+    EXPECT_EQ(d.materialForCurrentMode().shader(), "Custom/PointCloudShader");
+    EXPECT_EQ(d.materialForCurrentMode().getFloat("_zPlatRange"), 100000.0f);
+
+    d.displayModeValue = 3;
+    d.maxAxisValue = 4, d.minAxisValue = -1;
+    const scene::Material axis = d.materialForCurrentMode();
+    EXPECT_EQ(axis.shader(), "Custom/PointCloudAxis");
+    EXPECT_EQ(axis.floats()[4].first, "_MaxAxis");
+    EXPECT_EQ(axis.floats()[5].first, "_MinAxis");
+    EXPECT_EQ(axis.getFloat("_MaxAxis"), 4.0f);
+}
+
+class LiveMeshTest : public ::testing::Test {
+protected:
+    scene::Node root{"root"};
+    scene::Node& chunks = root.addChild("pointcloudrender");
+    scene::Node& overview = root.addChild("overview");
+    HandOverList handOver;
+    DisplayParameters display;
+    int pointLimit = 1;
+    LiveMesh mesh{chunks, overview, handOver, display, [this] { return pointLimit; }};
+
+    void SetUp() override { mesh.Start(); }
+    void hand(size_t n) {
+        std::vector<LivePoint> points(n);
+        for (size_t i = 0; i < n; ++i) points[i].x = static_cast<float>(i);
+        handOver.append(points.data(), n);
+    }
+    size_t chunkSize(size_t i) const { return chunks.children()[i]->pointRenderer->mesh->size(); }
+};
+
+TEST_F(LiveMeshTest, WaitsForMoreThanFiveThousandPoints) {
+    hand(5000);
+    mesh.UpdateMesh();
+    EXPECT_TRUE(mesh.IsFirst());
+    EXPECT_TRUE(chunks.children().empty());
+    hand(1);
+    mesh.UpdateMesh();
+    ASSERT_EQ(chunks.children().size(), 1u);
+    EXPECT_EQ(chunks.children()[0]->name, "Mesh Object0");
+    EXPECT_EQ(chunkSize(0), 5001u);
+    // Positions 0, 2, ..., 5000 go to the overview: the first point of a batch always does.
+    EXPECT_EQ(mesh.overviewListSize(), 2501u);
+    EXPECT_EQ(mesh.PointCount(), 5001 + 2501);
+    EXPECT_EQ(handOver.size(), 0u);
+}
+
+TEST_F(LiveMeshTest, ChunkMaterialCarriesTheDisplayParameters) {
+    display.displayModeValue = 0;
+    display.pointSize = 3;
+    hand(6000);
+    mesh.UpdateMesh();
+    const scene::Material& m = chunks.children()[0]->pointRenderer->material;
+    EXPECT_EQ(m.shader(), "Custom/PointCloudShader");
+    EXPECT_EQ(m.getFloat("_PointSize"), 3.0f);
+    EXPECT_EQ(m.floats().size(), 10u);
+}
+
+TEST_F(LiveMeshTest, BudgetOneDropsTheFullChunkAndShowsTheOverview) {
+    hand(600000);
+    mesh.UpdateMesh();
+    EXPECT_EQ(mesh.downSampleMesh()->size(), 0u);  // not shown before the first drop
+    hand(400001);
+    mesh.UpdateMesh();
+    // Chunk 0 passed a million points: chunk 1 starts, chunk 0 goes, the overview appears.
+    ASSERT_EQ(chunks.children().size(), 1u);
+    EXPECT_EQ(chunks.children()[0]->name, "Mesh Object1");
+    EXPECT_EQ(chunkSize(0), 0u);
+    EXPECT_EQ(mesh.meshArrayCount(), 0);
+    EXPECT_EQ(mesh.downSampleMesh()->size(), 300000u + 200001u);
+    EXPECT_EQ(mesh.PointCount(), 500001);
+}
+
+TEST_F(LiveMeshTest, BudgetFiveKeepsFourFullChunksAndTheGrowingOne) {
+    pointLimit = 5;
+    for (int i = 0; i < 6; ++i) {
+        hand(1000001);
+        mesh.UpdateMesh();
+    }
+    ASSERT_EQ(chunks.children().size(), 5u);
+    EXPECT_EQ(chunkSize(4), 0u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(chunkSize(i), 1000001u);
+    // Six batches went into the overview, halved once on the way.
+    EXPECT_GT(mesh.downSampleCount(), 1);
+}
+
+TEST_F(LiveMeshTest, HalvesTheOverviewToItsEvenPositions) {
+    pointLimit = 10;
+    hand(2000000);  // 1 000 000 overview entries: not yet more than a million
+    mesh.UpdateMesh();
+    EXPECT_EQ(mesh.overviewListSize(), 1000000u);
+    EXPECT_EQ(mesh.downSampleCount(), 1);
+    hand(5001);  // 2 501 more: 1 002 501, halved to 501 251
+    mesh.UpdateMesh();
+    EXPECT_EQ(mesh.downSampleCount(), 2);
+    EXPECT_EQ(mesh.overviewListSize(), 501251u);
+    EXPECT_EQ(mesh.downSampleMesh()->size(), 501251u);
+    EXPECT_EQ(mesh.downSampleMesh()->points()[1].x, 4.0f);
+    const int before = mesh.PointCount();
+    hand(8000);  // now every 4th point: 2 000
+    mesh.UpdateMesh();
+    EXPECT_EQ(mesh.PointCount(), before + 8000 + 2000);
+}
+
+TEST_F(LiveMeshTest, ClearReturnsToEmpty) {
+    hand(6000);
+    mesh.UpdateMesh();
+    hand(100);
+    mesh.clear();
+    EXPECT_TRUE(mesh.IsFirst());
+    EXPECT_TRUE(chunks.children().empty());
+    EXPECT_EQ(mesh.PointCount(), 0);
+    EXPECT_EQ(handOver.size(), 0u);
+    hand(6000);
+    mesh.UpdateMesh();
+    EXPECT_EQ(chunks.children()[0]->name, "Mesh Object0");
+}
+
+}  // namespace
+}  // namespace tervalo::display
