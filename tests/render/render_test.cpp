@@ -11,8 +11,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QTimer>
-#include <functional>
+#include <algorithm>
+#include <cstdlib>
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>

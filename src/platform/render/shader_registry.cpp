@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QOpenGLContext>
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <set>
