@@ -242,9 +242,10 @@ void SceneRenderer::Impl::draw(QSize viewport) {
         const ShaderProgram* program = shaders->program(item.material.shader());
         auto it = meshes.find(item.meshId);
         if (program == nullptr || it == meshes.end() || it->second.count == 0) continue;
-        const float alpha =
+        // Blending only for shaders with an alpha parameter set below one.
+        const std::optional<float> alpha =
             ShaderProgram::floatValue(program->description(), item.material, "_Alpha");
-        pending.push_back({&item, program, &it->second, alpha < 1.0f});
+        pending.push_back({&item, program, &it->second, alpha.value_or(1.0f) < 1.0f});
     }
 
     // Opaque nodes first, then translucent ones blended over them without writing depth.

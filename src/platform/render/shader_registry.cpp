@@ -103,14 +103,15 @@ void ShaderProgram::applyMaterial(QOpenGLExtraFunctions* gl,
     }
 }
 
-float ShaderProgram::floatValue(const ShaderDescription& description,
-                                const scene::Material& material, std::string_view name) {
+std::optional<float> ShaderProgram::floatValue(const ShaderDescription& description,
+                                               const scene::Material& material,
+                                               std::string_view name) {
     for (const auto& parameter : description.floats) {
         if (parameter.name == name) {
             return material.getFloat(std::string(name)).value_or(parameter.defaultValue);
         }
     }
-    return material.getFloat(std::string(name)).value_or(0.0f);
+    return std::nullopt;
 }
 
 ShaderRegistry::ShaderRegistry(QOpenGLExtraFunctions* gl)

@@ -2,6 +2,7 @@
 
 #include <QOpenGLExtraFunctions>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,9 +55,10 @@ public:
     // Sets every float parameter from the material, defaults for the missing ones. The program
     // must be in use.
     void applyMaterial(QOpenGLExtraFunctions* gl, const scene::Material& material) const;
-    // The value a parameter gets for this material: the material's own or the default.
-    static float floatValue(const ShaderDescription& description, const scene::Material& material,
-                            std::string_view name);
+    // The value a parameter of this shader gets for the material: the material's own or the
+    // default; nullopt when the shader has no such parameter.
+    static std::optional<float> floatValue(const ShaderDescription& description,
+                                           const scene::Material& material, std::string_view name);
 
 private:
     const ShaderDescription* description_;
