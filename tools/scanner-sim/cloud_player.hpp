@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "point_source.hpp"
+
+namespace tervalo::sim {
+
+// Puts a scan's points in the order a scanner walking through it would register them: along the
+// longer horizontal axis of their bounding box, with the front blurred over about a metre so
+// each datagram is a band rather than a knife-edge slice. Deterministic for a seed.
+void orderAlongWalk(std::vector<link::ScannerPoint>& points, uint64_t seed);
+
+// Plays points (already ordered) from the first to the last, then reports the end.
+class CloudPlayer final : public PointSource {
+public:
+    explicit CloudPlayer(std::shared_ptr<const std::vector<link::ScannerPoint>> points)
+        : points_(std::move(points)) {}
+
+    size_t next(std::span<link::ScannerPoint> out) override;
+
+private:
+    std::shared_ptr<const std::vector<link::ScannerPoint>> points_;
+    size_t position_ = 0;
+};
+
+}  // namespace tervalo::sim

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "link/point_datagram.hpp"
+
+namespace tervalo::sim {
+
+// Where the points of one mapping run come from. Called from the streaming thread only.
+class PointSource {
+public:
+    virtual ~PointSource() = default;
+    // Writes the next points of the run into out and returns how many; fewer than out.size()
+    // only when the run has nothing more to reveal.
+    virtual size_t next(std::span<link::ScannerPoint> out) = 0;
+};
+
+}  // namespace tervalo::sim

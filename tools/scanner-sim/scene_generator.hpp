@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "point_source.hpp"
+#include "procedural_scene.hpp"
+#include "random.hpp"
+
+namespace tervalo::sim {
+
+// Produces what a scanner walking the scene's path registers: points on the surfaces in view
+// within sensor range, denser on near surfaces (as a spinning sensor's spots are), with range
+// noise and a few stray returns. The walk advances one second per pointsPerSecond points, so a
+// run is the same for a seed whatever the pace of the caller. Never runs out.
+class SceneGenerator final : public PointSource {
+public:
+    SceneGenerator(std::shared_ptr<const ProceduralScene> scene, uint64_t seed,
+                   double pointsPerSecond);
+
+    size_t next(std::span<link::ScannerPoint> out) override;
+
+    double elapsedSeconds() const { return static_cast<double>(emitted_) / pointsPerSecond_; }
+    glm::vec3 scannerPosition() const { return scene_->positionAt(elapsedSeconds()); }
+
+private:
+    // Rebuilds the table of patches in view from a position.
+    void refresh(const glm::vec3& at);
+    link::ScannerPoint sample(const glm::vec3& at);
+
+    std::shared_ptr<const ProceduralScene> scene_;
+    Random random_;
+    double pointsPerSecond_;
+    uint64_t emitted_ = 0;
+    glm::vec3 refreshedAt_{0};
+    bool refreshed_ = false;
+
+    // Alias table over the patches in view: slot i yields visible_[i] with probability keep_[i],
+    // else visible_[alias_[i]]. O(1) per point whatever the number of patches.
+    std::vector<uint32_t> visible_;
+    std::vector<float> keep_;
+    std::vector<uint32_t> alias_;
+    std::vector<float> weights_;  // scratch for refresh
+    std::vector<uint32_t> small_, large_;
+};
+
+}  // namespace tervalo::sim

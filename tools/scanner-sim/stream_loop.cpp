@@ -1,0 +1,124 @@
+// The point stream of ScannerSimulator: while the app is bound and a run is on, datagrams go out
+// on an absolute schedule (datagram k leaves when the points before it are due at the rate), so
+// the pace does not drift however long the run, whatever the time spent generating.
+
+#include <cmath>
+
+#include "point_source.hpp"
+#include "scanner_simulator.hpp"
+
+namespace tervalo::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto ReportEvery = std::chrono::seconds(5);
+// Further behind than this, the stream stops trying to catch up and restarts its schedule.
+constexpr auto MaxLag = std::chrono::seconds(1);
+
+}  // namespace
+
+void ScannerSimulator::streamLoop() {
+    std::vector<link::ScannerPoint> points(options_.pointsPerDatagram);
+    std::unique_ptr<PointSource> source;
+    uint64_t sourceRun = 0;
+    bool sourceDone = false;
+    uint64_t sourceBind = 0;
+
+    bool scheduled = false;  // false: the next datagram goes now and starts a new schedule
+    Clock::time_point anchor;
+    uint64_t pointsSinceAnchor = 0;
+    const double nanosPerPoint = 1e9 / options_.rate;
+
+    Clock::time_point reportStart = Clock::now();
+    uint64_t reportPoints = 0;
+    uint64_t failedSends = 0;
+
+    while (true) {
+        link::Endpoint to;
+        {
+            std::unique_lock lock(mutex_);
+            const auto ready = [&] {
+                return stopping_ || (bound_ && mapping_ && !(sourceRun == runCount_ && sourceDone));
+            };
+            if (!ready()) {
+                scheduled = false;
+                cv_.wait(lock, ready);
+            }
+            if (stopping_) return;
+            if (sourceRun != runCount_) {
+                sourceRun = runCount_;
+                source = makeSource();
+                sourceDone = false;
+                scheduled = false;
+                reportStart = Clock::now();
+                reportPoints = 0;
+            }
+            sourceBind = bindCount_;
+            to = link::Endpoint{appAddress_, pointPort_};
+        }
+
+        size_t want = points.size();
+        if (options_.maxPoints > 0) {
+            const uint64_t sent = pointsSent_.load();
+            want = sent >= options_.maxPoints
+                       ? 0
+                       : static_cast<size_t>(std::min<uint64_t>(want, options_.maxPoints - sent));
+        }
+        const size_t n = want > 0 ? source->next(std::span(points.data(), want)) : 0;
+        if (n == 0) {
+            sourceDone = true;
+            log_(want == 0 ? "max points reached: streaming stopped"
+                           : "every point of the cloud was sent: streaming stopped");
+            continue;
+        }
+        const std::vector<std::byte> datagram =
+            link::encodePointDatagram(std::span<const link::ScannerPoint>(points.data(), n));
+
+        if (!scheduled) {
+            anchor = Clock::now();
+            pointsSinceAnchor = 0;
+            scheduled = true;
+        }
+        const auto due = anchor + std::chrono::nanoseconds(std::llround(
+                                      static_cast<double>(pointsSinceAnchor) * nanosPerPoint));
+        {
+            // Waiting on the condition lets KILLPROC, an unbind or stop() cut the wait short;
+            // the datagram in hand is then dropped, as a scanner drops what it cannot send.
+            std::unique_lock lock(mutex_);
+            const bool interrupted = cv_.wait_until(lock, due, [&] {
+                return stopping_ || !bound_ || !mapping_ || runCount_ != sourceRun ||
+                       bindCount_ != sourceBind;
+            });
+            if (interrupted) continue;
+        }
+        int error = 0;
+        if (udp_.sendTo(datagram, to, &error)) {
+            pointsSent_ += n;
+            reportPoints += n;
+            if (options_.onDatagramSent) options_.onDatagramSent(datagram);
+        } else if (failedSends++ == 0) {
+            log_("point datagram not sent: " + link::errorText(error));
+        }
+        pointsSinceAnchor += n;
+
+        const Clock::time_point now = Clock::now();
+        if (now - due > MaxLag) {
+            log_("stream fell behind its schedule: restarting it");
+            scheduled = false;
+        }
+        if (now - reportStart >= ReportEvery) {
+            const double seconds = std::chrono::duration<double>(now - reportStart).count();
+            log_("streaming " +
+                 std::to_string(std::llround(static_cast<double>(reportPoints) / seconds)) +
+                 " points/s, " + std::to_string(pointsSent_.load()) + " sent in total" +
+                 (failedSends ? ", " + std::to_string(failedSends) + " datagrams failed" : ""));
+            reportStart = now;
+            reportPoints = 0;
+            failedSends = 0;
+        }
+    }
+}
+
+}  // namespace tervalo::sim
