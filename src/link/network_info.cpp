@@ -6,9 +6,10 @@
 namespace tervalo::link {
 
 std::string RouteNetworkInfo::GetWifiIPAddress() {
-    const auto scanner = Endpoint::parse(scannerAddress_.get(), 9);
+    const std::string address = scannerAddress_();
+    const auto scanner = Endpoint::parse(address, 9);
     if (!scanner) {
-        logging::error("[GetWifiIPAddressError] Error : scanner address " + scannerAddress_.get() +
+        logging::error("[GetWifiIPAddressError] Error : scanner address " + address +
                        " is not an IPv4 address");
         return {};
     }

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <functional>
 #include <string>
-
-#include "common/shared_text.hpp"
 
 namespace tervalo::link {
 
@@ -18,12 +17,13 @@ public:
 // On a desktop the address is the local address the kernel would use toward the scanner.
 class RouteNetworkInfo final : public NetworkInfo {
 public:
-    explicit RouteNetworkInfo(const SharedText& scannerAddress) : scannerAddress_(scannerAddress) {}
+    explicit RouteNetworkInfo(std::function<std::string()> scannerAddress)
+        : scannerAddress_(std::move(scannerAddress)) {}
     std::string GetWifiIPAddress() override;
     std::string GetWifiSSID() override { return {}; }
 
 private:
-    const SharedText& scannerAddress_;
+    std::function<std::string()> scannerAddress_;
 };
 
 }  // namespace tervalo::link

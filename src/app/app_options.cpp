@@ -1,0 +1,82 @@
+#include "app/app_options.hpp"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+
+namespace tervalo::app {
+
+namespace {
+std::optional<double> number(const std::string& text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0)) return std::nullopt;
+    return value;
+}
+}  // namespace
+
+std::string appUsage() {
+    return "usage: tervalo [--data-dir DIR] [--scanner ADDR] [--port-offset N] [--set KEY=VALUE]...\n"
+           "               [--screenshot FILE [--screenshot-after SECONDS]] [--quit-after SECONDS]\n";
+}
+
+std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return a + " needs a value";
+        const std::string& v = args[++i];
+        if (a == "--data-dir") {
+            out.dataDir = v;
+        } else if (a == "--scanner") {
+            out.scanner = v;
+        } else if (a == "--port-offset") {
+            const auto n = number(v);
+            if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
+            out.portOffset = static_cast<int>(*n);
+        } else if (a == "--set") {
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) return "--set expects KEY=VALUE, got " + v;
+            out.set.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (a == "--screenshot") {
+            out.screenshot = v;
+        } else if (a == "--screenshot-after") {
+            const auto n = number(v);
+            if (!n) return "bad --screenshot-after " + v;
+            out.screenshotAfter = *n;
+        } else if (a == "--quit-after") {
+            const auto n = number(v);
+            if (!n) return "bad --quit-after " + v;
+            out.quitAfter = *n;
+        } else {
+            return "unknown option " + a;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> linkConfigFrom(const ui::StoredSettings& settings,
+                                          const AppOptions& options, link::LinkConfig& out) {
+    out.scannerAddress = options.scanner.value_or(settings.getString("defaultIPString"));
+    in_addr probe{};
+    if (inet_pton(AF_INET, out.scannerAddress.c_str(), &probe) != 1) {
+        return "the scanner address " + out.scannerAddress + " is not an IPv4 address";
+    }
+    const std::pair<const char*, uint16_t*> ports[] = {
+        {"commandPort", &out.commandPort}, {"heartbeatPort", &out.heartbeatPort},
+        {"pointPort", &out.pointPort},     {"posePort", &out.posePort},
+        {"gnssPort", &out.gnssPort}};
+    for (const auto& [key, port] : ports) {
+        const long value = static_cast<long>(settings.getInt(key)) + options.portOffset;
+        if (value < 1 || value > 65535) {
+            return std::string("port ") + key + " = " + std::to_string(value) + " is out of range";
+        }
+        *port = static_cast<uint16_t>(value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace tervalo::app

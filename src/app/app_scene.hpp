@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/frame_driver.hpp"
+#include "common/clock.hpp"
+#include "common/main_thread_queue.hpp"
+#include "link/point_cloud_renderer.hpp"
+#include "logging/write_log.hpp"
+#include "scene/camera.hpp"
+#include "scene/node.hpp"
+#include "ui/ui.hpp"
+
+namespace tervalo::app {
+
+// The scene: every component constructed once and wired together, and the frame they share.
+class AppScene {
+public:
+    AppScene(ui::SettingsStore& store, const Clock& clock, std::string dataDir,
+             link::LinkConfig config, std::unique_ptr<link::NetworkInfo> network = {});
+    ~AppScene();
+
+    // Enabling and start-up of every component, in the scene's order.
+    void start();
+    void frame() { driver.tick(); }
+    // The quit path: the link's last commands, every thread joined, every file closed.
+    void quit();
+
+    const Clock& clock;
+    MainThreadQueue mainThread;
+    logging::WriteLog log;
+    ui::UI ui;
+    scene::Node root{"scene"};
+    scene::Node& pointcloudrender;
+    scene::Node& downSample;
+    scene::Camera camera;
+    std::unique_ptr<link::NetworkInfo> network;
+    link::PointCloudRenderer pointCloud;
+    FrameDriver driver{mainThread};
+
+private:
+    void fitCamera();
+    std::shared_ptr<logging::WriteLog> logSink_;
+    bool quit_ = false;
+};
+
+}  // namespace tervalo::app
