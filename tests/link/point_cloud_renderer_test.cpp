@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "link/point_datagram.hpp"
+#include "link_harness.hpp"
+
+namespace tervalo::link {
+namespace {
+
+using testing::LinkHarness;
+using testing::readFile;
+using testing::waitFor;
+
+std::string readCommands(TcpStream& stream, size_t atLeast) {
+    std::string received;
+    std::byte buffer[256];
+    while (received.size() < atLeast) {
+        const long n = stream.receive(buffer);
+        if (n <= 0) break;
+        received.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+    }
+    return received;
+}
+
+TEST(PointCloudRenderer, BindsWithOkAndQuitsWithKillThenUnbind) {
+    LinkHarness h(21000);
+    TcpListener scanner;
+    ASSERT_TRUE(scanner.listen(*Endpoint::parse("127.0.0.2", h.config.commandPort)));
+    ASSERT_TRUE(h.link->OnEnable());
+    h.link->Start();
+    h.tick();  // the bind interval has passed: the phone binds
+    auto connection = scanner.accept();
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(readCommands(*connection, 17), "127.0.0.1/0.2.4/1");
+    EXPECT_EQ(h.link->deviceBind, 0);
+    ASSERT_TRUE(connection->send("OK"));
+    ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    EXPECT_TRUE(h.link->IPThreadRuning);
+
+    // A second frame while bound starts no second bind.
+    h.tick();
+    h.link->OnApplicationQuit();
+    EXPECT_EQ(readCommands(*connection, 14), "KILLPROCUNBIND");
+    EXPECT_FALSE(h.link->AutoBind);
+    h.link->OnDisable();
+    EXPECT_EQ(h.store.getString("ResolutionText"), "1");
+    EXPECT_EQ(h.store.getFloat("Alpha"), 1.0f);
+}
+
+TEST(PointCloudRenderer, FailedBindEndsTheAttemptAndTheNextTickRetries) {
+    LinkHarness h(21100);
+    ASSERT_TRUE(h.link->OnEnable());
+    h.tick();  // nothing listens: the connection is refused
+    ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
+    EXPECT_EQ(h.link->deviceBind, 0);
+    TcpListener scanner;
+    ASSERT_TRUE(scanner.listen(*Endpoint::parse("127.0.0.2", h.config.commandPort)));
+    h.tick();
+    auto connection = scanner.accept();
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(connection->send("OK"));
+    ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    // The scanner closes the connection: the command thread ends.
+    connection->close();
+    ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
+}
+
+class PointStreamTest : public ::testing::Test {
+protected:
+    LinkHarness h{21200};
+    UdpSocket scanner, stranger;
+    Endpoint phone = *Endpoint::parse("127.0.0.1", h.config.pointPort);
+
+    void SetUp() override {
+        ASSERT_TRUE(scanner.bind(Endpoint::parse("127.0.0.2", 0)->address, 0));
+        ASSERT_TRUE(stranger.bind(Endpoint::parse("127.0.0.3", 0)->address, 0));
+        ASSERT_TRUE(h.link->OnEnable());
+        h.link->Start();
+    }
+    void send(UdpSocket& from, const std::vector<std::byte>& datagram) {
+        ASSERT_TRUE(from.sendTo(datagram, phone));
+    }
+    std::filesystem::path recordFile() const { return h.dir / "record" / "tmp"; }
+};
+
+TEST_F(PointStreamTest, RecordsAdmittedPointsAndSurvivesBadDatagrams) {
+    const ScannerPoint first[] = {{1, 2, 3, 9, 8, 7, 6}, {1.001f, 2, 3, 1, 1, 1, 1}};
+    const ScannerPoint second[] = {{1, 2, 3, 5, 5, 5, 5}, {4, 5, 6, 200, 100, 50, 25}};
+    send(scanner, encodePointDatagram(first));
+    send(stranger, encodePointDatagram(second));            // not the scanner: ignored
+    send(scanner, std::vector<std::byte>(10));               // too short to have a label
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
+    EXPECT_FALSE(h.link->getAxis);
+    EXPECT_FALSE(h.link->pointCloudIsReceive);
+    send(scanner, encodePointDatagram(second));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 3; }));
+
+    EXPECT_EQ(h.link->pointDatagramFailures, 1u);
+    EXPECT_EQ(h.link->rejectedSenders(), 1u);
+    EXPECT_TRUE(h.link->getAxis);
+    EXPECT_EQ(h.link->maxAxisY, 6.0f);  // scene y is the scanner's z
+    EXPECT_EQ(h.link->minAxisZ, 2.0f);
+    EXPECT_EQ(h.link->minAxisY, 0.0f);  // x and y start at 0 until the first clear
+    // (1, 2, 3) and (1.001, 2, 3) share a 1 cm cell, and so does the repeat in the last datagram.
+    const std::string bytes = readFile(recordFile());
+    ASSERT_EQ(bytes.size(), 40u);
+    const uint8_t firstRecord[20] = {9, 8, 7, 6, 0, 0, 0x80, 0x3f, 0, 0, 0x40, 0x40,
+                                     0, 0, 0,   0x40, 9, 8, 7,    6};
+    EXPECT_EQ(std::memcmp(bytes.data(), firstRecord, 20), 0);
+    uint32_t label = 0;
+    std::memcpy(&label, bytes.data() + 20, 4);
+    EXPECT_EQ(label, 0x05050505u);
+    EXPECT_EQ(h.link->handOver.size(), 2u);
+}
+
+TEST_F(PointStreamTest, WithRecordingOffNothingIsWrittenButPointsAreShown) {
+    h.ui.mobileSave = false;
+    const ScannerPoint points[] = {{1, 2, 3}, {4, 5, 6}};
+    send(scanner, encodePointDatagram(points));
+    h.link->mobileSpaceIsFull = true;
+    h.ui.mobileSave = true;
+    send(scanner, encodePointDatagram(points));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
+    EXPECT_FALSE(std::filesystem::exists(recordFile()));
+    EXPECT_EQ(h.link->handOver.size(), 2u);
+}
+
+TEST_F(PointStreamTest, AnUnwritableRecordFileDropsTheDatagramAndTheStreamGoesOn) {
+    std::filesystem::create_directories(recordFile());  // a folder where the file should be
+    const ScannerPoint points[] = {{1, 2, 3}};
+    send(scanner, encodePointDatagram(points));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 1; }));
+    EXPECT_EQ(h.link->pointDatagramFailures, 1u);
+    EXPECT_EQ(h.link->handOver.size(), 0u);
+    std::filesystem::remove(recordFile());
+    send(scanner, encodePointDatagram(points));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
+    EXPECT_EQ(h.link->handOver.size(), 1u);  // the dropped point's cell was never taken
+    EXPECT_EQ(std::filesystem::file_size(recordFile()), 20u);
+}
+
+TEST_F(PointStreamTest, ClearEmptiesTheViewTheCellsAndTheExtent) {
+    const ScannerPoint points[] = {{1, 2, 3}};
+    send(scanner, encodePointDatagram(points));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 1; }));
+    h.link->pointClear();
+    EXPECT_FALSE(h.link->getAxis);
+    EXPECT_EQ(h.link->maxAxisX, -99999.0f);
+    EXPECT_EQ(h.link->minAxisY, 99999.0f);
+    EXPECT_EQ(h.link->cubeDic.count(), 0);
+    send(scanner, encodePointDatagram(points));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
+    EXPECT_EQ(h.link->handOver.size(), 1u);  // admitted again after the clear
+    EXPECT_EQ(h.link->minAxisY, 3.0f);
+}
+
+}  // namespace
+}  // namespace tervalo::link

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#include "link/point_datagram.hpp"
+#include "link/point_stream.hpp"
+#include "link_harness.hpp"
+#include "scanner_simulator.hpp"
+
+namespace tervalo::link {
+namespace {
+
+using testing::LinkHarness;
+using testing::readFile;
+using testing::waitFor;
+
+// The record file a plain thinning of the sent datagrams gives: the first point of each cell, in
+// arrival order, as label, scene x, y, z and the colour bytes.
+std::string referenceRecords(const std::vector<std::vector<std::byte>>& datagrams, float r) {
+    std::set<std::tuple<int32_t, int32_t, int32_t>> cells;
+    std::string out;
+    for (const auto& d : datagrams) {
+        const uint32_t label = readU32(d.data() + 12);
+        for (size_t k = 0; k < pointCountOf(d.size()); ++k) {
+            const ScannerPoint p = readPointRecord(d.data() + k * PointRecordSize);
+            const auto key = std::make_tuple(static_cast<int32_t>(p.x / r),
+                                             static_cast<int32_t>(p.y / r),
+                                             static_cast<int32_t>(p.z / r));
+            if (!cells.insert(key).second) continue;
+            char record[20];
+            const float scene[3] = {p.x, p.z, p.y};
+            std::memcpy(record, &label, 4);
+            std::memcpy(record + 4, scene, 12);
+            std::memcpy(record + 16, &p.r, 4);
+            out.append(record, 20);
+        }
+    }
+    return out;
+}
+
+void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
+    LinkHarness h(portBase);
+    h.ui.setResolutionText(resolutionText);
+    const float r = h.ui.resolutionNum;
+
+    std::mutex mutex;
+    std::vector<std::vector<std::byte>> sent;
+    sim::SimulatorOptions options;
+    options.commandPort = h.config.commandPort;
+    options.pointPort = h.config.pointPort;
+    options.heartbeatPort = h.config.heartbeatPort;
+    options.autostart = true;
+    options.maxPoints = 300000;
+    options.rate = 600000;
+    options.quiet = true;
+    options.onDatagramSent = [&](std::span<const std::byte> d) {
+        std::lock_guard lock(mutex);
+        sent.emplace_back(d.begin(), d.end());
+    };
+    sim::ScannerSimulator simulator(options);
+    ASSERT_FALSE(simulator.start());
+
+    ASSERT_TRUE(h.link->OnEnable());
+    h.link->Start();
+    h.tick();
+    ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    ASSERT_TRUE(waitFor([&] { return simulator.pointsSent() == options.maxPoints; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointsReceived == options.maxPoints; }));
+    EXPECT_GT(h.link->heartbeats, 0u);
+    h.link->OnApplicationQuit();
+    h.link->OnDisable();
+    simulator.stop();
+
+    std::lock_guard lock(mutex);
+    const std::string expected = referenceRecords(sent, r);
+    const std::string actual = readFile(h.dir / "record" / "tmp");
+    EXPECT_EQ(actual.size() / 20, expected.size() / 20);
+    EXPECT_TRUE(actual == expected) << "the record file differs from the reference thinning";
+    EXPECT_EQ(h.link->pointsAdmitted, expected.size() / 20);
+    EXPECT_EQ(h.link->handOver.size(), expected.size() / 20);
+}
+
+TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtOneCentimetre) {
+    runSimulatorToRecordFile(21300, "1");
+}
+
+TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtFiveCentimetres) {
+    runSimulatorToRecordFile(21400, "5");
+}
+
+}  // namespace
+}  // namespace tervalo::link
