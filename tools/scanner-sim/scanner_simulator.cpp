@@ -45,8 +45,13 @@ std::string validateOptions(const SimulatorOptions& o) {
     if (!o.appAddress.empty()) {
         if (auto e = checkAddress(o.appAddress, "app address"); !e.empty()) return e;
     }
-    for (const uint16_t port : {o.commandPort, o.pointPort, o.heartbeatPort}) {
-        if (!offsetPort(port, o.portOffset)) return "a port plus the port offset exceeds 65535";
+    const std::pair<const char*, uint16_t> ports[] = {
+        {"command", o.commandPort}, {"point", o.pointPort}, {"heartbeat", o.heartbeatPort}};
+    for (const auto& [name, port] : ports) {
+        if (!offsetPort(port, o.portOffset)) {
+            return std::string(name) + " port " + std::to_string(port) + " plus the offset " +
+                   std::to_string(o.portOffset) + " exceeds 65535";
+        }
     }
     if (o.pointPort + o.portOffset == 0 || o.heartbeatPort + o.portOffset == 0) {
         return "the point and heartbeat ports must not be 0";

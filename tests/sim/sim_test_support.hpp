@@ -1,0 +1,100 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/point_datagram.hpp"
+#include "link/socket.hpp"
+
+namespace tervalo::sim::test {
+
+// A fresh directory under the system temp dir, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> counter{0};
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("tervalo-sim-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::filesystem::path write(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path file = path_ / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Received {
+    std::vector<std::byte> bytes;
+    link::Endpoint sender;
+    std::string text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+};
+
+// Receives UDP datagrams on 127.0.0.1 (a free port) on its own thread until destroyed.
+class DatagramCollector {
+public:
+    DatagramCollector() {
+        socket_.bind(link::Endpoint::parse("127.0.0.1", 0)->address, 0);
+        socket_.requestReceiveBuffer(8 << 20);
+        thread_ = std::jthread([this] {
+            std::vector<std::byte> buffer(65536);
+            while (true) {
+                const link::ReceiveResult r = socket_.receive(buffer);
+                if (r.kind != link::ReceiveResult::Kind::Datagram) return;
+                {
+                    const std::lock_guard lock(mutex_);
+                    received_.push_back({{buffer.begin(), buffer.begin() + r.size}, r.sender});
+                }
+                cv_.notify_all();
+            }
+        });
+    }
+    ~DatagramCollector() {
+        socket_.shutdown();
+        thread_.join();
+    }
+
+    uint16_t port() const { return socket_.localPort(); }
+
+    std::vector<Received> snapshot() const {
+        const std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+    // Waits until the datagrams so far satisfy pred; false on time-out.
+    template <typename Pred>
+    bool waitFor(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return pred(received_); });
+    }
+
+private:
+    link::UdpSocket socket_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Received> received_;
+    std::jthread thread_;
+};
+
+}  // namespace tervalo::sim::test
