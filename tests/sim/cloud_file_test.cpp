@@ -150,9 +150,9 @@ std::vector<LoadCase> loadCases() {
     };
 }
 
-class CloudLoad : public ::testing::TestWithParam<LoadCase> {};
+class SimCloudFile : public ::testing::TestWithParam<LoadCase> {};
 
-TEST_P(CloudLoad, ReadsPointsOrSaysWhatIsWrong) {
+TEST_P(SimCloudFile, ReadsPointsOrSaysWhatIsWrong) {
     const LoadCase& c = GetParam();
     const test::TempDir dir;
     const auto path = dir.write(c.file, c.contents);
@@ -177,17 +177,17 @@ TEST_P(CloudLoad, ReadsPointsOrSaysWhatIsWrong) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CloudLoad, ::testing::ValuesIn(loadCases()),
+INSTANTIATE_TEST_SUITE_P(Files, SimCloudFile, ::testing::ValuesIn(loadCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CloudLoad, MissingFileIsAnError) {
+TEST(SimCloudFile, MissingFileIsAnError) {
     const CloudFile cloud = loadCloudFile("/nonexistent/tervalo/scan.pcd");
     EXPECT_FALSE(cloud.ok());
     EXPECT_NE(cloud.error.find("scan.pcd"), std::string::npos);
 }
 
 // Every cut of every good file loads or fails cleanly, and what loads is finite.
-TEST(CloudLoad, TruncatedFilesNeverCrash) {
+TEST(SimCloudFile, TruncatedFilesNeverCrash) {
     const test::TempDir dir;
     for (const LoadCase& c : loadCases()) {
         for (size_t length = 0; length < c.contents.size(); ++length) {
@@ -202,7 +202,7 @@ TEST(CloudLoad, TruncatedFilesNeverCrash) {
 
 // The reveal order sweeps the longer horizontal axis, with a front blurred by at most 5% of it,
 // and plays every point exactly once.
-TEST(CloudPlayer, RevealsEveryPointOnceAlongTheLongerAxis) {
+TEST(SimCloudPlayer, RevealsEveryPointOnceAlongTheLongerAxis) {
     Random random(3);
     std::vector<ScannerPoint> points(2000);
     for (ScannerPoint& p : points)

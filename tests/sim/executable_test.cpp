@@ -48,7 +48,7 @@ int runSimulator(std::vector<std::string> args,
     return -1;
 }
 
-TEST(SimulatorProgram, ExitCodes) {
+TEST(SimProgram, ExitCodes) {
     const test::TempDir dir;
     const std::string broken = dir.write("broken.ply", "ply\nformat ascii 1.0\n").string();
     const struct {
@@ -65,7 +65,7 @@ TEST(SimulatorProgram, ExitCodes) {
     for (const auto& c : cases) EXPECT_EQ(runSimulator(c.args), c.code) << c.args[0];
 }
 
-TEST(SimulatorProgram, ExitsCleanlyOnSigterm) {
+TEST(SimProgram, ExitsCleanlyOnSigterm) {
     EXPECT_EQ(runSimulator({"--command-port", "0", "--autostart"}, std::chrono::milliseconds(300)),
               0);
 }

@@ -25,7 +25,7 @@ std::vector<ScannerPoint> generate(uint64_t seed, size_t count) {
     return points;
 }
 
-TEST(ProceduralScene, SameSeedSamePointsOtherSeedOtherPoints) {
+TEST(SimScene, SameSeedSamePointsOtherSeedOtherPoints) {
     const auto a = generate(7, 20000);
     const auto b = generate(7, 20000);
     const auto c = generate(8, 20000);
@@ -35,7 +35,7 @@ TEST(ProceduralScene, SameSeedSamePointsOtherSeedOtherPoints) {
 
 // Over more than a walk there and back: every point is finite, inside the scene and within
 // sensor range of where the scanner was when it was registered (plus the size of a patch).
-TEST(ProceduralScene, PointsAreFiniteInsideTheSceneAndInRange) {
+TEST(SimScene, PointsAreFiniteInsideTheSceneAndInRange) {
     const auto scene = std::make_shared<const ProceduralScene>(5);
     SceneGenerator generator(scene, 5, Rate);
     const double seconds = 2.2 * scene->walkLength() / ProceduralScene::WalkingSpeed;
@@ -61,7 +61,7 @@ TEST(ProceduralScene, PointsAreFiniteInsideTheSceneAndInRange) {
 
 // Walls hide what is behind them: from the first room, nothing of the rooms across the
 // corridor or of the next room is registered, while the cloud later covers the outdoor area.
-TEST(ProceduralScene, CloudGrowsAlongThePathBehindWalls) {
+TEST(SimScene, CloudGrowsAlongThePathBehindWalls) {
     const auto points = generate(1, 1000);  // the first second, in room A
     for (const ScannerPoint& p : points) {
         EXPECT_GT(p.y, -1.5f) << "a point in a south room";
@@ -81,7 +81,7 @@ TEST(ProceduralScene, CloudGrowsAlongThePathBehindWalls) {
 }
 
 // Surfaces have their own colours: floors brown, walls and ceilings light.
-TEST(ProceduralScene, ColoursFollowTheSurfaces) {
+TEST(SimScene, ColoursFollowTheSurfaces) {
     size_t floor = 0, brown = 0, ceiling = 0, light = 0;
     for (const ScannerPoint& p : generate(2, 20000)) {
         if (std::abs(p.z) < 0.02f) {
