@@ -66,11 +66,26 @@ TEST(PointCloudRenderer, FailedBindEndsTheAttemptAndTheNextTickRetries) {
     ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
 }
 
+// Each test has its own ports, since ctest runs them side by side.
 class PointStreamTest : public ::testing::Test {
 protected:
-    LinkHarness h{21200};
+    std::unique_ptr<LinkHarness> harness;
+    LinkHarness& h = *(harness = std::make_unique<LinkHarness>(portBase()));
     UdpSocket scanner, stranger;
     Endpoint phone = *Endpoint::parse("127.0.0.1", h.config.pointPort);
+
+    static uint16_t portBase() {
+        static const char* const names[] = {"RecordsAdmittedPointsAndSurvivesBadDatagrams",
+                                            "WithRecordingOffNothingIsWrittenButPointsAreShown",
+                                            "AnUnwritableRecordFileDropsTheDatagramAndTheStreamGoesOn",
+                                            "ClearEmptiesTheViewTheCellsAndTheExtent"};
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (uint16_t i = 0; i < std::size(names); ++i) {
+            if (name == names[i]) return static_cast<uint16_t>(21200 + 100 * i);
+        }
+        ADD_FAILURE() << "no ports for " << name;
+        return 21900;
+    }
 
     void SetUp() override {
         ASSERT_TRUE(scanner.bind(Endpoint::parse("127.0.0.2", 0)->address, 0));

@@ -84,11 +84,11 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtOneCentimetre) {
-    runSimulatorToRecordFile(21300, "1");
+    runSimulatorToRecordFile(21600, "1");
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtFiveCentimetres) {
-    runSimulatorToRecordFile(21400, "5");
+    runSimulatorToRecordFile(21700, "5");
 }
 
 }  // namespace
