@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link::PointDatagramResult result;
     std::vector<LivePoint> points;
     std::vector<std::byte> records;
-    const auto error = processor.process({bytes, size - 1}, resolution, true, result, points,
-                                         records);
+    const auto error =
+        processor.process({bytes, size - 1}, resolution, true, result, points, records);
     if (error && !points.empty()) std::abort();
     if (points.size() != result.admitted) std::abort();
     if (records.size() != points.size() * link::PointFileRecordSize) std::abort();

@@ -16,8 +16,10 @@ std::optional<double> number(const std::string& text) {
 }  // namespace
 
 std::string appUsage() {
-    return "usage: tervalo [--data-dir DIR] [--scanner ADDR] [--port-offset N] [--set KEY=VALUE]...\n"
-           "               [--screenshot FILE [--screenshot-after SECONDS]] [--quit-after SECONDS]\n";
+    return "usage: tervalo [--data-dir DIR] [--scanner ADDR] [--port-offset N] [--set "
+           "KEY=VALUE]...\n"
+           "               [--screenshot FILE [--screenshot-after SECONDS]] [--quit-after "
+           "SECONDS]\n";
 }
 
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
@@ -65,10 +67,11 @@ std::optional<std::string> linkConfigFrom(const ui::StoredSettings& settings,
     if (inet_pton(AF_INET, out.scannerAddress.c_str(), &probe) != 1) {
         return "the scanner address " + out.scannerAddress + " is not an IPv4 address";
     }
-    const std::pair<const char*, uint16_t*> ports[] = {
-        {"commandPort", &out.commandPort}, {"heartbeatPort", &out.heartbeatPort},
-        {"pointPort", &out.pointPort},     {"posePort", &out.posePort},
-        {"gnssPort", &out.gnssPort}};
+    const std::pair<const char*, uint16_t*> ports[] = {{"commandPort", &out.commandPort},
+                                                       {"heartbeatPort", &out.heartbeatPort},
+                                                       {"pointPort", &out.pointPort},
+                                                       {"posePort", &out.posePort},
+                                                       {"gnssPort", &out.gnssPort}};
     for (const auto& [key, port] : ports) {
         const long value = static_cast<long>(settings.getInt(key)) + options.portOffset;
         if (value < 1 || value > 65535) {

@@ -18,9 +18,9 @@ AppScene::AppScene(ui::SettingsStore& store, const Clock& clock_, std::string da
       ui(store, std::move(dataDir)),
       pointcloudrender(root.addChild("pointcloudrender")),
       downSample(root.addChild("pointcloudrender_downsample")),
-      network(network_ ? std::move(network_)
-                       : std::make_unique<link::RouteNetworkInfo>(
-                             [this] { return pointCloud.defaultIPString.get(); })),
+      network(network_ ? std::move(network_) : std::make_unique<link::RouteNetworkInfo>([this] {
+          return pointCloud.defaultIPString.get();
+      })),
       pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
                  std::move(config)) {
     driver.addUpdate([this] { pointCloud.Update(); });

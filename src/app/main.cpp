@@ -108,9 +108,8 @@ int main(int argc, char** argv) {
         }
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;
-        const QString linkText =
-            QString::fromStdString((bound ? "Bound to " : "Not bound, scanner ") +
-                                   scene.pointCloud.defaultIPString.get());
+        const QString linkText = QString::fromStdString(
+            (bound ? "Bound to " : "Not bound, scanner ") + scene.pointCloud.defaultIPString.get());
         model.refresh(scene.pointCloud.liveMesh.PointCount(), bound, linkText);
         view->update();
     });
@@ -129,7 +128,8 @@ int main(int argc, char** argv) {
         });
     }
     if (options.quitAfter) {
-        QTimer::singleShot(static_cast<int>(*options.quitAfter * 1000), [] { QGuiApplication::quit(); });
+        QTimer::singleShot(static_cast<int>(*options.quitAfter * 1000),
+                           [] { QGuiApplication::quit(); });
     }
 
     const int rc = QGuiApplication::exec();

@@ -14,7 +14,8 @@ LiveMesh::LiveMesh(scene::Node& chunkParent, scene::Node& overview, HandOverList
 
 void LiveMesh::Start() {
     downSampleMesh_ = std::make_shared<scene::PointMesh>();
-    overview_.pointRenderer = scene::PointRenderer{downSampleMesh_, display_.materialForCurrentMode()};
+    overview_.pointRenderer =
+        scene::PointRenderer{downSampleMesh_, display_.materialForCurrentMode()};
 }
 
 void LiveMesh::createChunk() {
@@ -69,7 +70,8 @@ void LiveMesh::UpdateMesh() {
         for (size_t i = 0; i < verts_DownSample_.size(); i += 2) {
             verts_tmp.push_back(verts_DownSample_[i]);
         }
-        PointCount_ += static_cast<int>(verts_tmp.size()) - static_cast<int>(verts_DownSample_.size());
+        PointCount_ +=
+            static_cast<int>(verts_tmp.size()) - static_cast<int>(verts_DownSample_.size());
         verts_DownSample_ = std::move(verts_tmp);
         rebuildOverviewMesh();
     }

@@ -19,8 +19,7 @@ bool packable(const CellKey& k) {
 }
 
 uint64_t packCell(const CellKey& k) {
-    return static_cast<uint64_t>(k.x + PackRange) |
-           static_cast<uint64_t>(k.y + PackRange) << 21 |
+    return static_cast<uint64_t>(k.x + PackRange) | static_cast<uint64_t>(k.y + PackRange) << 21 |
            static_cast<uint64_t>(k.z + PackRange) << 42;
 }
 
@@ -190,9 +189,9 @@ size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted)
         reserveBlocks(n - from);
         mask = slots_.size() - 1;
         for (size_t i = from; i < n; ++i) {
-            scratchIndex_[i] =
-                packable(keys[i]) ? static_cast<uint32_t>(slotIndex(blockOf(packCell(keys[i]))))
-                                  : FarIndex;
+            scratchIndex_[i] = packable(keys[i])
+                                   ? static_cast<uint32_t>(slotIndex(blockOf(packCell(keys[i]))))
+                                   : FarIndex;
         }
     };
     prepare(0);

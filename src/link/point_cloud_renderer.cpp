@@ -109,8 +109,9 @@ void PointCloudRenderer::Start() {
     for (const char* folder : {"/record", "/pathRecord"}) {
         std::error_code ec;
         std::filesystem::create_directories(ui_.appDataDir() + folder, ec);
-        if (ec) logging::error("[PCRError] cannot create " + ui_.appDataDir() + folder + " : " +
-                               ec.message());
+        if (ec)
+            logging::error("[PCRError] cannot create " + ui_.appDataDir() + folder + " : " +
+                           ec.message());
     }
     liveMesh.Start();
 }
@@ -177,8 +178,8 @@ void PointCloudRenderer::stopCommandThread(bool closeSocket) {
 }
 
 void PointCloudRenderer::getIP() {
-    logging::info(std::string("[getIPLog]Get IP Thread, devDiscon") + trueFalse(deviceDisconnected) +
-                  "IPThdRun" + trueFalse(IPThreadRuning));
+    logging::info(std::string("[getIPLog]Get IP Thread, devDiscon") +
+                  trueFalse(deviceDisconnected) + "IPThdRun" + trueFalse(IPThreadRuning));
     if (IPThreadRuning) return;
     AutoBind = true;
     if (ipThread_.joinable()) ipThread_.join();
@@ -334,7 +335,7 @@ void PointCloudRenderer::handlePointDatagram(std::span<const std::byte> datagram
 
     PointDatagramResult result;
     if (auto error = pointProcessor_.process(datagram, ui_.resolutionNum, record, result, vertices,
-                                        records)) {
+                                             records)) {
         return fail(*error);
     }
     pointsReceived += result.points;
@@ -379,8 +380,9 @@ void PointCloudRenderer::ReceiveStatusData() {
         }
         if (!heartbeatFilter_.accept(r.sender)) continue;
         if (r.size > HeartbeatSize || r.truncated) {
-            logging::error("[StatusReceiveError] Heart Beat Package Receive Error : a heartbeat of " +
-                           std::to_string(r.size) + " bytes is longer than 128");
+            logging::error(
+                "[StatusReceiveError] Heart Beat Package Receive Error : a heartbeat of " +
+                std::to_string(r.size) + " bytes is longer than 128");
             continue;
         }
         const std::string text = decodeUtf8Lossy(buffer.data(), r.size);

@@ -104,8 +104,8 @@ private:
     void ipHandle();
     bool handleReply(const std::string& text);
     void ReceiveData();
-    void handlePointDatagram(std::span<const std::byte> datagram,
-                             std::vector<LivePoint>& vertices, std::vector<std::byte>& records);
+    void handlePointDatagram(std::span<const std::byte> datagram, std::vector<LivePoint>& vertices,
+                             std::vector<std::byte>& records);
     void ReceiveStatusData();
     void receiveDiscard(UdpSocket& socket, SenderFilter& filter, std::atomic<uint64_t>& count,
                         const char* closeLine);

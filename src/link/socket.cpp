@@ -104,9 +104,8 @@ ReceiveResult UdpSocket::receive(std::span<std::byte> buffer) {
     if (fd < 0) return result;
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
-    const ssize_t n =
-        ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
-                   &fromLen);
+    const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLen);
     if (n < 0) {
         if (!socket_.isOpen()) return result;
         result.kind = ReceiveResult::Kind::Error;
@@ -235,7 +234,8 @@ bool TcpListener::listen(const Endpoint& at, int* error) {
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     const sockaddr_in sa = at.toSockaddr();
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 4) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(fd, 4) != 0) {
         if (error) *error = errno;
         return false;
     }

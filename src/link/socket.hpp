@@ -84,8 +84,8 @@ public:
     explicit TcpStream(Socket socket) : socket_(std::move(socket)) {}
 
     // Connects, giving up after the time-out or as soon as `stop` is set.
-    bool connect(const Endpoint& to, int* error = nullptr,
-                 const std::atomic<bool>* stop = nullptr, int timeoutMs = 10000);
+    bool connect(const Endpoint& to, int* error = nullptr, const std::atomic<bool>* stop = nullptr,
+                 int timeoutMs = 10000);
     // Ends blocked and later reads (they return 0) while sends still go out.
     void shutdownRead();
     // One write of the whole text; false with the error on failure.

@@ -29,9 +29,8 @@ void UI::startUp() {
             mobileSavePath.set("/record/" + mobileSaveName);
             mobilePathSavePath = "/pathRecord/" + mobileSaveName;
             mobileCSVPath = "/CSV/" + mobileSaveName;
-            logging::info("mobileSavePath = " + mobileSavePath.get() +
-                          " mobilePathSavePath = " + mobilePathSavePath +
-                          " mobileCSVPath = " + mobileCSVPath);
+            logging::info("mobileSavePath = " + mobileSavePath.get() + " mobilePathSavePath = " +
+                          mobilePathSavePath + " mobileCSVPath = " + mobileCSVPath);
         }
     }
 

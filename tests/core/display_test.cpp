@@ -25,7 +25,8 @@ TEST(CellIndex, TruncatesTowardZeroSoCellsAtZeroAreTwiceAsWide) {
 TEST(CellIndex, RejectsWhatDoesNotFitAnInteger) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const float c : {nan, inf, -inf, 3e7f, -3e7f}) EXPECT_FALSE(link::cellIndex(c, 0.01f)) << c;
+    for (const float c : {nan, inf, -inf, 3e7f, -3e7f})
+        EXPECT_FALSE(link::cellIndex(c, 0.01f)) << c;
     EXPECT_EQ(link::cellIndex(-21474836.0f, 0.01f).value_or(0) < 0, true);
 }
 
@@ -105,10 +106,9 @@ TEST(DisplayParameters, SetInTheirFixedOrderWithTheHeightRangeInModeThree) {
     const scene::Material rgb = d.materialForCurrentMode();
     std::vector<std::string> names;
     for (const auto& [name, value] : rgb.floats()) names.push_back(name);
-    const std::vector<std::string> ten = {"_PointSize",   "_zPlat",       "_zPlatRange",
-                                          "_Alpha",       "_displayMaxX", "_displayMinX",
-                                          "_displayMaxY", "_displayMinY", "_displayMaxZ",
-                                          "_displayMinZ"};
+    const std::vector<std::string> ten = {
+        "_PointSize",   "_zPlat",       "_zPlatRange",  "_Alpha",       "_displayMaxX",
+        "_displayMinX", "_displayMaxY", "_displayMinY", "_displayMaxZ", "_displayMinZ"};
     EXPECT_EQ(names, ten);
     EXPECT_EQ(d.materialForCurrentMode().shader(), "Custom/PointCloudShader");
     EXPECT_EQ(d.materialForCurrentMode().getFloat("_zPlatRange"), 100000.0f);

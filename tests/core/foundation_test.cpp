@@ -57,15 +57,16 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
     EXPECT_EQ(decodeUtf8Lossy(reinterpret_cast<const std::byte*>(good.data()), good.size()), good);
     const unsigned char bad[] = {'a', 0xC3, 'b', 0xE4, 0xB8};
     EXPECT_EQ(decodeUtf8Lossy(reinterpret_cast<const std::byte*>(bad), sizeof bad),
-              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(WriteLog, FileNameAndEntryFormat) {
     EXPECT_EQ(logging::WriteLog::fileNameFor({2024, 3, 15, 14, 25, 1}),
               "2024-03-15_14_25_01_Log.txt");
-    EXPECT_EQ(logging::WriteLog::formatEntry({2025, 1, 2, 9, 5, 7}, logging::Level::Warning, "abc",
-                                             ""),
-              "2025-01-02 09:05:07 【Warning】【】:abc\n\n");
+    EXPECT_EQ(
+        logging::WriteLog::formatEntry({2025, 1, 2, 9, 5, 7}, logging::Level::Warning, "abc", ""),
+        "2025-01-02 09:05:07 【Warning】【】:abc\n\n");
 }
 
 TEST(WriteLog, TwoLaunchesInOneSecondShareTheFileWithoutLosingEntries) {

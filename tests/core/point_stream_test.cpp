@@ -1,9 +1,10 @@
+#include "link/point_stream.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "link/point_datagram.hpp"
-#include "link/point_stream.hpp"
 
 namespace tervalo::link {
 namespace {
@@ -39,9 +40,9 @@ TEST(PointDatagram, PointCountFollowsTheLength) {
         size_t points;
         bool fails;
     };
-    for (const Case c : {Case{10, 0, true}, Case{16, 0, false}, Case{47, 0, false},
-                         Case{48, 1, false}, Case{63, 1, false}, Case{1600, 98, false},
-                         Case{65472, 4090, false}}) {
+    for (const Case c :
+         {Case{10, 0, true}, Case{16, 0, false}, Case{47, 0, false}, Case{48, 1, false},
+          Case{63, 1, false}, Case{1600, 98, false}, Case{65472, 4090, false}}) {
         display::NodeDicList cells(100000);
         const auto bytes = datagramOfLength(c.length);
         const Processed p = process(cells, bytes);
@@ -92,8 +93,8 @@ TEST(PointDatagram, AnOccupiedCellWidensTheExtentButIsNotAdmitted) {
 
 TEST(PointDatagram, NonFinitePointsAreRejectedAndCounted) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const ScannerPoint in[] = {{nan, 0, 0}, {0, std::numeric_limits<float>::infinity(), 0},
-                               {1e30f, 0, 0}, {1, 1, 1}};
+    const ScannerPoint in[] = {
+        {nan, 0, 0}, {0, std::numeric_limits<float>::infinity(), 0}, {1e30f, 0, 0}, {1, 1, 1}};
     const auto bytes = encodePointDatagram(in);
     display::NodeDicList cells(100);
     const Processed p = process(cells, bytes, 0.01f);

@@ -75,10 +75,11 @@ protected:
     Endpoint phone = *Endpoint::parse("127.0.0.1", h.config.pointPort);
 
     static uint16_t portBase() {
-        static const char* const names[] = {"RecordsAdmittedPointsAndSurvivesBadDatagrams",
-                                            "WithRecordingOffNothingIsWrittenButPointsAreShown",
-                                            "AnUnwritableRecordFileDropsTheDatagramAndTheStreamGoesOn",
-                                            "ClearEmptiesTheViewTheCellsAndTheExtent"};
+        static const char* const names[] = {
+            "RecordsAdmittedPointsAndSurvivesBadDatagrams",
+            "WithRecordingOffNothingIsWrittenButPointsAreShown",
+            "AnUnwritableRecordFileDropsTheDatagramAndTheStreamGoesOn",
+            "ClearEmptiesTheViewTheCellsAndTheExtent"};
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (uint16_t i = 0; i < std::size(names); ++i) {
             if (name == names[i]) return static_cast<uint16_t>(21200 + 100 * i);
@@ -103,8 +104,8 @@ TEST_F(PointStreamTest, RecordsAdmittedPointsAndSurvivesBadDatagrams) {
     const ScannerPoint first[] = {{1, 2, 3, 9, 8, 7, 6}, {1.001f, 2, 3, 1, 1, 1, 1}};
     const ScannerPoint second[] = {{1, 2, 3, 5, 5, 5, 5}, {4, 5, 6, 200, 100, 50, 25}};
     send(scanner, encodePointDatagram(first));
-    send(stranger, encodePointDatagram(second));            // not the scanner: ignored
-    send(scanner, std::vector<std::byte>(10));               // too short to have a label
+    send(stranger, encodePointDatagram(second));  // not the scanner: ignored
+    send(scanner, std::vector<std::byte>(10));    // too short to have a label
     ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
     EXPECT_FALSE(h.link->getAxis);
     EXPECT_FALSE(h.link->pointCloudIsReceive);
@@ -120,8 +121,8 @@ TEST_F(PointStreamTest, RecordsAdmittedPointsAndSurvivesBadDatagrams) {
     // (1, 2, 3) and (1.001, 2, 3) share a 1 cm cell, and so does the repeat in the last datagram.
     const std::string bytes = readFile(recordFile());
     ASSERT_EQ(bytes.size(), 40u);
-    const uint8_t firstRecord[20] = {9, 8, 7, 6, 0, 0, 0x80, 0x3f, 0, 0, 0x40, 0x40,
-                                     0, 0, 0,   0x40, 9, 8, 7,    6};
+    const uint8_t firstRecord[20] = {9,    8,    7, 6, 0, 0,    0x80, 0x3f, 0, 0,
+                                     0x40, 0x40, 0, 0, 0, 0x40, 9,    8,    7, 6};
     EXPECT_EQ(std::memcmp(bytes.data(), firstRecord, 20), 0);
     uint32_t label = 0;
     std::memcpy(&label, bytes.data() + 20, 4);

@@ -26,9 +26,9 @@ std::string referenceRecords(const std::vector<std::vector<std::byte>>& datagram
         const uint32_t label = readU32(d.data() + 12);
         for (size_t k = 0; k < pointCountOf(d.size()); ++k) {
             const ScannerPoint p = readPointRecord(d.data() + k * PointRecordSize);
-            const auto key = std::make_tuple(static_cast<int32_t>(p.x / r),
-                                             static_cast<int32_t>(p.y / r),
-                                             static_cast<int32_t>(p.z / r));
+            const auto key =
+                std::make_tuple(static_cast<int32_t>(p.x / r), static_cast<int32_t>(p.y / r),
+                                static_cast<int32_t>(p.z / r));
             if (!cells.insert(key).second) continue;
             char record[20];
             const float scene[3] = {p.x, p.z, p.y};
