@@ -71,16 +71,6 @@ ScannerSimulator::ScannerSimulator(SimulatorOptions options)
 
 ScannerSimulator::~ScannerSimulator() { stop(); }
 
-bool ScannerSimulator::bound() const {
-    const std::lock_guard lock(mutex_);
-    return bound_;
-}
-
-bool ScannerSimulator::mapping() const {
-    const std::lock_guard lock(mutex_);
-    return mapping_;
-}
-
 std::optional<StartFailure> ScannerSimulator::start() {
     using Kind = StartFailure::Kind;
     if (started_.exchange(true)) return StartFailure{Kind::BadOption, "already started"};
@@ -245,7 +235,7 @@ bool ScannerSimulator::bind(link::TcpStream& stream, const link::Endpoint& peer,
     cv_.notify_all();
     log_("bound: app " + command.appAddress + " version " + command.appVersion + ", sending to " +
          text(app));
-    if (options_.autostart) startRun("autostart");
+    if (options_.autostart && !mapping_) startRun("autostart");
     return true;
 }
 

@@ -69,8 +69,8 @@ public:
 
     uint64_t pointsSent() const { return pointsSent_.load(); }
     uint16_t commandPort() const { return listener_.localPort(); }
-    bool bound() const;
-    bool mapping() const;
+    bool bound() const { return bound_.load(); }
+    bool mapping() const { return mapping_.load(); }
 
 private:
     void acceptLoop();
@@ -92,15 +92,16 @@ private:
     std::shared_ptr<const ProceduralScene> scene_;
     std::shared_ptr<const std::vector<link::ScannerPoint>> cloud_;
 
-    mutable std::mutex mutex_;
+    // The state the threads share. Changed only with mutex_ held, then cv_ notified, so no
+    // wait misses a change; the flags are atomic so the accessors can read them without it.
+    std::mutex mutex_;
     std::condition_variable cv_;
-    // Guarded by mutex_.
-    bool stopping_ = false;
-    bool bound_ = false;
-    uint64_t bindCount_ = 0;
-    uint32_t appAddress_ = 0;
-    bool mapping_ = false;
-    uint64_t runCount_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> bound_{false};
+    std::atomic<bool> mapping_{false};
+    uint64_t bindCount_ = 0;   // guarded by mutex_
+    uint32_t appAddress_ = 0;  // guarded by mutex_
+    uint64_t runCount_ = 0;    // guarded by mutex_
 
     std::atomic<uint64_t> pointsSent_{0};
     std::atomic<bool> started_{false};
