@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
         const bool bound = scene.pointCloud.deviceBind == 1;
         const QString linkText = QString::fromStdString(
             (bound ? "Bound to " : "Not bound, scanner ") + scene.pointCloud.defaultIPString.get());
-        model.refresh(scene.pointCloud.liveMesh.PointCount(), bound, linkText);
+        model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
+                      QString::fromStdString(linkText));
         view->update();
     });
     frameTimer.start(16);

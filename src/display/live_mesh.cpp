@@ -90,13 +90,26 @@ void LiveMesh::clear() {
     if (downSampleMesh_) downSampleMesh_->clear();
 }
 
+namespace {
+template <typename F>
+void forEachRenderer(scene::Node& chunkParent, scene::Node& overview, F&& f) {
+    if (chunkParent.pointRenderer) f(*chunkParent.pointRenderer);
+    for (const auto& chunk : chunkParent.children()) {
+        if (chunk->pointRenderer) f(*chunk->pointRenderer);
+    }
+    if (overview.pointRenderer) f(*overview.pointRenderer);
+}
+}  // namespace
+
 void LiveMesh::applyDisplayToAll() {
-    auto apply = [this](scene::Node& node) {
-        if (node.pointRenderer) node.pointRenderer->material = display_.materialForCurrentMode();
-    };
-    apply(chunkParent_);
-    for (const auto& chunk : chunkParent_.children()) apply(*chunk);
-    apply(overview_);
+    forEachRenderer(chunkParent_, overview_, [this](scene::PointRenderer& r) {
+        r.material = display_.materialForCurrentMode();
+    });
+}
+
+void LiveMesh::setFloatOnAll(const std::string& name, float value) {
+    forEachRenderer(chunkParent_, overview_,
+                    [&](scene::PointRenderer& r) { r.material.setFloat(name, value); });
 }
 
 }  // namespace tervalo::display

@@ -33,6 +33,8 @@ public:
     void clear();
     // Gives every renderer the current mode's material and display parameters.
     void applyDisplayToAll();
+    // Sets one parameter on every renderer's material.
+    void setFloatOnAll(const std::string& name, float value);
 
     int PointCount() const { return PointCount_; }
     int meshArrayCount() const { return meshArrayCount_; }

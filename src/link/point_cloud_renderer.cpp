@@ -130,6 +130,8 @@ void PointCloudRenderer::Update() {
                                       address.find(scanner.substr(0, dot)) != std::string::npos;
         if (onScannerNetwork && AutoBind && deviceBind == 0) getIP();
     }
+    display.maxAxisValue = maxAxisValue;
+    display.minAxisValue = minAxisValue;
     liveMesh.UpdateMesh();
 }
 
@@ -406,6 +408,52 @@ void PointCloudRenderer::receiveDiscard(UdpSocket& socket, SenderFilter& filter,
         }
         if (filter.accept(r.sender)) ++count;
     }
+}
+
+void PointCloudRenderer::displayModeChange(int mode) {
+    static constexpr const char* Lines[] = {"[PCRLog]changeRGB", "[PCRLog]changeIntensity",
+                                            "[PCRLog]changeMono", "[PCRLog]changeAxis"};
+    if (mode < 0 || mode > 3) return;
+    logging::info(Lines[mode]);
+    display.displayModeValue = mode;
+    display.maxAxisValue = maxAxisValue;
+    display.minAxisValue = minAxisValue;
+    liveMesh.applyDisplayToAll();
+}
+
+void PointCloudRenderer::returnPointSize(float size) {
+    display.pointSize = size;
+    liveMesh.setFloatOnAll("_PointSize", size);
+}
+
+void PointCloudRenderer::returnAlpha(float value) {
+    display.alpha = value;
+    liveMesh.setFloatOnAll("_Alpha", value);
+    ui_.settings().setFloat("Alpha", value);
+}
+
+void PointCloudRenderer::returnZPlat(float height) {
+    display.zPlat = height;
+    liveMesh.setFloatOnAll("_zPlat", height);
+}
+
+void PointCloudRenderer::returnZPlatRange(float extent) {
+    display.zPlatRange = extent;
+    liveMesh.setFloatOnAll("_zPlatRange", extent);
+}
+
+void PointCloudRenderer::returnDisplayRange(float d) {
+    display.displayRange = d;
+    const float x = camPos_x, y = camPos_y, z = camPos_z;
+    display.rangeMaxX = x + d, display.rangeMinX = x - d;
+    display.rangeMaxY = y + d, display.rangeMinY = y - d;
+    display.rangeMaxZ = z + d, display.rangeMinZ = z - d;
+    liveMesh.setFloatOnAll("_displayMaxX", display.rangeMaxX);
+    liveMesh.setFloatOnAll("_displayMinX", display.rangeMinX);
+    liveMesh.setFloatOnAll("_displayMaxY", display.rangeMaxY);
+    liveMesh.setFloatOnAll("_displayMinY", display.rangeMinY);
+    liveMesh.setFloatOnAll("_displayMaxZ", display.rangeMaxZ);
+    liveMesh.setFloatOnAll("_displayMinZ", display.rangeMinZ);
 }
 
 void PointCloudRenderer::pointClear() {

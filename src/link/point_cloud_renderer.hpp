@@ -66,6 +66,14 @@ public:
     // Empties the live view.
     void pointClear();
 
+    // Display operations: each applies to every chunk and the overview.
+    void displayModeChange(int mode);
+    void returnPointSize(float size);
+    void returnAlpha(float value);
+    void returnZPlat(float height);
+    void returnZPlatRange(float extent);
+    void returnDisplayRange(float halfWidth);
+
     // Link state.
     std::string appVersion = "0.2.4";
     SharedText defaultIPString;
@@ -85,6 +93,9 @@ public:
     std::atomic<float> maxAxisX{0}, maxAxisY{0}, maxAxisZ{-99999};
     std::atomic<float> minAxisX{0}, minAxisY{0}, minAxisZ{99999};
     std::atomic<float> maxAxisValue{0}, minAxisValue{0};
+
+    // Live pose, scene frame (written by the pose stream).
+    std::atomic<float> camPos_x{0}, camPos_y{0}, camPos_z{0};
 
     // Counters of what the streams delivered and dropped.
     std::atomic<uint64_t> pointDatagrams{0}, pointsReceived{0}, pointsAdmitted{0};

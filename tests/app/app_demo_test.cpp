@@ -16,16 +16,16 @@ private slots:
         const QString offset = "23000";
         QProcess simulator;
         simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        simulator.start(TERVALO_SIM, {"--autostart", "--quiet", "--port-offset", offset,
-                                      "--quit-after", "30"});
+        simulator.start(TERVALO_SIM,
+                        {"--autostart", "--quiet", "--port-offset", offset, "--quit-after", "30"});
         QVERIFY(simulator.waitForStarted());
 
         QProcess app;
         app.setProcessChannelMode(QProcess::MergedChannels);
         const QString shot = dir.filePath("shot.png");
-        app.start(TERVALO_APP, {"--data-dir", dir.filePath("data"), "--scanner", "127.0.0.2",
-                                "--port-offset", offset, "--screenshot", shot,
-                                "--screenshot-after", "6", "--quit-after", "7"});
+        app.start(TERVALO_APP,
+                  {"--data-dir", dir.filePath("data"), "--scanner", "127.0.0.2", "--port-offset",
+                   offset, "--screenshot", shot, "--screenshot-after", "6", "--quit-after", "7"});
         QVERIFY(app.waitForFinished(40000));
         const QString output = QString::fromUtf8(app.readAll());
         simulator.terminate();
@@ -44,12 +44,14 @@ private slots:
             for (int x = 0; x < image.width(); x += 2) {
                 const QRgb p = image.pixel(x, y);
                 if (qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background)) +
-                        qAbs(qBlue(p) - qBlue(background)) > 60) {
+                        qAbs(qBlue(p) - qBlue(background)) >
+                    60) {
                     ++cloud;
                 }
             }
         }
-        QVERIFY2(cloud > image.width() * image.height() / 4 / 50, qPrintable(QString::number(cloud)));
+        QVERIFY2(cloud > image.width() * image.height() / 4 / 50,
+                 qPrintable(QString::number(cloud)));
 
         // The run was recorded and the launch has its log file.
         QVERIFY(QFile(dir.filePath("data/record/tmp")).size() > 0);

@@ -1,9 +1,10 @@
+#include "platform/settings/qt_settings_store.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/settings/qt_settings_store.hpp"
 #include "ui/stored_settings.hpp"
 
 using tervalo::platform::QtSettingsStore;

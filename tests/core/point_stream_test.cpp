@@ -1,10 +1,14 @@
 #include "link/point_stream.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 
 #include "link/point_datagram.hpp"
+#include "link/record_file.hpp"
 
 namespace tervalo::link {
 namespace {
@@ -102,6 +106,39 @@ TEST(PointDatagram, NonFinitePointsAreRejectedAndCounted) {
     ASSERT_EQ(p.points.size(), 1u);
     EXPECT_EQ(p.points[0].x, 1.0f);
     EXPECT_EQ(p.result.maxX, 1.0f);  // rejected points do not reach the extent
+}
+
+// A file size limit makes writes fail part-way, as a full disk does.
+TEST(RecordFile, AFailedWriteLeavesOnlyWholeRecords) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("tervalo-record-" + std::to_string(::getpid()));
+    std::filesystem::remove(path);
+    const std::vector<std::byte> records(3 * PointFileRecordSize, std::byte{7});
+    {
+        RecordFile file;
+        ASSERT_FALSE(file.open(path.string()));
+        EXPECT_TRUE(file.created());
+        ASSERT_FALSE(file.write(records));
+        ASSERT_FALSE(file.close());
+    }
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100;  // room for 5 records, so the next write of 3 stops after 2 of them
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::optional<std::string> error;
+    {
+        RecordFile file;
+        ASSERT_FALSE(file.open(path.string()));
+        EXPECT_FALSE(file.created());
+        error = file.write(records);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(error.has_value());
+    EXPECT_EQ(std::filesystem::file_size(path), 3 * PointFileRecordSize);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "link_harness.hpp"
+#include "logging/logger.hpp"
+
+namespace tervalo::link {
+namespace {
+
+class CapturedLog final : public logging::LogSink {
+public:
+    void write(logging::Level, std::string_view message, std::string_view) override {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(message);
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+class DisplayOperationsTest : public ::testing::Test {
+protected:
+    // Not enabled: no socket is opened, so the port base is never bound.
+    testing::LinkHarness h{29900};
+    std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
+
+    void SetUp() override {
+        logging::Logger::instance().addSink(log);
+        h.link->Start();
+        std::vector<LivePoint> points(6000);
+        h.link->handOver.append(points.data(), points.size());
+        h.link->Update();
+        ASSERT_EQ(h.chunks.children().size(), 1u);
+    }
+    void TearDown() override { logging::Logger::instance().removeSink(log.get()); }
+
+    std::vector<const scene::Material*> materials() const {
+        std::vector<const scene::Material*> out;
+        for (const auto& chunk : h.chunks.children())
+            out.push_back(&chunk->pointRenderer->material);
+        out.push_back(&h.overview.pointRenderer->material);
+        return out;
+    }
+};
+
+TEST_F(DisplayOperationsTest, HeightModeReachesEveryRendererAndLaterChunks) {
+    h.link->maxAxisValue = 7.5f;
+    h.link->minAxisValue = -1;
+    h.link->displayModeChange(3);
+    for (const scene::Material* m : materials()) {
+        EXPECT_EQ(m->shader(), "Custom/PointCloudAxis");
+        EXPECT_EQ(m->getFloat("_MaxAxis"), 7.5f);
+        EXPECT_EQ(m->getFloat("_MinAxis"), -1.0f);
+    }
+    EXPECT_EQ(log->lines.back(), "[PCRLog]changeAxis");
+    h.link->pointClear();
+    std::vector<LivePoint> points(6000);
+    h.link->handOver.append(points.data(), points.size());
+    h.link->Update();
+    EXPECT_EQ(h.chunks.children().front()->pointRenderer->material.shader(),
+              "Custom/PointCloudAxis");
+
+    const size_t logged = log->lines.size();
+    h.link->displayModeChange(4);
+    EXPECT_EQ(h.link->display.displayModeValue, 3);
+    EXPECT_EQ(log->lines.size(), logged);
+}
+
+TEST_F(DisplayOperationsTest, ParametersReachEveryRenderer) {
+    h.link->camPos_x = 2, h.link->camPos_y = 1, h.link->camPos_z = -3;
+    h.link->returnDisplayRange(10000);
+    h.link->returnPointSize(4);
+    h.link->returnZPlat(1.5f);
+    h.link->returnZPlatRange(0.2f);
+    h.link->returnAlpha(0.5f);
+    for (const scene::Material* m : materials()) {
+        EXPECT_EQ(m->getFloat("_displayMaxX"), 10002.0f);
+        EXPECT_EQ(m->getFloat("_displayMinZ"), -10003.0f);
+        EXPECT_EQ(m->getFloat("_PointSize"), 4.0f);
+        EXPECT_EQ(m->getFloat("_zPlat"), 1.5f);
+        EXPECT_EQ(m->getFloat("_zPlatRange"), 0.2f);
+        EXPECT_EQ(m->getFloat("_Alpha"), 0.5f);
+        EXPECT_EQ(m->floats().size(), 10u);
+    }
+    EXPECT_EQ(h.store.getFloat("Alpha"), 0.5f);
+}
+
+}  // namespace
+}  // namespace tervalo::link
