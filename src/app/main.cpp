@@ -108,8 +108,12 @@ int main(int argc, char** argv) {
         }
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;
-        const QString linkText = QString::fromStdString(
-            (bound ? "Bound to " : "Not bound, scanner ") + scene.pointCloud.defaultIPString.get());
+        std::string linkText =
+            (bound ? "Bound to " : "Not bound, scanner ") + scene.pointCloud.defaultIPString.get();
+        // Datagrams refused because another sender sent them are shown, not silently dropped.
+        if (const uint64_t ignored = scene.pointCloud.rejectedSenders()) {
+            linkText += " - ignored " + std::to_string(ignored) + " datagrams from other senders";
+        }
         model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
                       QString::fromStdString(linkText));
         view->update();
