@@ -102,4 +102,15 @@ inline void appendCellKeys(std::span<const std::byte> datagram, float r,
     }
 }
 
+// The same for points that are not in a datagram.
+inline void appendCellKeys(std::span<const link::ScannerPoint> points, float r,
+                           std::vector<display::CellKey>& keys) {
+    for (const link::ScannerPoint& p : points) {
+        const auto ix = link::cellIndex(p.x, r), iy = link::cellIndex(p.y, r),
+                   iz = link::cellIndex(p.z, r);
+        if (!ix || !iy || !iz) continue;
+        keys.push_back({*ix, *iy, *iz});
+    }
+}
+
 }  // namespace tervalo::bench
