@@ -76,6 +76,7 @@ size_t heapInUse() {
 size_t mallocChunk(size_t request) { return std::max<size_t>(32, (request + 8 + 15) / 16 * 16); }
 
 int main(int argc, char** argv) {
+    std::cout << std::unitbuf;  // lines appear as they are printed, also into a pipe
     Options opt(argc, argv, Usage);
     const bool quick = opt.flag("--quick");
     const int64_t target = opt.integer("--cells", quick ? 2000000 : 40000000);

@@ -180,7 +180,7 @@ void runFrames(Sender& sender, uint16_t port, Outcome& out, Frame frame, Receive
             lastSample = Clock::now();
             const int64_t drops = kernelDrops(port);
             if (drops > lastDrops) {
-                out.dropLines.push_back("t=" + fixed(secondsSince(start), 0) + " s: " +
+                out.dropLines.push_back("t=" + fixed(secondsSince(start), 1) + " s: " +
                                         std::to_string(drops - lastDrops) + " dropped, " + cells());
                 lastDrops = drops;
             }
@@ -334,6 +334,7 @@ void print(const std::string& title, const Outcome& o) {
 }
 
 int main(int argc, char** argv) {
+    std::cout << std::unitbuf;  // lines appear as they are printed, also into a pipe
     Options opt(argc, argv, Usage);
     const bool quick = opt.flag("--quick");
     const double seconds = opt.number("--seconds", quick ? 3 : 60);

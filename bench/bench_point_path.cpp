@@ -207,6 +207,7 @@ double medianRate(const std::vector<Run>& runs) {
 }
 
 int main(int argc, char** argv) {
+    std::cout << std::unitbuf;  // lines appear as they are printed, also into a pipe
     Options opt(argc, argv, Usage);
     const bool quick = opt.flag("--quick");
     const size_t points = opt.integer("--points", quick ? 2000000 : 40000000);

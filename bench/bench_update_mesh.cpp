@@ -133,6 +133,7 @@ Frames runFrames(Variant variant, const std::vector<LivePoint>& pool, int frames
 }
 
 int main(int argc, char** argv) {
+    std::cout << std::unitbuf;  // lines appear as they are printed, also into a pipe
     Options opt(argc, argv, Usage);
     const bool quick = opt.flag("--quick");
     const double seconds = opt.number("--seconds", quick ? 3 : 30);
