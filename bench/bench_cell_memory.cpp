@@ -141,7 +141,10 @@ int main(int argc, char** argv) {
                   << " cells\n";
     }
     std::cout << "  NodeDicList: " << fixed(perCell, 2) << " bytes per occupied cell at "
-              << cells.count() << " cells; target <= 16: " << (perCell <= 16 ? "met" : "MISSED")
+              << cells.count() << " cells; target <= 16: "
+              << (quick           ? "not judged in a quick run"
+                  : perCell <= 16 ? "met"
+                                  : "MISSED")
               << "\n";
 
     // One more datagram of new cells starts the eleventh generation, which forgets the oldest.

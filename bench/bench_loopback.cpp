@@ -373,7 +373,11 @@ int main(int argc, char** argv) {
               std::to_string(link::LinkConfig{}.pointReceiveBuffer) + " bytes):",
           ours);
     const uint64_t lostOurs = ours.sent - std::min(ours.sent, ours.received);
-    std::cout << "  target: none lost: " << (lostOurs == 0 ? "met" : "MISSED") << "\n\n";
+    std::cout << "  target: none lost: "
+              << (quick           ? "not judged in a quick run"
+                  : lostOurs == 0 ? "met"
+                                  : "MISSED")
+              << "\n\n";
     if (!skipBaseline) {
         const Outcome plain = runPlain(pool, total, rate, offset, r, record, dir);
         print("baseline: plain receive loop, kernel default buffer, same processing:", plain);

@@ -311,7 +311,10 @@ int main(int argc, char** argv) {
         std::cout << "  admitted sets on the prefix: " << (same ? "OK" : "MISMATCH") << " (ours "
                   << a << ", literal " << b << ")\n";
         std::cout << "  target >= " << target << " M points/s for the full path: "
-                  << (medianRate(ours[0]) >= target ? "met" : "MISSED") << "\n";
+                  << (quick                           ? "not judged in a quick run"
+                      : medianRate(ours[0]) >= target ? "met"
+                                                      : "MISSED")
+                  << "\n";
     }
     return allOk ? 0 : 1;
 }

@@ -208,7 +208,10 @@ int main(int argc, char** argv) {
     }
     std::cout << "  ratio baseline / UpdateMesh, median frame: "
               << fixed(medians[2] / medians[0], 1) << "x\n";
-    std::cout << "  target median <= 1 ms for UpdateMesh: " << (medians[0] <= 1 ? "met" : "MISSED")
+    std::cout << "  target median <= 1 ms for UpdateMesh: "
+              << (quick             ? "not judged in a quick run"
+                  : medians[0] <= 1 ? "met"
+                                    : "MISSED")
               << "\n";
     return 0;
 }
