@@ -24,6 +24,8 @@ const char* const Usage = R"(bench_point_path: the point thread's path on a scan
   --reps N             repetitions of each run of our path (default 5; --quick 1)
   --baseline-points N  prefix the literal baseline runs on (default 4000000; --quick 500000)
   --baseline-reps N    repetitions of the baseline (default 3; --quick 1)
+  --baseline-whole 0|1 also run the literal baseline's full path once on the whole stream
+                       (default 1)
   --resolutions LIST   cell sizes in metres, comma separated (default 0.01,0.05)
   --dir PATH           where the record file goes (default $TMPDIR or /tmp)
   --cpu N              CPU to run on (default: the one the program starts on)
@@ -214,6 +216,7 @@ int main(int argc, char** argv) {
     const int reps = static_cast<int>(opt.integer("--reps", quick ? 1 : 5));
     const size_t baselinePoints = opt.integer("--baseline-points", quick ? 500000 : 4000000);
     const int baselineReps = static_cast<int>(opt.integer("--baseline-reps", quick ? 1 : 3));
+    const bool baselineWhole = opt.integer("--baseline-whole", 1) != 0;
     const std::string resolutionList = opt.text("--resolutions", "0.01,0.05");
     const std::string dir = opt.text("--dir", "");
     const int cpu = static_cast<int>(opt.integer("--cpu", -1));
@@ -304,6 +307,18 @@ int main(int argc, char** argv) {
         std::cout << "  ratio ours on all " << full.points
                   << " points / literal on the prefix: " << fixed(medianRate(ours[0]) / base, 1)
                   << "x\n";
+
+        if (baselineWhole && prefix < set.size()) {
+            const Run whole = runLiteral(set, set.size(), r, true, nullptr, recordPath);
+            std::cout << "  literal maps, full path, all " << whole.points
+                      << " points (one run): " << fixed(whole.rate(), 2) << " M points/s, admitted "
+                      << whole.admitted << " ("
+                      << (whole.admitted == full.admitted ? "same as ours" : "DIFFERENT from ours")
+                      << ")\n";
+            std::cout << "  ratio ours / literal, full path, all " << whole.points
+                      << " points: " << fixed(medianRate(ours[0]) / whole.rate(), 1) << "x\n";
+            allOk = allOk && whole.admitted == full.admitted;
+        }
 
         uint64_t a = 0, b = 0;
         const bool same = sameAdmitted(set, prefix, r, a, b);
