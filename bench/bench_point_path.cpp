@@ -36,7 +36,8 @@ const char* const Usage = R"(bench_point_path: the point thread's path on a scan
 constexpr int64_t CellCapacity = 4000000;  // as the device link creates its set
 constexpr size_t DrainEvery = 4;           // datagrams between hand-over drains (~a frame)
 
-enum class Mode { Full, NoRecord, DecodeAndTest, TestOnly };
+enum class Mode { Full, NoRecord, DecodeAndTest, TestOnly, KeptOpen, Gathered };
+constexpr int ModeCount = 6;
 
 const char* modeName(Mode m) {
     switch (m) {
@@ -46,8 +47,12 @@ const char* modeName(Mode m) {
             return "without the record write";
         case Mode::DecodeAndTest:
             return "decode + cell test only";
-        default:
+        case Mode::TestOnly:
             return "cell test only (keys precomputed)";
+        case Mode::KeptOpen:
+            return "what if: full path, record file kept open";
+        default:
+            return "what if: full path, records gathered into 256 KiB writes";
     }
 }
 
@@ -92,8 +97,12 @@ Run runOurs(const DatagramSet& set, size_t datagrams, float r, Mode mode, const 
     display::NodeDicList cells(CellCapacity);
     display::HandOverList handOver;
     link::PointDatagramProcessor processor(cells);
+    const bool record = mode == Mode::Full || mode == Mode::KeptOpen || mode == Mode::Gathered;
+    const Recording recording = mode == Mode::KeptOpen   ? Recording::KeptOpen
+                                : mode == Mode::Gathered ? Recording::Gathered
+                                                         : Recording::PerDatagram;
     PointThreadPath<link::PointDatagramProcessor> path(processor, handOver,
-                                                       mode == Mode::Full ? recordPath : "");
+                                                       record ? recordPath : "", recording);
     std::vector<LivePoint> sink;
     std::vector<display::CellKey> keys;
     std::vector<uint8_t> admitted(link::MaxPointsPerDatagram);
@@ -106,10 +115,13 @@ Run runOurs(const DatagramSet& set, size_t datagrams, float r, Mode mode, const 
     switch (mode) {
         case Mode::Full:
         case Mode::NoRecord:
+        case Mode::KeptOpen:
+        case Mode::Gathered:
             for (size_t i = 0; i < datagrams; ++i) {
                 path.handle(set[i], r);
                 if (i % DrainEvery == DrainEvery - 1) drain(handOver, sink);
             }
+            path.flush();
             break;
         case Mode::DecodeAndTest:
             for (size_t i = 0; i < datagrams; ++i) {
@@ -126,10 +138,11 @@ Run runOurs(const DatagramSet& set, size_t datagrams, float r, Mode mode, const 
             break;
     }
     run.seconds = secondsSince(start);
-    run.admitted =
-        mode == Mode::Full || mode == Mode::NoRecord ? path.pointsAdmitted.load() : admittedCount;
+    run.admitted = mode == Mode::DecodeAndTest || mode == Mode::TestOnly
+                       ? admittedCount
+                       : path.pointsAdmitted.load();
     if (path.failures) std::cout << "    (" << path.failures << " datagram failures)\n";
-    run.recordBytes = mode == Mode::Full ? fileSize(recordPath) : 0;
+    run.recordBytes = record ? fileSize(recordPath) : 0;
     std::filesystem::remove(recordPath);
     return run;
 }
@@ -260,16 +273,16 @@ int main(int argc, char** argv) {
     for (const float r : resolutions) {
         const double target = r < 0.03f ? 25 : 60;
         std::cout << "\nresolution " << r * 100 << " cm\n";
-        std::vector<Run> ours[4];
+        std::vector<Run> ours[ModeCount];
         std::vector<Run> oursPrefix;
         const KeyedStream keyed = keysOf(set, set.size(), r);
         for (int rep = 0; rep < reps; ++rep) {
-            for (int m = 0; m < 4; ++m) {
+            for (int m = 0; m < ModeCount; ++m) {
                 ours[m].push_back(
                     runOurs(set, set.size(), r, static_cast<Mode>(m), &keyed, recordPath));
             }
         }
-        for (int m = 0; m < 4; ++m) {
+        for (int m = 0; m < ModeCount; ++m) {
             std::cout << "  ours " << modeName(static_cast<Mode>(m)) << ": "
                       << fixed(medianRate(ours[m]), 2) << " M points/s  [" << rates(ours[m])
                       << "]  admitted " << ours[m].front().admitted << " of "

@@ -20,17 +20,41 @@ namespace tervalo::bench {
 // thread does it: open the record file for this datagram, process it, count, append the records
 // and close, widen the cloud extent, hand the admitted points over. `Processor` is
 // link::PointDatagramProcessor or the literal baseline, so both run the same surroundings.
+//
+// Two other ways of recording show what the per-datagram open and close cost: the file kept open
+// for the whole run, and records gathered into writes of at least 256 KiB.
+enum class Recording { PerDatagram, KeptOpen, Gathered };
+
 template <class Processor>
 class PointThreadPath {
 public:
+    static constexpr size_t GatheredWrite = 256 * 1024;
+
     // An empty `recordPath` turns recording off, as an unset save switch does.
-    PointThreadPath(Processor& processor, display::HandOverList& handOver, std::string recordPath)
-        : processor_(processor), handOver_(handOver), recordPath_(std::move(recordPath)) {
+    PointThreadPath(Processor& processor, display::HandOverList& handOver, std::string recordPath,
+                    Recording recording = Recording::PerDatagram)
+        : processor_(processor),
+          handOver_(handOver),
+          recordPath_(std::move(recordPath)),
+          recording_(recording) {
         vertices_.reserve(link::MaxPointsPerDatagram);
-        records_.reserve(link::MaxPointsPerDatagram * link::PointFileRecordSize);
+        records_.reserve(GatheredWrite + link::MaxPointsPerDatagram * link::PointFileRecordSize);
+        if (!recordPath_.empty() && recording_ != Recording::PerDatagram) {
+            if (openFile_.open(recordPath_)) ++failures;
+        }
+    }
+    ~PointThreadPath() { flush(); }
+
+    // Writes what a gathered recording still holds.
+    void flush() {
+        if (recording_ == Recording::Gathered && !records_.empty()) {
+            if (openFile_.write(records_)) ++failures;
+            records_.clear();
+        }
     }
 
     void handle(std::span<const std::byte> datagram, float resolution) {
+        if (recording_ != Recording::PerDatagram) return handleOpen(datagram, resolution);
         ++datagrams;
         const bool record = !recordPath_.empty();
         link::RecordFile file;
@@ -66,6 +90,32 @@ public:
         vertices_.clear();
     }
 
+    // The same steps with the file already open.
+    void handleOpen(std::span<const std::byte> datagram, float resolution) {
+        ++datagrams;
+        const bool record = !recordPath_.empty();
+        link::PointDatagramResult result;
+        if (processor_.process(datagram, resolution, record, result, vertices_, records_)) {
+            ++failures;
+            return;
+        }
+        pointsReceived += result.points;
+        pointsAdmitted += result.admitted;
+        pointsRejected += result.rejected;
+        if (record && !records_.empty() &&
+            (recording_ == Recording::KeptOpen || records_.size() >= GatheredWrite)) {
+            if (openFile_.write(records_)) ++failures;
+            records_.clear();
+        }
+        if (result.hasExtent) {
+            widen(maxX, result.maxX, true), widen(minX, result.minX, false);
+            widen(maxY, result.maxY, true), widen(minY, result.minY, false);
+            widen(maxZ, result.maxZ, true), widen(minZ, result.minZ, false);
+        }
+        if (!vertices_.empty()) handOver_.append(vertices_.data(), vertices_.size());
+        vertices_.clear();
+    }
+
     std::atomic<uint64_t> datagrams{0}, pointsReceived{0}, pointsAdmitted{0}, pointsRejected{0};
     std::atomic<uint64_t> failures{0};
     std::atomic<float> maxX{-99999}, maxY{-99999}, maxZ{-99999};
@@ -82,6 +132,8 @@ private:
     Processor& processor_;
     display::HandOverList& handOver_;
     std::string recordPath_;
+    Recording recording_;
+    link::RecordFile openFile_;
     std::vector<LivePoint> vertices_;
     std::vector<std::byte> records_;
 };
