@@ -46,6 +46,8 @@ const char* const Usage = R"(bench_loopback: point datagrams over loopback into 
   --pool-seconds S  distinct stream held in memory; later passes are lifted a storey up so
                     their cells are new (default 10; --quick 2)
   --skip-baseline   run only the device link
+  --plain-buffer N  receive buffer the plain loop asks for (default 0: the kernel's default);
+                    with the link's request it shows where the link's own stalls are
   --quick           small sizes, for a smoke run
 )";
 
@@ -84,6 +86,37 @@ int64_t kernelDrops(uint16_t port) {
         return std::stoll(last);
     }
     return -1;
+}
+
+// How many full-size point datagrams a socket with the given receive buffer request (0: the
+// kernel's default) holds while nobody reads it: the stall it rides out is that many datagram
+// periods. Returns the datagrams held and sets `granted`.
+int datagramsHeld(int request, uint16_t port, uint16_t fromPort, int& granted) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (request > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &request, sizeof request);
+    socklen_t len = sizeof granted;
+    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    link::UdpSocket sender;
+    if (!sender.bind(link::Endpoint::parse("127.0.0.2", 0)->address, fromPort)) {
+        ::close(fd);
+        return -1;
+    }
+    const std::vector<std::byte> datagram((link::MaxPointsPerDatagram + 2) * link::PointRecordSize);
+    const auto to = *link::Endpoint::parse("127.0.0.1", port);
+    for (int i = 0; i < 1000; ++i) sender.sendTo(datagram, to);
+    std::vector<std::byte> buffer(link::MaxUdpPayload + 1);
+    int held = 0;
+    while (::recv(fd, buffer.data(), buffer.size(), 0) > 0) ++held;
+    ::close(fd);
+    return held;
 }
 
 // Sends the pool's datagrams on an absolute steady-clock schedule.
@@ -158,6 +191,7 @@ struct Outcome {
     double senderLateMs = 0, senderSeconds = 0, handleMaxMs = -1;
     std::vector<double> frameMs;
     std::vector<std::string> dropLines;
+    std::vector<std::string> slowLines;  // datagrams that took the receive thread over 50 ms
 };
 
 // Main thread: frames at 60 Hz until the sender is done and nothing more arrives. `frame` runs
@@ -247,7 +281,7 @@ Outcome runLink(const DatagramSet& pool, size_t total, double rate, int offset, 
 
 // The baseline receiver: a plain socket at the kernel's default buffer, the same processing.
 Outcome runPlain(const DatagramSet& pool, size_t total, double rate, int offset, float r,
-                 bool record, const std::string& dir) {
+                 bool record, const std::string& dir, int bufferRequest) {
     const uint16_t port = static_cast<uint16_t>(8000 + offset);
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in at{};
@@ -256,6 +290,9 @@ Outcome runPlain(const DatagramSet& pool, size_t total, double rate, int offset,
     at.sin_addr.s_addr = INADDR_ANY;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
         throw std::runtime_error("cannot bind the plain receiver to port " + std::to_string(port));
+    }
+    if (bufferRequest > 0) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferRequest, sizeof bufferRequest);
     }
     timeval tv{0, 100000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -279,6 +316,8 @@ Outcome runPlain(const DatagramSet& pool, size_t total, double rate, int offset,
 
     std::atomic<bool> stop{false};
     double handleMax = 0;
+    const auto runStart = Clock::now();
+    std::vector<std::string> slow;
     std::jthread receiver([&] {
         AlignedBuffer buffer(link::MaxUdpPayload + 1);
         while (!stop) {
@@ -290,7 +329,13 @@ Outcome runPlain(const DatagramSet& pool, size_t total, double rate, int offset,
             if (from.sin_addr.s_addr != scanner) continue;
             const auto t0 = Clock::now();
             path.handle({buffer.data(), static_cast<size_t>(n)}, r);
-            handleMax = std::max(handleMax, secondsSince(t0) * 1e3);
+            const double ms = secondsSince(t0) * 1e3;
+            handleMax = std::max(handleMax, ms);
+            if (ms > 50 && slow.size() < 40) {
+                slow.push_back("t=" + fixed(secondsSince(runStart), 1) + " s: " + fixed(ms, 0) +
+                               " ms, " + std::to_string(cells.count()) + " cells in " +
+                               std::to_string(cells.mapCount()) + " generations");
+            }
         }
     });
 
@@ -310,6 +355,7 @@ Outcome runPlain(const DatagramSet& pool, size_t total, double rate, int offset,
     out.points = path.pointsReceived, out.admitted = path.pointsAdmitted;
     out.senderLateMs = sender.maxLateMs, out.senderSeconds = sender.seconds;
     out.handleMaxMs = handleMax;
+    out.slowLines = std::move(slow);
     return out;
 }
 
@@ -331,6 +377,7 @@ void print(const std::string& title, const Outcome& o) {
               << " ms, max " << fixed(maximum(o.frameMs), 3) << " ms over " << o.frameMs.size()
               << " frames\n";
     for (const auto& line : o.dropLines) std::cout << "    drops " << line << "\n";
+    for (const auto& line : o.slowLines) std::cout << "    slow datagram " << line << "\n";
 }
 
 int main(int argc, char** argv) {
@@ -345,6 +392,7 @@ int main(int argc, char** argv) {
     const std::string dir = opt.text("--dir", "");
     const double poolSeconds = opt.number("--pool-seconds", quick ? 2 : 10);
     const bool skipBaseline = opt.flag("--skip-baseline");
+    const int plainBuffer = static_cast<int>(opt.integer("--plain-buffer", 0));
     opt.finish();
 
     logging::Logger::instance().addSink(std::make_shared<ErrorSink>());
@@ -356,6 +404,22 @@ int main(int argc, char** argv) {
               << "; port offset " << offset << "\n";
     std::cout << "  /proc/sys/net/core/rmem_max " << readProcInteger("/proc/sys/net/core/rmem_max")
               << ", rmem_default " << readProcInteger("/proc/sys/net/core/rmem_default") << "\n";
+
+    for (const int request : {link::LinkConfig{}.pointReceiveBuffer, 0}) {
+        int granted = 0;
+        const int held = datagramsHeld(request, static_cast<uint16_t>(8000 + offset),
+                                       static_cast<uint16_t>(SenderPort + offset), granted);
+        std::cout << "  a receive buffer of " << granted << " bytes"
+                  << (request ? " (asked for " + std::to_string(request) + ")" : " (default)");
+        if (held < 0) {
+            std::cout << ": could not be measured (port taken)\n";
+            continue;
+        }
+        std::cout << " holds " << held << " datagrams of "
+                  << (link::MaxPointsPerDatagram + 2) * link::PointRecordSize
+                  << " bytes = " << fixed(held * link::MaxPointsPerDatagram / rate * 1e3, 0)
+                  << " ms of stream\n";
+    }
 
     const ScanStream stream;
     const auto genStart = Clock::now();
@@ -379,8 +443,12 @@ int main(int argc, char** argv) {
                                   : "MISSED")
               << "\n\n";
     if (!skipBaseline) {
-        const Outcome plain = runPlain(pool, total, rate, offset, r, record, dir);
-        print("baseline: plain receive loop, kernel default buffer, same processing:", plain);
+        const Outcome plain = runPlain(pool, total, rate, offset, r, record, dir, plainBuffer);
+        print(plainBuffer > 0 ? "plain receive loop, asking for " + std::to_string(plainBuffer) +
+                                    " bytes, same processing:"
+                              : "baseline: plain receive loop, kernel default buffer, same "
+                                "processing:",
+              plain);
     }
     return 0;
 }
