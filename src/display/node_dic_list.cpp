@@ -9,9 +9,11 @@ namespace {
 // Cells within +-2^20 of the origin on every axis are packed into 21 bits per axis.
 constexpr int32_t PackRange = 1 << 20;
 constexpr uint64_t AxisMask = (1ull << 21) - 1;
-constexpr size_t InitialSlots = 1 << 16;
+constexpr unsigned InitialShardBits = 8;  // 256 slots per shard to begin with
 constexpr size_t PrefetchDistance = 16;
-constexpr uint32_t FarIndex = ~0u;
+constexpr uint64_t FarHash = 0;  // marks a key outside the packed range in the scratch list
+// Cells of a forgotten generation cleared per batch: a few milliseconds of work.
+constexpr size_t ForgetSlice = size_t{1} << 17;
 
 bool packable(const CellKey& k) {
     return k.x >= -PackRange && k.x < PackRange && k.y >= -PackRange && k.y < PackRange &&
@@ -33,18 +35,20 @@ uint64_t bitOf(uint64_t cell) {
     return 1ull << ((cell & 3) | ((cell >> 21) & 3) << 2 | ((cell >> 42) & 3) << 4);
 }
 
-// Slots needed for n blocks at a load of at most 0.6.
-size_t slotsFor(size_t blocks) {
-    size_t size = InitialSlots;
-    while (blocks * 5 > size * 3) size *= 2;
-    return size;
+// Never FarHash: a block key is below 2^57 and the multiplier is odd, but keep it explicit.
+uint64_t hashOf(uint64_t blockKey) { return (blockKey * 0x9E3779B97F4A7C15ull) | 1; }
+
+size_t shardOf(uint64_t hash) { return static_cast<size_t>(hash >> (64 - 8)); }
+
+size_t indexIn(uint64_t hash, unsigned bits) {
+    return static_cast<size_t>((hash << 8) >> (64 - bits));
 }
 
 }  // namespace
 
 NodeDicList::NodeDicList(int64_t capacity, std::function<void(int)> onMapCreated)
     : capacity_(capacity < 1 ? 1 : capacity), onMapCreated_(std::move(onMapCreated)) {
-    rebuild(InitialSlots);
+    resetShards();
     generations_.emplace_back();
     generations_.back().cells.reserve(reservedCells());
 }
@@ -55,46 +59,62 @@ size_t NodeDicList::reservedCells() const {
     return static_cast<size_t>(std::min<int64_t>(capacity_, 1 << 24));
 }
 
-size_t NodeDicList::slotIndex(uint64_t blockKey) const {
-    return static_cast<size_t>((blockKey * 0x9E3779B97F4A7C15ull) >> shift_);
+void NodeDicList::resetShards() {
+    shards_.assign(size_t{1} << ShardBits, Shard{});
+    for (size_t i = 0; i < shards_.size(); ++i) rebuildShard(i, size_t{1} << InitialShardBits);
+}
+
+// Rehashes one shard into the given number of slots (a power of two), dropping blocks whose cells
+// were all forgotten. Shards grow at loads from 0.45 to 0.6, so that they do not all grow in the
+// same batch.
+void NodeDicList::rebuildShard(size_t index, size_t slotCount) {
+    Shard& shard = shards_[index];
+    std::vector<Slot> old;
+    old.swap(shard.slots);
+    shard.slots.assign(slotCount, Slot{EmptyKey, 0});
+    shard.bits = static_cast<unsigned>(__builtin_ctzll(slotCount));
+    shard.used = 0;
+    shard.growAt = slotCount * (45 + 15 * index / (shards_.size() - 1)) / 100;
+    const size_t mask = slotCount - 1;
+    for (const Slot& s : old) {
+        if (s.key == EmptyKey || s.bits == 0) continue;
+        size_t i = indexIn(hashOf(s.key), shard.bits);
+        while (shard.slots[i].key != EmptyKey) i = (i + 1) & mask;
+        shard.slots[i] = s;
+        ++shard.used;
+    }
+}
+
+// The slot holding the block, or the empty slot where it would go.
+NodeDicList::Slot* NodeDicList::probe(uint64_t hash, uint64_t blockKey) {
+    Shard& shard = shards_[shardOf(hash)];
+    const size_t mask = shard.slots.size() - 1;
+    size_t i = indexIn(hash, shard.bits);
+    while (shard.slots[i].key != blockKey && shard.slots[i].key != EmptyKey) i = (i + 1) & mask;
+    return &shard.slots[i];
 }
 
 const NodeDicList::Slot* NodeDicList::find(uint64_t blockKey) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = slotIndex(blockKey);; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.key == blockKey) return &s;
-        if (s.key == EmptyKey) return nullptr;
-    }
+    Slot* s = const_cast<NodeDicList*>(this)->probe(hashOf(blockKey), blockKey);
+    return s->key == blockKey ? s : nullptr;
 }
 
-NodeDicList::Slot& NodeDicList::findOrInsert(uint64_t blockKey) {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = slotIndex(blockKey);; i = (i + 1) & mask) {
-        Slot& s = slots_[i];
-        if (s.key == blockKey) return s;
-        if (s.key == EmptyKey) {
-            s.key = blockKey;
-            ++usedSlots_;
-            return s;
-        }
+// Takes an empty slot for a block, growing the shard first when it is full enough.
+NodeDicList::Slot& NodeDicList::insertInto(size_t shardIndex, Slot* emptySlot, uint64_t blockKey) {
+    Shard& shard = shards_[shardIndex];
+    if (shard.used + 1 > shard.growAt) {
+        size_t live = 0;
+        for (const Slot& s : shard.slots) live += s.key != EmptyKey && s.bits != 0;
+        size_t size = shard.slots.size();
+        // After the rebuild at most 30 % full, below every shard's growth load.
+        while ((live + 1) * 10 > size * 3) size *= 2;
+        rebuildShard(shardIndex, size);
+        emptySlot = probe(hashOf(blockKey), blockKey);
     }
-}
-
-void NodeDicList::rebuild(size_t slotCount) {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(slotCount, Slot{EmptyKey, 0});
-    shift_ = 64 - static_cast<size_t>(__builtin_ctzll(slotCount));
-    usedSlots_ = 0;
-    for (const Slot& s : old) {
-        // Blocks whose cells were all forgotten are dropped here.
-        if (s.key != EmptyKey && s.bits != 0) findOrInsert(s.key).bits = s.bits;
-    }
-}
-
-void NodeDicList::reserveBlocks(size_t extra) {
-    if ((usedSlots_ + extra) * 5 > slots_.size() * 3) rebuild(slotsFor(usedSlots_ + extra) * 2);
+    emptySlot->key = blockKey;
+    emptySlot->bits = 0;
+    ++shards_[shardIndex].used;
+    return *emptySlot;
 }
 
 bool NodeDicList::containsLocked(const CellKey& key) const {
@@ -104,18 +124,24 @@ bool NodeDicList::containsLocked(const CellKey& key) const {
     return s && (s->bits & bitOf(cell));
 }
 
-void NodeDicList::forget(const Generation& generation) {
-    for (const uint64_t cell : generation.cells) {
-        const uint64_t block = blockOf(cell);
-        const size_t mask = slots_.size() - 1;
-        size_t i = slotIndex(block);
-        while (slots_[i].key != block && slots_[i].key != EmptyKey) i = (i + 1) & mask;
-        if (slots_[i].key == block) slots_[i].bits &= ~bitOf(cell);
+void NodeDicList::continueForgetting(size_t budget) {
+    const size_t end = std::min(forgetting_.size(), forgetPos_ + budget);
+    for (size_t i = forgetPos_; i < end; ++i) {
+        if (i + PrefetchDistance < end) {
+            const uint64_t ahead = hashOf(blockOf(forgetting_[i + PrefetchDistance]));
+            const Shard& shard = shards_[shardOf(ahead)];
+            __builtin_prefetch(&shard.slots[indexIn(ahead, shard.bits)], 1);
+        }
+        const uint64_t cell = forgetting_[i];
+        Slot* s = probe(hashOf(blockOf(cell)), blockOf(cell));
+        if (s->key != EmptyKey) s->bits &= ~bitOf(cell);
     }
-    for (const CellKey& k : generation.farCells) far_.erase(k);
-    size_t live = 0;
-    for (const Slot& s : slots_) live += s.key != EmptyKey && s.bits != 0;
-    rebuild(slotsFor(live));
+    forgetPos_ = end;
+    if (forgetPos_ == forgetting_.size()) {
+        forgetting_.clear();
+        forgetting_.shrink_to_fit();
+        forgetPos_ = 0;
+    }
 }
 
 void NodeDicList::startGenerationIfFull() {
@@ -124,8 +150,14 @@ void NodeDicList::startGenerationIfFull() {
     generations_.back().cells.reserve(reservedCells());
     if (onMapCreated_) onMapCreated_(static_cast<int>(generations_.size()));
     if (generations_.size() > MaxGenerations) {
-        forget(generations_.front());
+        // A previous forgetting still under way is finished first.
+        continueForgetting(forgetting_.size());
+        Generation& oldest = generations_.front();
+        for (const CellKey& k : oldest.farCells) far_.erase(k);
+        forgetting_ = std::move(oldest.cells);
+        forgetPos_ = 0;
         generations_.pop_front();
+        continueForgetting(ForgetSlice);
     }
 }
 
@@ -137,9 +169,12 @@ void NodeDicList::addLocked(const CellKey& key) {
         far_.insert(key);
         g.farCells.push_back(key);
     } else {
-        reserveBlocks(1);
         const uint64_t cell = packCell(key);
-        findOrInsert(blockOf(cell)).bits |= bitOf(cell);
+        const uint64_t block = blockOf(cell);
+        const uint64_t hash = hashOf(block);
+        Slot* s = probe(hash, block);
+        if (s->key == EmptyKey) s = &insertInto(shardOf(hash), s, block);
+        s->bits |= bitOf(cell);
         g.cells.push_back(cell);
     }
     ++g.count;
@@ -163,8 +198,9 @@ void NodeDicList::clearDic() {
         g.farCells.clear();
     }
     far_.clear();
-    slots_.clear();
-    rebuild(InitialSlots);
+    forgetting_.clear();
+    forgetPos_ = 0;
+    resetShards();
 }
 
 int64_t NodeDicList::count() {
@@ -181,64 +217,49 @@ int NodeDicList::mapCount() {
 
 size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted) {
     std::lock_guard lock(lockObj_);
-    scratchIndex_.resize(n);
-    // Slot positions of the keys from `from` on, valid until the table is rebuilt; a datagram's
-    // worth of new blocks is reserved first so that no insert in between rebuilds it.
-    size_t mask = 0;
-    auto prepare = [&](size_t from) {
-        reserveBlocks(n - from);
-        mask = slots_.size() - 1;
-        for (size_t i = from; i < n; ++i) {
-            scratchIndex_[i] = packable(keys[i])
-                                   ? static_cast<uint32_t>(slotIndex(blockOf(packCell(keys[i]))))
-                                   : FarIndex;
-        }
-    };
-    prepare(0);
+    if (!forgetting_.empty()) continueForgetting(ForgetSlice);
+
+    // Hashes first, so that the slots of keys further on can be prefetched: eight or more loads
+    // in flight hide most of a random access's latency.
+    scratchHash_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        scratchHash_[i] = packable(keys[i]) ? hashOf(blockOf(packCell(keys[i]))) : FarHash;
+    }
 
     size_t count = 0;
     uint64_t lastBlock = EmptyKey;
     Slot* lastSlot = nullptr;
     for (size_t i = 0; i < n; ++i) {
-        // Eight or more loads in flight hide most of a random access's latency.
-        if (i + PrefetchDistance < n && scratchIndex_[i + PrefetchDistance] != FarIndex) {
-            __builtin_prefetch(&slots_[scratchIndex_[i + PrefetchDistance]], 1);
+        if (i + PrefetchDistance < n && scratchHash_[i + PrefetchDistance] != FarHash) {
+            const uint64_t ahead = scratchHash_[i + PrefetchDistance];
+            const Shard& shard = shards_[shardOf(ahead)];
+            __builtin_prefetch(&shard.slots[indexIn(ahead, shard.bits)], 1);
         }
         const CellKey& key = keys[i];
-        if (scratchIndex_[i] == FarIndex) {
+        if (scratchHash_[i] == FarHash) {
             const bool present = far_.contains(key);
-            if (!present) {
-                addLocked(key);
-                prepare(i + 1);
-                lastBlock = EmptyKey;
-            }
+            if (!present) addLocked(key);
             admitted[i] = !present;
             count += !present;
+            lastBlock = EmptyKey;  // adding may have started a generation and moved slots
             continue;
         }
         const uint64_t cell = packCell(key);
         const uint64_t block = blockOf(cell);
         const uint64_t bit = bitOf(cell);
-        Slot* s = lastSlot;
-        if (block != lastBlock) {
-            size_t j = scratchIndex_[i];
-            while (slots_[j].key != block && slots_[j].key != EmptyKey) j = (j + 1) & mask;
-            s = &slots_[j];
-        }
+        // Consecutive points of a scan often fall in the same block.
+        Slot* s = block == lastBlock ? lastSlot : probe(scratchHash_[i], block);
         if (s->key == block && (s->bits & bit)) {
             admitted[i] = 0;
             lastBlock = block, lastSlot = s;
             continue;
         }
         if (generations_.back().count >= capacity_) {
-            // The new cell opens a generation, which may forget the oldest and rebuild the table.
+            // The new cell opens a generation, which may forget the oldest and move slots.
             startGenerationIfFull();
-            prepare(i);
-            s = &findOrInsert(block);
-        } else if (s->key == EmptyKey) {
-            s->key = block;
-            ++usedSlots_;
+            s = probe(scratchHash_[i], block);
         }
+        if (s->key == EmptyKey) s = &insertInto(shardOf(scratchHash_[i]), s, block);
         s->bits |= bit;
         Generation& g = generations_.back();
         g.cells.push_back(cell);
@@ -252,7 +273,8 @@ size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted)
 
 size_t NodeDicList::memoryBytes() {
     std::lock_guard lock(lockObj_);
-    size_t bytes = slots_.capacity() * sizeof(Slot);
+    size_t bytes = forgetting_.capacity() * sizeof(uint64_t);
+    for (const Shard& s : shards_) bytes += s.slots.capacity() * sizeof(Slot);
     for (const Generation& g : generations_) {
         bytes += g.cells.capacity() * sizeof(uint64_t) + g.farCells.capacity() * sizeof(CellKey);
     }

@@ -31,11 +31,16 @@ struct CellKeyHash {
 // cells; when an eleventh generation starts, the oldest is forgotten, so at most
 // 10 x capacity cells are remembered and a cell of a forgotten generation can be admitted again.
 //
-// Layout: occupied cells are bits in 4x4x4 blocks (one 64-bit word per block) held in one
+// Layout: occupied cells are bits in 4x4x4 blocks (one 64-bit word per block) held in an
 // open-addressing table keyed by the block, so a test costs one probe and neighbouring cells of
 // a scan share a cache line. Each generation keeps the list of cells it added, which is what
 // forgetting it removes from the table. Cells too far out for the packed block key (beyond about
 // a million cells from the origin on an axis) live in a plain hash set.
+//
+// The point thread must never stall for long, or datagrams overflow the socket's buffer. So the
+// table is split into 256 shards that grow one at a time (each at a slightly different load),
+// and a forgotten generation of millions of cells is removed a slice per batch: for the few
+// batches that takes, a cell of the forgotten generation still counts as taken.
 //
 // Every operation takes the set's lock; admitBatch tests and adds a whole datagram under one.
 class NodeDicList {
@@ -64,6 +69,12 @@ private:
         uint64_t key;
         uint64_t bits;
     };
+    struct Shard {
+        std::vector<Slot> slots;
+        unsigned bits = 0;  // log2 of the slot count
+        size_t used = 0;    // slots holding a block, empty bitmaps included
+        size_t growAt = 0;  // used count that makes the shard grow
+    };
     struct Generation {
         int64_t count = 0;
         std::vector<uint64_t> cells;    // packed cells added in this generation
@@ -71,27 +82,28 @@ private:
     };
 
     static constexpr uint64_t EmptyKey = ~0ull;
+    static constexpr int ShardBits = 8;
 
     bool containsLocked(const CellKey& key) const;
     void addLocked(const CellKey& key);
     void startGenerationIfFull();
-    void forget(const Generation& generation);
-    void rebuild(size_t slotCount);
-    void reserveBlocks(size_t extra);
-    size_t slotIndex(uint64_t blockKey) const;
-    size_t reservedCells() const;
-    Slot& findOrInsert(uint64_t blockKey);
+    void continueForgetting(size_t budget);
+    void resetShards();
+    void rebuildShard(size_t shard, size_t slotCount);
+    Slot* probe(uint64_t hash, uint64_t blockKey);
     const Slot* find(uint64_t blockKey) const;
+    Slot& insertInto(size_t shard, Slot* emptySlot, uint64_t blockKey);
+    size_t reservedCells() const;
 
     std::mutex lockObj_;
     int64_t capacity_;
     std::function<void(int)> onMapCreated_;
-    std::vector<Slot> slots_;
-    size_t shift_ = 0;  // 64 - log2(slot count)
-    size_t usedSlots_ = 0;
+    std::vector<Shard> shards_;
     std::deque<Generation> generations_;
     std::unordered_set<CellKey, CellKeyHash> far_;
-    std::vector<uint32_t> scratchIndex_;
+    std::vector<uint64_t> forgetting_;  // cells of a forgotten generation still to be cleared
+    size_t forgetPos_ = 0;
+    std::vector<uint64_t> scratchHash_;
 };
 
 }  // namespace tervalo::display
