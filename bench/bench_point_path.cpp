@@ -186,27 +186,34 @@ std::vector<CornerKey> cornersOf(const DatagramSet& set, size_t datagrams, float
     return out;
 }
 
-// The admitted points, in order, of both structures on the same datagrams.
-bool sameAdmitted(const DatagramSet& set, size_t datagrams, float r, uint64_t& ours,
-                  uint64_t& literal) {
+// The admitted points, in order, of both structures on the same datagrams, with generations of
+// `capacity` cells. Returns the index of the first admitted point that differs (the shorter
+// count when one sequence is a prefix of the other), or -1 when they are the same.
+int64_t firstDifference(const DatagramSet& set, size_t datagrams, float r, int64_t capacity,
+                        uint64_t& ours, uint64_t& literal) {
     std::vector<LivePoint> a, b;
     std::vector<std::byte> records;
     link::PointDatagramResult result;
     {
-        display::NodeDicList cells(CellCapacity);
+        display::NodeDicList cells(capacity);
         link::PointDatagramProcessor processor(cells);
-        for (size_t i = 0; i < datagrams; ++i)
+        for (size_t i = 0; i < datagrams; ++i) {
             processor.process(set[i], r, false, result, a, records);
+        }
     }
     {
-        Literal cells(CellCapacity);
+        Literal cells(static_cast<size_t>(capacity));
         LiteralDatagramProcessor<Literal> processor(cells);
-        for (size_t i = 0; i < datagrams; ++i)
+        for (size_t i = 0; i < datagrams; ++i) {
             processor.process(set[i], r, false, result, b, records);
+        }
     }
     ours = a.size(), literal = b.size();
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(LivePoint)) == 0);
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (std::memcmp(&a[i], &b[i], sizeof(LivePoint)) != 0) return static_cast<int64_t>(i);
+    }
+    return a.size() == b.size() ? -1 : static_cast<int64_t>(n);
 }
 
 std::string rates(const std::vector<Run>& runs) {
@@ -334,10 +341,20 @@ int main(int argc, char** argv) {
         }
 
         uint64_t a = 0, b = 0;
-        const bool same = sameAdmitted(set, prefix, r, a, b);
-        allOk = allOk && same;
-        std::cout << "  admitted sets on the prefix: " << (same ? "OK" : "MISMATCH") << " (ours "
-                  << a << ", literal " << b << ")\n";
+        const int64_t differs = firstDifference(set, prefix, r, CellCapacity, a, b);
+        allOk = allOk && differs < 0;
+        std::cout << "  admitted sets on the prefix: " << (differs < 0 ? "OK" : "MISMATCH")
+                  << " (ours " << a << ", literal " << b << ")\n";
+        // The prefix fills far fewer than ten generations of 4 000 000 cells; with small
+        // generations it crosses many forgotten ones, which is where the structures could part.
+        const int64_t small = std::max<int64_t>(1000, static_cast<int64_t>(b / 14));
+        const int64_t forgetDiff = firstDifference(set, prefix, r, small, a, b);
+        std::cout << "  admitted sets on the prefix with generations of " << small
+                  << " cells (about " << std::max<int64_t>(0, static_cast<int64_t>(b) / small - 10)
+                  << " forgotten): "
+                  << (forgetDiff < 0 ? "OK"
+                                     : "MISMATCH from admitted point " + std::to_string(forgetDiff))
+                  << " (ours " << a << ", literal " << b << ")\n";
         std::cout << "  target >= " << target << " M points/s for the full path: "
                   << (quick                           ? "not judged in a quick run"
                       : medianRate(ours[0]) >= target ? "met"
