@@ -8,32 +8,28 @@ namespace {
 
 // Cells within +-2^20 of the origin on every axis are packed into 21 bits per axis.
 constexpr int32_t PackRange = 1 << 20;
-constexpr uint64_t AxisMask = (1ull << 21) - 1;
 constexpr unsigned InitialShardBits = 8;  // 256 slots per shard to begin with
 constexpr size_t PrefetchDistance = 16;
 constexpr uint64_t FarHash = 0;  // marks a key outside the packed range in the scratch list
-// Cells of a forgotten generation cleared per batch: a few milliseconds of work.
-constexpr size_t ForgetSlice = size_t{1} << 17;
 
 bool packable(const CellKey& k) {
     return k.x >= -PackRange && k.x < PackRange && k.y >= -PackRange && k.y < PackRange &&
            k.z >= -PackRange && k.z < PackRange;
 }
 
+// A packed cell is its 4x4x4 block (19 bits per axis, 57 bits, so never the empty key) followed
+// by the cell's 6-bit index inside the block.
 uint64_t packCell(const CellKey& k) {
-    return static_cast<uint64_t>(k.x + PackRange) | static_cast<uint64_t>(k.y + PackRange) << 21 |
-           static_cast<uint64_t>(k.z + PackRange) << 42;
+    const uint64_t ux = static_cast<uint64_t>(k.x + PackRange);
+    const uint64_t uy = static_cast<uint64_t>(k.y + PackRange);
+    const uint64_t uz = static_cast<uint64_t>(k.z + PackRange);
+    const uint64_t block = (ux >> 2) | (uy >> 2) << 19 | (uz >> 2) << 38;
+    return block << 6 | (ux & 3) | (uy & 3) << 2 | (uz & 3) << 4;
 }
 
-// The 4x4x4 block holding a packed cell: 19 bits per axis, so never the empty key.
-uint64_t blockOf(uint64_t cell) {
-    return ((cell & AxisMask) >> 2) | (((cell >> 21) & AxisMask) >> 2) << 19 |
-           (((cell >> 42) & AxisMask) >> 2) << 38;
-}
+uint64_t blockOf(uint64_t cell) { return cell >> 6; }
 
-uint64_t bitOf(uint64_t cell) {
-    return 1ull << ((cell & 3) | ((cell >> 21) & 3) << 2 | ((cell >> 42) & 3) << 4);
-}
+uint64_t bitOf(uint64_t cell) { return 1ull << (cell & 63); }
 
 // Never FarHash: a block key is below 2^57 and the multiplier is odd, but keep it explicit.
 uint64_t hashOf(uint64_t blockKey) { return (blockKey * 0x9E3779B97F4A7C15ull) | 1; }
@@ -150,14 +146,12 @@ void NodeDicList::startGenerationIfFull() {
     generations_.back().cells.reserve(reservedCells());
     if (onMapCreated_) onMapCreated_(static_cast<int>(generations_.size()));
     if (generations_.size() > MaxGenerations) {
-        // A previous forgetting still under way is finished first.
-        continueForgetting(forgetting_.size());
         Generation& oldest = generations_.front();
         for (const CellKey& k : oldest.farCells) far_.erase(k);
         forgetting_ = std::move(oldest.cells);
         forgetPos_ = 0;
         generations_.pop_front();
-        continueForgetting(ForgetSlice);
+        continueForgetting(forgetting_.size());
     }
 }
 
@@ -217,18 +211,18 @@ int NodeDicList::mapCount() {
 
 size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted) {
     std::lock_guard lock(lockObj_);
-    if (!forgetting_.empty()) continueForgetting(ForgetSlice);
 
     // Hashes first, so that the slots of keys further on can be prefetched: eight or more loads
     // in flight hide most of a random access's latency.
     scratchHash_.resize(n);
+    scratchCell_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        scratchHash_[i] = packable(keys[i]) ? hashOf(blockOf(packCell(keys[i]))) : FarHash;
+        const bool near = packable(keys[i]);
+        scratchCell_[i] = near ? packCell(keys[i]) : 0;
+        scratchHash_[i] = near ? hashOf(blockOf(scratchCell_[i])) : FarHash;
     }
 
     size_t count = 0;
-    uint64_t lastBlock = EmptyKey;
-    Slot* lastSlot = nullptr;
     for (size_t i = 0; i < n; ++i) {
         if (i + PrefetchDistance < n && scratchHash_[i + PrefetchDistance] != FarHash) {
             const uint64_t ahead = scratchHash_[i + PrefetchDistance];
@@ -241,17 +235,14 @@ size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted)
             if (!present) addLocked(key);
             admitted[i] = !present;
             count += !present;
-            lastBlock = EmptyKey;  // adding may have started a generation and moved slots
             continue;
         }
-        const uint64_t cell = packCell(key);
+        const uint64_t cell = scratchCell_[i];
         const uint64_t block = blockOf(cell);
         const uint64_t bit = bitOf(cell);
-        // Consecutive points of a scan often fall in the same block.
-        Slot* s = block == lastBlock ? lastSlot : probe(scratchHash_[i], block);
+        Slot* s = probe(scratchHash_[i], block);
         if (s->key == block && (s->bits & bit)) {
             admitted[i] = 0;
-            lastBlock = block, lastSlot = s;
             continue;
         }
         if (generations_.back().count >= capacity_) {
@@ -266,7 +257,6 @@ size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted)
         ++g.count;
         admitted[i] = 1;
         ++count;
-        lastBlock = block, lastSlot = s;
     }
     return count;
 }

@@ -39,8 +39,8 @@ struct CellKeyHash {
 //
 // The point thread must never stall for long, or datagrams overflow the socket's buffer. So the
 // table is split into 256 shards that grow one at a time (each at a slightly different load),
-// and a forgotten generation of millions of cells is removed a slice per batch: for the few
-// batches that takes, a cell of the forgotten generation still counts as taken.
+// and forgetting a generation clears its cells' bits in place (prefetched, tens of
+// milliseconds for four million cells) without rebuilding the table.
 //
 // Every operation takes the set's lock; admitBatch tests and adds a whole datagram under one.
 class NodeDicList {
@@ -104,6 +104,7 @@ private:
     std::vector<uint64_t> forgetting_;  // cells of a forgotten generation still to be cleared
     size_t forgetPos_ = 0;
     std::vector<uint64_t> scratchHash_;
+    std::vector<uint64_t> scratchCell_;
 };
 
 }  // namespace tervalo::display
