@@ -21,6 +21,8 @@ void LiveMesh::Start() {
 void LiveMesh::createChunk() {
     scene::Node& chunk = chunkParent_.addChild("Mesh Object" + std::to_string(meshArrayCount_));
     mesh_ = std::make_shared<scene::PointMesh>();
+    // A chunk ends a little past a million points: sized once, it is never moved while it grows.
+    mesh_->reserve(ChunkPoints + 16 * BatchThreshold);
     chunk.pointRenderer = scene::PointRenderer{mesh_, display_.materialForCurrentMode()};
 }
 
@@ -65,14 +67,11 @@ void LiveMesh::UpdateMesh() {
     if (verts_DownSample_.size() > OverviewPoints) {
         // Halve the overview: keep the even positions, and take every 2^(k+1)-th point from now.
         ++downSampleCount_;
-        std::vector<LivePoint> verts_tmp;
-        verts_tmp.reserve(verts_DownSample_.size() / 2 + 1);
-        for (size_t i = 0; i < verts_DownSample_.size(); i += 2) {
-            verts_tmp.push_back(verts_DownSample_[i]);
-        }
-        PointCount_ +=
-            static_cast<int>(verts_tmp.size()) - static_cast<int>(verts_DownSample_.size());
-        verts_DownSample_ = std::move(verts_tmp);
+        const size_t oldSize = verts_DownSample_.size();
+        size_t kept = 0;
+        for (size_t i = 0; i < oldSize; i += 2) verts_DownSample_[kept++] = verts_DownSample_[i];
+        verts_DownSample_.resize(kept);
+        PointCount_ += static_cast<int>(kept) - static_cast<int>(oldSize);
         rebuildOverviewMesh();
     }
 }

@@ -18,6 +18,8 @@ public:
     void append(std::span<const LivePoint> points);
     void assign(std::vector<LivePoint> points);
     void clear();
+    // Room for this many points, so that growing to it never moves the points.
+    void reserve(size_t points) { points_.reserve(points); }
 
     const std::vector<LivePoint>& points() const { return points_; }
     size_t size() const { return points_.size(); }
