@@ -8,7 +8,7 @@ namespace {
 
 // Cells within +-2^20 of the origin on every axis are packed into 21 bits per axis.
 constexpr int32_t PackRange = 1 << 20;
-constexpr unsigned InitialShardBits = 8;  // 256 slots per shard to begin with
+constexpr unsigned InitialShardBits = 8;  // 256 entries per shard to begin with
 constexpr size_t PrefetchDistance = 16;
 constexpr uint64_t FarHash = 0;  // marks a key outside the packed range in the scratch list
 
@@ -60,14 +60,14 @@ void NodeDicList::resetShards() {
     for (size_t i = 0; i < shards_.size(); ++i) rebuildShard(i, size_t{1} << InitialShardBits);
 }
 
-// Rehashes one shard into the given number of slots (a power of two), dropping blocks whose cells
+// Rehashes one shard into the given number of entries (a power of two), dropping blocks whose cells
 // were all forgotten. Shards grow at loads from 0.45 to 0.6, so that they do not all grow in the
 // same batch.
 void NodeDicList::rebuildShard(size_t index, size_t slotCount) {
     Shard& shard = shards_[index];
     std::vector<Slot> old;
-    old.swap(shard.slots);
-    shard.slots.assign(slotCount, Slot{EmptyKey, 0});
+    old.swap(shard.entries);
+    shard.entries.assign(slotCount, Slot{EmptyKey, 0});
     shard.bits = static_cast<unsigned>(__builtin_ctzll(slotCount));
     shard.used = 0;
     shard.growAt = slotCount * (45 + 15 * index / (shards_.size() - 1)) / 100;
@@ -75,8 +75,8 @@ void NodeDicList::rebuildShard(size_t index, size_t slotCount) {
     for (const Slot& s : old) {
         if (s.key == EmptyKey || s.bits == 0) continue;
         size_t i = indexIn(hashOf(s.key), shard.bits);
-        while (shard.slots[i].key != EmptyKey) i = (i + 1) & mask;
-        shard.slots[i] = s;
+        while (shard.entries[i].key != EmptyKey) i = (i + 1) & mask;
+        shard.entries[i] = s;
         ++shard.used;
     }
 }
@@ -84,10 +84,10 @@ void NodeDicList::rebuildShard(size_t index, size_t slotCount) {
 // The slot holding the block, or the empty slot where it would go.
 NodeDicList::Slot* NodeDicList::probe(uint64_t hash, uint64_t blockKey) {
     Shard& shard = shards_[shardOf(hash)];
-    const size_t mask = shard.slots.size() - 1;
+    const size_t mask = shard.entries.size() - 1;
     size_t i = indexIn(hash, shard.bits);
-    while (shard.slots[i].key != blockKey && shard.slots[i].key != EmptyKey) i = (i + 1) & mask;
-    return &shard.slots[i];
+    while (shard.entries[i].key != blockKey && shard.entries[i].key != EmptyKey) i = (i + 1) & mask;
+    return &shard.entries[i];
 }
 
 const NodeDicList::Slot* NodeDicList::find(uint64_t blockKey) const {
@@ -100,8 +100,8 @@ NodeDicList::Slot& NodeDicList::insertInto(size_t shardIndex, Slot* emptySlot, u
     Shard& shard = shards_[shardIndex];
     if (shard.used + 1 > shard.growAt) {
         size_t live = 0;
-        for (const Slot& s : shard.slots) live += s.key != EmptyKey && s.bits != 0;
-        size_t size = shard.slots.size();
+        for (const Slot& s : shard.entries) live += s.key != EmptyKey && s.bits != 0;
+        size_t size = shard.entries.size();
         // After the rebuild at most 30 % full, below every shard's growth load.
         while ((live + 1) * 10 > size * 3) size *= 2;
         rebuildShard(shardIndex, size);
@@ -126,7 +126,7 @@ void NodeDicList::continueForgetting(size_t budget) {
         if (i + PrefetchDistance < end) {
             const uint64_t ahead = hashOf(blockOf(forgetting_[i + PrefetchDistance]));
             const Shard& shard = shards_[shardOf(ahead)];
-            __builtin_prefetch(&shard.slots[indexIn(ahead, shard.bits)], 1);
+            __builtin_prefetch(&shard.entries[indexIn(ahead, shard.bits)], 1);
         }
         const uint64_t cell = forgetting_[i];
         Slot* s = probe(hashOf(blockOf(cell)), blockOf(cell));
@@ -212,7 +212,7 @@ int NodeDicList::mapCount() {
 size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted) {
     std::lock_guard lock(lockObj_);
 
-    // Hashes first, so that the slots of keys further on can be prefetched: eight or more loads
+    // Hashes first, so that the entries of keys further on can be prefetched: eight or more loads
     // in flight hide most of a random access's latency.
     scratchHash_.resize(n);
     scratchCell_.resize(n);
@@ -227,7 +227,7 @@ size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted)
         if (i + PrefetchDistance < n && scratchHash_[i + PrefetchDistance] != FarHash) {
             const uint64_t ahead = scratchHash_[i + PrefetchDistance];
             const Shard& shard = shards_[shardOf(ahead)];
-            __builtin_prefetch(&shard.slots[indexIn(ahead, shard.bits)], 1);
+            __builtin_prefetch(&shard.entries[indexIn(ahead, shard.bits)], 1);
         }
         const CellKey& key = keys[i];
         if (scratchHash_[i] == FarHash) {
@@ -246,7 +246,7 @@ size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted)
             continue;
         }
         if (generations_.back().count >= capacity_) {
-            // The new cell opens a generation, which may forget the oldest and move slots.
+            // The new cell opens a generation, which may forget the oldest and move entries.
             startGenerationIfFull();
             s = probe(scratchHash_[i], block);
         }
@@ -264,7 +264,7 @@ size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted)
 size_t NodeDicList::memoryBytes() {
     std::lock_guard lock(lockObj_);
     size_t bytes = forgetting_.capacity() * sizeof(uint64_t);
-    for (const Shard& s : shards_) bytes += s.slots.capacity() * sizeof(Slot);
+    for (const Shard& s : shards_) bytes += s.entries.capacity() * sizeof(Slot);
     for (const Generation& g : generations_) {
         bytes += g.cells.capacity() * sizeof(uint64_t) + g.farCells.capacity() * sizeof(CellKey);
     }

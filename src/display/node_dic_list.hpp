@@ -70,7 +70,7 @@ private:
         uint64_t bits;
     };
     struct Shard {
-        std::vector<Slot> slots;
+        std::vector<Slot> entries;
         unsigned bits = 0;  // log2 of the slot count
         size_t used = 0;    // slots holding a block, empty bitmaps included
         size_t growAt = 0;  // used count that makes the shard grow
