@@ -1,5 +1,6 @@
 #include "display/live_mesh.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace tervalo::display {
@@ -53,7 +54,9 @@ void LiveMesh::UpdateMesh() {
         if (display_.displayModeValue == 3) applyDisplayToAll();
     }
 
-    if (meshArrayCount_ > pointLimitNum_() - 1 && !chunkParent_.children().empty()) {
+    // A stored budget below one chunk would drop the growing chunk itself: one is the least.
+    const int budget = std::max(1, pointLimitNum_());
+    if (meshArrayCount_ > budget - 1 && !chunkParent_.children().empty()) {
         // Drop the oldest chunk; the overview becomes what shows the older part of the run.
         const auto& oldest = chunkParent_.children().front();
         if (oldest->pointRenderer && oldest->pointRenderer->mesh) {

@@ -183,6 +183,14 @@ TEST_F(LiveMeshTest, BudgetOneDropsTheFullChunkAndShowsTheOverview) {
     EXPECT_EQ(mesh.PointCount(), 500001);
 }
 
+TEST_F(LiveMeshTest, ABudgetBelowOneActsAsOne) {
+    pointLimit = 0;
+    hand(6000);
+    mesh.UpdateMesh();
+    ASSERT_EQ(chunks.children().size(), 1u);  // the growing chunk stays
+    EXPECT_EQ(chunkSize(0), 6000u);
+}
+
 TEST_F(LiveMeshTest, BudgetFiveKeepsFourFullChunksAndTheGrowingOne) {
     pointLimit = 5;
     for (int i = 0; i < 6; ++i) {
