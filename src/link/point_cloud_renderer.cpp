@@ -318,12 +318,13 @@ void PointCloudRenderer::ReceiveData() {
 void PointCloudRenderer::handlePointDatagram(std::span<const std::byte> datagram,
                                              std::vector<LivePoint>& vertices,
                                              std::vector<std::byte>& records) {
-    ++pointDatagrams;
+    // Counted once the datagram is fully handled, so a reader of the counter sees its effects.
     auto fail = [this](const std::string& error) {
         logging::error("[PCRError]pointCloudData process error:" + error);
         getAxis = false;
         pointCloudIsReceive = false;
         ++pointDatagramFailures;
+        ++pointDatagrams;
     };
 
     // Recording follows the switches datagram by datagram; the file is open for this one only.
@@ -367,6 +368,7 @@ void PointCloudRenderer::handlePointDatagram(std::span<const std::byte> datagram
 
     if (!vertices.empty()) handOver.append(vertices.data(), vertices.size());
     vertices.clear();
+    ++pointDatagrams;
 }
 
 void PointCloudRenderer::ReceiveStatusData() {
