@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
               << "stream at " << r * 100 << " cm up to " << target << " cells\n";
 
     display::NodeDicList cells(CellCapacity);
-    std::vector<link::ScannerPoint> points;
+    std::vector<net::ScannerPoint> points;
     std::vector<display::CellKey> keys;
-    std::vector<uint8_t> admitted(link::MaxPointsPerDatagram);
+    std::vector<uint8_t> admitted(net::MaxPointsPerDatagram);
     uint64_t firing = 0, used = 0, walkedFiring = 0;
     int64_t filled = 0;
     int64_t nextReport = target / 4;
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
         stream.generateParallel(firing, FiringsPerRound, points, threads);
         firing += FiringsPerRound;
         for (size_t at = 0; at < points.size() && filled < target;
-             at += link::MaxPointsPerDatagram) {
-            const size_t n = std::min(link::MaxPointsPerDatagram, points.size() - at);
+             at += net::MaxPointsPerDatagram) {
+            const size_t n = std::min(net::MaxPointsPerDatagram, points.size() - at);
             keys.clear();
             appendCellKeys(std::span(points).subspan(at, n), r, keys);
             // Never more keys than cells still wanted, so the set stops exactly at the target
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
             points.clear();
             stream.generateParallel(firing, FiringsPerRound / 8, points, threads);
             firing += FiringsPerRound / 8;
-            for (size_t at = 0; at < points.size() && !started; at += link::MaxPointsPerDatagram) {
-                const size_t n = std::min(link::MaxPointsPerDatagram, points.size() - at);
+            for (size_t at = 0; at < points.size() && !started; at += net::MaxPointsPerDatagram) {
+                const size_t n = std::min(net::MaxPointsPerDatagram, points.size() - at);
                 keys.clear();
                 appendCellKeys(std::span(points).subspan(at, n), r, keys);
                 const auto t0 = Clock::now();
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
             points.clear();
             stream.generateParallel(firing, FiringsPerRound / 4, points, threads);
             firing += FiringsPerRound / 4;
-            for (const link::ScannerPoint& p : points) {
+            for (const net::ScannerPoint& p : points) {
                 if (literal.count() >= literalCells) break;
                 const auto ix = link::cellIndex(p.x, r), iy = link::cellIndex(p.y, r),
                            iz = link::cellIndex(p.z, r);

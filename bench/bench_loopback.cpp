@@ -25,11 +25,11 @@
 #include "link/link_config.hpp"
 #include "link/network_info.hpp"
 #include "link/point_cloud_renderer.hpp"
-#include "link/socket.hpp"
 #include "logging/logger.hpp"
+#include "net/socket.hpp"
 #include "point_path.hpp"
 #include "scan_stream.hpp"
-#include "ui/settings_store.hpp"
+#include "settings/settings_store.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::bench {
@@ -104,15 +104,15 @@ int datagramsHeld(int request, uint16_t port, uint16_t fromPort, int& granted) {
         ::close(fd);
         return -1;
     }
-    link::UdpSocket sender;
-    if (!sender.bind(link::Endpoint::parse("127.0.0.2", 0)->address, fromPort)) {
+    net::UdpSocket sender;
+    if (!sender.bind(net::Endpoint::parse("127.0.0.2", 0)->address, fromPort)) {
         ::close(fd);
         return -1;
     }
-    const std::vector<std::byte> datagram((link::MaxPointsPerDatagram + 2) * link::PointRecordSize);
-    const auto to = *link::Endpoint::parse("127.0.0.1", port);
+    const std::vector<std::byte> datagram((net::MaxPointsPerDatagram + 2) * net::PointRecordSize);
+    const auto to = *net::Endpoint::parse("127.0.0.1", port);
     for (int i = 0; i < 1000; ++i) sender.sendTo(datagram, to);
-    std::vector<std::byte> buffer(link::MaxUdpPayload + 1);
+    std::vector<std::byte> buffer(net::MaxUdpPayload + 1);
     int held = 0;
     while (::recv(fd, buffer.data(), buffer.size(), 0) > 0) ++held;
     ::close(fd);
@@ -123,13 +123,13 @@ int datagramsHeld(int request, uint16_t port, uint16_t fromPort, int& granted) {
 class Sender {
 public:
     Sender(const DatagramSet& pool, size_t total, double rate, uint16_t fromPort, uint16_t toPort)
-        : pool_(pool), total_(total), period_(link::MaxPointsPerDatagram / rate) {
+        : pool_(pool), total_(total), period_(net::MaxPointsPerDatagram / rate) {
         int error = 0;
-        if (!socket_.bind(link::Endpoint::parse("127.0.0.2", 0)->address, fromPort, &error)) {
+        if (!socket_.bind(net::Endpoint::parse("127.0.0.2", 0)->address, fromPort, &error)) {
             throw std::runtime_error("cannot bind the sender to 127.0.0.2:" +
-                                     std::to_string(fromPort) + ": " + link::errorText(error));
+                                     std::to_string(fromPort) + ": " + net::errorText(error));
         }
-        to_ = *link::Endpoint::parse("127.0.0.1", toPort);
+        to_ = *net::Endpoint::parse("127.0.0.1", toPort);
     }
 
     void start() {
@@ -158,11 +158,11 @@ private:
             if (const size_t pass = i / pool_.size(); pass > 0) {
                 std::memcpy(lifted.data(), datagram.data(), datagram.size());
                 const float lift = StoreyLift * pass;
-                for (size_t k = 0; k < link::pointCountOf(datagram.size()); ++k) {
+                for (size_t k = 0; k < net::pointCountOf(datagram.size()); ++k) {
                     float z;
-                    std::memcpy(&z, lifted.data() + k * link::PointRecordSize + 8, 4);
+                    std::memcpy(&z, lifted.data() + k * net::PointRecordSize + 8, 4);
                     z += lift;
-                    std::memcpy(lifted.data() + k * link::PointRecordSize + 8, &z, 4);
+                    std::memcpy(lifted.data() + k * net::PointRecordSize + 8, &z, 4);
                 }
                 datagram = {lifted.data(), datagram.size()};
             }
@@ -179,8 +179,8 @@ private:
     const DatagramSet& pool_;
     size_t total_;
     double period_;
-    link::UdpSocket socket_;
-    link::Endpoint to_;
+    net::UdpSocket socket_;
+    net::Endpoint to_;
     std::jthread thread_;
 };
 
@@ -233,7 +233,7 @@ void runFrames(Sender& sender, uint16_t port, Outcome& out, Frame frame, Receive
 
 Outcome runLink(const DatagramSet& pool, size_t total, double rate, int offset, float r,
                 bool record, const std::string& dir) {
-    ui::MemorySettingsStore store;
+    settings::MemorySettingsStore store;
     TempDir appData(dir);
     ui::UI ui(store, appData.path());
     ui.resolutionNum = r;
@@ -263,15 +263,15 @@ Outcome runLink(const DatagramSet& pool, size_t total, double rate, int offset, 
             queue.drain();
             link.Update();
         },
-        [&] { return link.pointDatagrams.load(); },
+        [&] { return link.pointDatagrams(); },
         [&] {
             return std::to_string(link.cubeDic.count()) + " cells in " +
                    std::to_string(link.cubeDic.mapCount()) + " generations";
         });
     sender.join();
     link.OnDisable();
-    out.sent = sender.sent, out.received = link.pointDatagrams;
-    out.points = link.pointsReceived, out.admitted = link.pointsAdmitted;
+    out.sent = sender.sent, out.received = link.pointDatagrams();
+    out.points = link.pointCounters().pointsReceived, out.admitted = link.pointCounters().pointsAdmitted;
     out.senderLateMs = sender.maxLateMs, out.senderSeconds = sender.seconds;
     if (link.rejectedSenders() > 0) {
         std::cout << "  (" << link.rejectedSenders() << " datagrams from other senders)\n";
@@ -312,14 +312,14 @@ Outcome runPlain(const DatagramSet& pool, size_t total, double rate, int offset,
     link::PointDatagramProcessor processor(cells);
     PointThreadPath<link::PointDatagramProcessor> path(
         processor, handOver, record ? appData.path() + "/loopback" : std::string());
-    const uint32_t scanner = link::Endpoint::parse("127.0.0.2", 0)->address;
+    const uint32_t scanner = net::Endpoint::parse("127.0.0.2", 0)->address;
 
     std::atomic<bool> stop{false};
     double handleMax = 0;
     const auto runStart = Clock::now();
     std::vector<std::string> slow;
     std::jthread receiver([&] {
-        AlignedBuffer buffer(link::MaxUdpPayload + 1);
+        AlignedBuffer buffer(net::MaxUdpPayload + 1);
         while (!stop) {
             sockaddr_in from{};
             socklen_t fromLen = sizeof from;
@@ -396,10 +396,10 @@ int main(int argc, char** argv) {
     opt.finish();
 
     logging::Logger::instance().addSink(std::make_shared<ErrorSink>());
-    const size_t total = static_cast<size_t>(seconds * rate / link::MaxPointsPerDatagram);
-    std::cout << "bench_loopback: " << total << " datagrams of " << link::MaxPointsPerDatagram
+    const size_t total = static_cast<size_t>(seconds * rate / net::MaxPointsPerDatagram);
+    std::cout << "bench_loopback: " << total << " datagrams of " << net::MaxPointsPerDatagram
               << " points from 127.0.0.2 at " << rate / 1e6 << " M points/s ("
-              << fixed(rate / link::MaxPointsPerDatagram, 0) << " datagrams/s) for " << seconds
+              << fixed(rate / net::MaxPointsPerDatagram, 0) << " datagrams/s) for " << seconds
               << " s; cells " << r * 100 << " cm; record " << (record ? "on" : "off")
               << "; port offset " << offset << "\n";
     std::cout << "  /proc/sys/net/core/rmem_max " << readProcInteger("/proc/sys/net/core/rmem_max")
@@ -416,15 +416,15 @@ int main(int argc, char** argv) {
             continue;
         }
         std::cout << " holds " << held << " datagrams of "
-                  << (link::MaxPointsPerDatagram + 2) * link::PointRecordSize
-                  << " bytes = " << fixed(held * link::MaxPointsPerDatagram / rate * 1e3, 0)
+                  << (net::MaxPointsPerDatagram + 2) * net::PointRecordSize
+                  << " bytes = " << fixed(held * net::MaxPointsPerDatagram / rate * 1e3, 0)
                   << " ms of stream\n";
     }
 
     const ScanStream stream;
     const auto genStart = Clock::now();
     const size_t poolPoints =
-        static_cast<size_t>(std::min(seconds, poolSeconds) * rate) + link::MaxPointsPerDatagram;
+        static_cast<size_t>(std::min(seconds, poolSeconds) * rate) + net::MaxPointsPerDatagram;
     const DatagramSet pool = [&] {
         const auto points = stream.firstPoints(poolPoints);
         return DatagramSet(points);

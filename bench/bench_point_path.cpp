@@ -105,8 +105,8 @@ Run runOurs(const DatagramSet& set, size_t datagrams, float r, Mode mode, const 
                                                        record ? recordPath : "", recording);
     std::vector<LivePoint> sink;
     std::vector<display::CellKey> keys;
-    std::vector<uint8_t> admitted(link::MaxPointsPerDatagram);
-    keys.reserve(link::MaxPointsPerDatagram);
+    std::vector<uint8_t> admitted(net::MaxPointsPerDatagram);
+    keys.reserve(net::MaxPointsPerDatagram);
     Run run;
     run.points = set.pointsInFirst(datagrams);
     uint64_t admittedCount = 0;
@@ -257,12 +257,11 @@ int main(int argc, char** argv) {
               << stream.config().maxRange << " m)\n";
     auto start = Clock::now();
     const DatagramSet set = [&] {
-        const std::vector<link::ScannerPoint> pts = stream.firstPoints(points, threads);
+        const std::vector<net::ScannerPoint> pts = stream.firstPoints(points, threads);
         return DatagramSet(pts);
     }();
-    std::cout << "  generated " << set.size() << " datagrams of up to "
-              << link::MaxPointsPerDatagram << " points in " << fixed(secondsSince(start), 1)
-              << " s (walk of about "
+    std::cout << "  generated " << set.size() << " datagrams of up to " << net::MaxPointsPerDatagram
+              << " points in " << fixed(secondsSince(start), 1) << " s (walk of about "
               << fixed(stream.walkedAt(static_cast<uint64_t>(points * 1.03)), 0) << " m)\n";
 
     const int pinned = pinToCpu(cpu);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/live_point.hpp"
-#include "link/point_datagram.hpp"
+#include "net/point_datagram.hpp"
 #include "link/point_stream.hpp"
 
 namespace tervalo::bench {
@@ -95,15 +95,15 @@ public:
                                        std::vector<LivePoint>& admittedOut,
                                        std::vector<std::byte>& recordsOut) {
         result = {};
-        if (datagram.size() < link::PointRecordSize) return "a datagram without a label";
-        result.label = link::readU32(datagram.data() + 12);
-        const size_t n = link::pointCountOf(datagram.size());
+        if (datagram.size() < net::PointRecordSize) return "a datagram without a label";
+        result.label = net::readU32(datagram.data() + 12);
+        const size_t n = net::pointCountOf(datagram.size());
         result.points = n;
         const std::byte* base = datagram.data();
         float minX = 1e30f, minY = 1e30f, minZ = 1e30f, maxX = -1e30f, maxY = -1e30f, maxZ = -1e30f;
         size_t accepted = 0;
         for (size_t k = 0; k < n; ++k) {
-            const link::ScannerPoint p = link::readPointRecord(base + k * link::PointRecordSize);
+            const net::ScannerPoint p = net::readPointRecord(base + k * net::PointRecordSize);
             const auto ix = link::cellIndex(p.x, r), iy = link::cellIndex(p.y, r),
                        iz = link::cellIndex(p.z, r);
             if (!ix || !iy || !iz) continue;
@@ -123,7 +123,7 @@ public:
                 const float scene[3] = {p.x, p.z, p.y};
                 std::memcpy(recordsOut.data() + at, &result.label, 4);
                 std::memcpy(recordsOut.data() + at + 4, scene, 12);
-                std::memcpy(recordsOut.data() + at + 16, base + k * link::PointRecordSize + 12, 4);
+                std::memcpy(recordsOut.data() + at + 16, base + k * net::PointRecordSize + 12, 4);
             }
         }
         result.rejected = n - accepted;

@@ -10,9 +10,9 @@
 
 #include "display/hand_over_list.hpp"
 #include "display/node_dic_list.hpp"
-#include "link/point_datagram.hpp"
 #include "link/point_stream.hpp"
 #include "link/record_file.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::bench {
 
@@ -37,10 +37,10 @@ public:
           handOver_(handOver),
           recordPath_(std::move(recordPath)),
           recording_(recording) {
-        vertices_.reserve(link::MaxPointsPerDatagram);
-        records_.reserve(GatheredWrite + link::MaxPointsPerDatagram * link::PointFileRecordSize);
+        vertices_.reserve(net::MaxPointsPerDatagram);
+        records_.reserve(GatheredWrite + net::MaxPointsPerDatagram * link::PointFileRecordSize);
         if (!recordPath_.empty() && recording_ != Recording::PerDatagram) {
-            if (openFile_.open(recordPath_)) ++failures;
+            if (openFile_.open(recordPath_, link::PointFileRecordSize)) ++failures;
         }
     }
     ~PointThreadPath() { flush(); }
@@ -61,7 +61,7 @@ public:
         if (record) {
             // The point thread joins the app folder and the save path for every datagram.
             const std::string path = std::string(recordPath_);
-            if (file.open(path)) {
+            if (file.open(path, link::PointFileRecordSize)) {
                 ++failures;
                 return;
             }
@@ -142,11 +142,11 @@ private:
 // coordinate that has no cell are skipped); appends to `keys`.
 inline void appendCellKeys(std::span<const std::byte> datagram, float r,
                            std::vector<display::CellKey>& keys) {
-    const size_t n = link::pointCountOf(datagram.size());
+    const size_t n = net::pointCountOf(datagram.size());
     const std::byte* base = datagram.data();
     for (size_t k = 0; k < n; ++k) {
         float xyz[3];
-        std::memcpy(xyz, base + k * link::PointRecordSize, sizeof xyz);
+        std::memcpy(xyz, base + k * net::PointRecordSize, sizeof xyz);
         const auto ix = link::cellIndex(xyz[0], r), iy = link::cellIndex(xyz[1], r),
                    iz = link::cellIndex(xyz[2], r);
         if (!ix || !iy || !iz) continue;
@@ -155,9 +155,9 @@ inline void appendCellKeys(std::span<const std::byte> datagram, float r,
 }
 
 // The same for points that are not in a datagram.
-inline void appendCellKeys(std::span<const link::ScannerPoint> points, float r,
+inline void appendCellKeys(std::span<const net::ScannerPoint> points, float r,
                            std::vector<display::CellKey>& keys) {
-    for (const link::ScannerPoint& p : points) {
+    for (const net::ScannerPoint& p : points) {
         const auto ix = link::cellIndex(p.x, r), iy = link::cellIndex(p.y, r),
                    iz = link::cellIndex(p.z, r);
         if (!ix || !iy || !iz) continue;

@@ -184,7 +184,7 @@ bool ScanStream::cast(const double o[3], const double d[3], double& range, int& 
 }
 
 void ScanStream::generate(uint64_t first, uint64_t count,
-                          std::vector<link::ScannerPoint>& out) const {
+                          std::vector<net::ScannerPoint>& out) const {
     const int beams = config_.beams;
     const double stepsPerSecond = config_.firingsPerSecond / beams;
     const double tilt = config_.tiltDegrees * std::numbers::pi / 180;
@@ -229,7 +229,7 @@ void ScanStream::generate(uint64_t first, uint64_t count,
                 shade = face == 4 ? 70 : face == 5 ? 210 : 150;
             }
             if (range < config_.minRange) continue;
-            link::ScannerPoint p;
+            net::ScannerPoint p;
             p.x = static_cast<float>(origin[0] + d[0] * range);
             p.y = static_cast<float>(origin[1] + d[1] * range);
             p.z = static_cast<float>(origin[2] + d[2] * range);
@@ -244,9 +244,9 @@ void ScanStream::generate(uint64_t first, uint64_t count,
 }
 
 void ScanStream::generateParallel(uint64_t first, uint64_t count,
-                                  std::vector<link::ScannerPoint>& out, int threads) const {
+                                  std::vector<net::ScannerPoint>& out, int threads) const {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::vector<link::ScannerPoint>> parts(threads);
+    std::vector<std::vector<net::ScannerPoint>> parts(threads);
     std::vector<std::thread> workers;
     const uint64_t per = (count + threads - 1) / threads;
     for (int i = 0; i < threads; ++i) {
@@ -264,8 +264,8 @@ void ScanStream::generateParallel(uint64_t first, uint64_t count,
     for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
 }
 
-std::vector<link::ScannerPoint> ScanStream::firstPoints(size_t n, int threads) const {
-    std::vector<link::ScannerPoint> out;
+std::vector<net::ScannerPoint> ScanStream::firstPoints(size_t n, int threads) const {
+    std::vector<net::ScannerPoint> out;
     out.reserve(n);
     uint64_t firing = 0;
     while (out.size() < n) {
@@ -278,7 +278,7 @@ std::vector<link::ScannerPoint> ScanStream::firstPoints(size_t n, int threads) c
     return out;
 }
 
-DatagramSet::DatagramSet(std::span<const link::ScannerPoint> points, size_t perDatagram,
+DatagramSet::DatagramSet(std::span<const net::ScannerPoint> points, size_t perDatagram,
                          uint32_t firstLabel)
     : arena_(((points.size() + perDatagram - 1) / perDatagram) * Stride) {
     const size_t count = (points.size() + perDatagram - 1) / perDatagram;
@@ -287,12 +287,12 @@ DatagramSet::DatagramSet(std::span<const link::ScannerPoint> points, size_t perD
         const size_t from = i * perDatagram;
         const size_t n = std::min(perDatagram, points.size() - from);
         std::byte* slot = arena_.data() + i * Stride;
-        std::memcpy(slot, points.data() + from, n * link::PointRecordSize);
+        std::memcpy(slot, points.data() + from, n * net::PointRecordSize);
         // The two records the receiver skips.
-        std::memset(slot + n * link::PointRecordSize, 0, 2 * link::PointRecordSize);
+        std::memset(slot + n * net::PointRecordSize, 0, 2 * net::PointRecordSize);
         const uint32_t label = firstLabel + static_cast<uint32_t>(i);
         std::memcpy(slot + 12, &label, 4);
-        lengths_[i] = static_cast<uint32_t>((n + 2) * link::PointRecordSize);
+        lengths_[i] = static_cast<uint32_t>((n + 2) * net::PointRecordSize);
     }
     points_ = points.size();
 }
@@ -300,7 +300,7 @@ DatagramSet::DatagramSet(std::span<const link::ScannerPoint> points, size_t perD
 size_t DatagramSet::pointsInFirst(size_t n) const {
     size_t total = 0;
     for (size_t i = 0; i < std::min(n, lengths_.size()); ++i) {
-        total += link::pointCountOf(lengths_[i]);
+        total += net::pointCountOf(lengths_[i]);
     }
     return total;
 }

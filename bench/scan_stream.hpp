@@ -7,7 +7,7 @@
 
 #include "common/aligned_buffer.hpp"
 #include "common/live_point.hpp"
-#include "link/point_datagram.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::bench {
 
@@ -47,14 +47,14 @@ public:
 
     // Appends the points of firings [first, first + count) in firing order; a beam without a
     // return within range gives no point.
-    void generate(uint64_t first, uint64_t count, std::vector<link::ScannerPoint>& out) const;
+    void generate(uint64_t first, uint64_t count, std::vector<net::ScannerPoint>& out) const;
 
     // Firings [first, first + count) on `threads` threads (0: every core), in order.
-    void generateParallel(uint64_t first, uint64_t count, std::vector<link::ScannerPoint>& out,
+    void generateParallel(uint64_t first, uint64_t count, std::vector<net::ScannerPoint>& out,
                           int threads = 0) const;
 
     // The first n points of the stream, from firing 0.
-    std::vector<link::ScannerPoint> firstPoints(size_t n, int threads = 0) const;
+    std::vector<net::ScannerPoint> firstPoints(size_t n, int threads = 0) const;
 
     // Metres walked by the time of a firing.
     double walkedAt(uint64_t firing) const;
@@ -81,8 +81,8 @@ class DatagramSet {
 public:
     static constexpr size_t Stride = 65536;
 
-    explicit DatagramSet(std::span<const link::ScannerPoint> points,
-                         size_t perDatagram = link::MaxPointsPerDatagram, uint32_t firstLabel = 1);
+    explicit DatagramSet(std::span<const net::ScannerPoint> points,
+                         size_t perDatagram = net::MaxPointsPerDatagram, uint32_t firstLabel = 1);
 
     size_t size() const { return lengths_.size(); }
     size_t points() const { return points_; }
@@ -99,7 +99,7 @@ private:
 };
 
 // The live point the display gets for a scanner point (scene frame, y up).
-inline LivePoint toLivePoint(const link::ScannerPoint& p) {
+inline LivePoint toLivePoint(const net::ScannerPoint& p) {
     return {p.x, p.z, p.y, p.r / 255.0f, p.g / 255.0f, p.b / 255.0f, p.a / 255.0f};
 }
 

@@ -60,7 +60,7 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
     return std::nullopt;
 }
 
-std::optional<std::string> linkConfigFrom(const ui::StoredSettings& settings,
+std::optional<std::string> linkConfigFrom(const settings::StoredSettings& settings,
                                           const AppOptions& options, link::LinkConfig& out) {
     out.scannerAddress = options.scanner.value_or(settings.getString("defaultIPString"));
     in_addr probe{};

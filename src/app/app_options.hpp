@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "link/link_config.hpp"
-#include "ui/stored_settings.hpp"
+#include "settings/stored_settings.hpp"
 
 namespace tervalo::app {
 
@@ -27,7 +27,7 @@ std::string appUsage();
 
 // The link's address and ports from the stored settings, the launch's scanner address and the
 // port offset; returns the error text when a port leaves 1..65535 or the address is not IPv4.
-std::optional<std::string> linkConfigFrom(const ui::StoredSettings& settings,
+std::optional<std::string> linkConfigFrom(const settings::StoredSettings& settings,
                                           const AppOptions& options, link::LinkConfig& out);
 
 }  // namespace tervalo::app

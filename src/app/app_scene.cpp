@@ -11,7 +11,7 @@ std::shared_ptr<logging::WriteLog> borrowed(logging::WriteLog& log) {
 }
 }  // namespace
 
-AppScene::AppScene(ui::SettingsStore& store, const Clock& clock_, std::string dataDir,
+AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::string dataDir,
                    link::LinkConfig config, std::unique_ptr<link::NetworkInfo> network_)
     : clock(clock_),
       log(clock_),
@@ -23,6 +23,7 @@ AppScene::AppScene(ui::SettingsStore& store, const Clock& clock_, std::string da
       })),
       pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
                  std::move(config)) {
+    ui.pointCloud = &pointCloud;
     driver.addUpdate([this] { pointCloud.Update(); });
     driver.addUpdate([this] { fitCamera(); });
 }
@@ -53,10 +54,10 @@ void AppScene::quit() {
 
 // Until the view cameras exist the view is fitted to the cloud's extent.
 void AppScene::fitCamera() {
-    if (!pointCloud.getAxis) return;
-    const auto& p = pointCloud;
-    const glm::vec3 lo(p.minAxisX.load(), p.minAxisY.load(), p.minAxisZ.load());
-    const glm::vec3 hi(p.maxAxisX.load(), p.maxAxisY.load(), p.maxAxisZ.load());
+    const link::CloudExtent e = pointCloud.extent.get();
+    if (!e.getAxis) return;
+    const glm::vec3 lo(e.minAxisX, e.minAxisY, e.minAxisZ);
+    const glm::vec3 hi(e.maxAxisX, e.maxAxisY, e.maxAxisZ);
     if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) return;
     camera.fitBox(lo, hi);
 }

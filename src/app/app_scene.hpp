@@ -17,7 +17,7 @@ namespace tervalo::app {
 // The scene: every component constructed once and wired together, and the frame they share.
 class AppScene {
 public:
-    AppScene(ui::SettingsStore& store, const Clock& clock, std::string dataDir,
+    AppScene(settings::SettingsStore& store, const Clock& clock, std::string dataDir,
              link::LinkConfig config, std::unique_ptr<link::NetworkInfo> network = {});
     ~AppScene();
 

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::QtSettingsStore store(dataDir + "/settings.ini");
-    ui::StoredSettings settings(store);
+    settings::StoredSettings settings(store);
     for (const auto& [key, value] : options.set) {
         if (auto error = settings.setFromText(key, value)) {
             std::cerr << "tervalo: --set: " << *error << "\n";

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -8,11 +11,31 @@
 namespace tervalo::display {
 
 // The admitted points on their way from the point thread to the mesh builder, guarded by the
-// process's one hand-over lock.
+// process's one hand-over lock. Bounded: when the mesh builder falls behind by more than `limit`
+// points, the oldest waiting points (at least half of them) are dropped and counted (they stay in
+// the record file; only the live view misses them).
 class HandOverList {
 public:
+    static constexpr size_t DefaultLimit = 8000000;
+
+    explicit HandOverList(size_t limit = DefaultLimit) : limit_(limit < 1 ? 1 : limit) {}
+
     void append(const LivePoint* points, size_t n) {
         std::lock_guard lock(mutex);
+        if (n >= limit_) {
+            dropped_.fetch_add(vertices_copy.size() + (n - limit_), std::memory_order_relaxed);
+            vertices_copy.assign(points + (n - limit_), points + n);
+            return;
+        }
+        if (vertices_copy.size() + n > limit_) {
+            // At least half goes at once, so that a stalled builder costs one move per many
+            // datagrams, not one per datagram.
+            const size_t drop =
+                std::max(vertices_copy.size() + n - limit_, vertices_copy.size() / 2);
+            vertices_copy.erase(vertices_copy.begin(),
+                                vertices_copy.begin() + static_cast<std::ptrdiff_t>(drop));
+            dropped_.fetch_add(drop, std::memory_order_relaxed);
+        }
         vertices_copy.insert(vertices_copy.end(), points, points + n);
     }
     size_t size() {
@@ -31,9 +54,15 @@ public:
         std::lock_guard lock(mutex);
         vertices_copy.clear();
     }
+    // Points dropped because the list was full.
+    uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
     std::mutex mutex;
     std::vector<LivePoint> vertices_copy;
+
+private:
+    size_t limit_;
+    std::atomic<uint64_t> dropped_{0};
 };
 
 }  // namespace tervalo::display

@@ -209,7 +209,7 @@ int NodeDicList::mapCount() {
     return static_cast<int>(generations_.size());
 }
 
-size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted) {
+size_t NodeDicList::admitBatch(const CellKey* keys, size_t n, uint8_t* admitted, float) {
     std::lock_guard lock(lockObj_);
 
     // Hashes first, so that the entries of keys further on can be prefetched: eight or more loads

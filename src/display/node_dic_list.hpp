@@ -59,7 +59,8 @@ public:
     // For each key in order: admitted[i] = 1 when its cell was free (the cell is then taken, so a
     // later key of the same cell in the batch is not admitted), else 0. Returns the number
     // admitted.
-    size_t admitBatch(const CellKey* keys, size_t n, uint8_t* admitted);
+    // `resolution` is the cell size the keys were made with.
+    size_t admitBatch(const CellKey* keys, size_t n, uint8_t* admitted, float resolution = 0.01f);
 
     // Bytes held by the set's structures.
     size_t memoryBytes();

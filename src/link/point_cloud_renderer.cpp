@@ -4,30 +4,27 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
-#include "common/aligned_buffer.hpp"
 #include "common/utf8.hpp"
-#include "link/point_datagram.hpp"
 #include "link/record_file.hpp"
 #include "logging/logger.hpp"
+#include "net/point_datagram.hpp"
+#include "net/pose_datagram.hpp"
 
 namespace tervalo::link {
 
 namespace {
 
-const char* trueFalse(bool value) { return value ? "True" : "False"; }
-
-// Stores the larger (or smaller) of the field and the value; the point thread is the only
-// writer apart from the main thread's reset.
-void widen(std::atomic<float>& field, float value, bool larger) {
-    const float current = field.load(std::memory_order_relaxed);
-    if (larger ? value > current : value < current) field.store(value, std::memory_order_relaxed);
-}
-
-constexpr size_t CommandReadSize = 10240;
 constexpr size_t HeartbeatSize = 128;
-constexpr int64_t BindIntervalMs = 1500;
+// Between the last two commands of a quit, so that the scanner reads them apart.
+constexpr auto QuitCommandGap = std::chrono::milliseconds(100);
+
+bool holdsSeparator(const std::vector<std::string>& fields) {
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const std::string& f) { return f.find('/') != std::string::npos; });
+}
 
 }  // namespace
 
@@ -36,16 +33,23 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
       cubeDic(4000000,
               [](int maps) { logging::info("DicList Length is " + std::to_string(maps)); }),
       liveMesh(wiring.pointcloudrender, wiring.downSampleObject, handOver, display,
-               [&ui = wiring.ui] { return ui.pointLimitNum; }),
-      ui_(wiring.ui),
+               [&host = wiring.host] { return host.pointLimitNum; }),
+      host_(wiring.host),
       mainThread_(wiring.mainThread),
       clock_(wiring.clock),
       network_(wiring.network),
       config_(std::move(config)),
-      heartbeatFilter_("heartbeat", scannerAddress_, wiring.clock),
-      pointFilter_("point stream", scannerAddress_, wiring.clock),
-      poseFilter_("pose stream", scannerAddress_, wiring.clock),
-      gnssFilter_("GNSS stream", scannerAddress_, wiring.clock) {
+      channel_(config_.commandPort,
+               {.bindMessage = [this] { return LocalIPduan.get() + "/" + appVersion + "/1"; },
+                .scannerAddress = [this] { return defaultIPString.get(); },
+                .reply = [this](const std::string& r) { return handleReply(r); },
+                .unbound = [this] { host_.viewerSDStatus2Alert = false; },
+                .isPlaying = [this] { return host_.isPlaying.load(); }}),
+      heartbeatReceiver_("heartbeat", scannerAddress_, wiring.clock, 2048),
+      pointReceiver_("point stream", scannerAddress_, wiring.clock, net::MaxUdpPayload + 1),
+      poseReceiver_("pose stream", scannerAddress_, wiring.clock, 2048),
+      gnssReceiver_("GNSS stream", scannerAddress_, wiring.clock, 4096),
+      ingest_(cubeDic, handOver, extent, pointCloudIsReceive, wiring.clock) {
     applyScannerAddress();
     wiring.pointcloudrender.pointRenderer =
         scene::PointRenderer{std::make_shared<scene::PointMesh>(),
@@ -54,363 +58,575 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
 
 PointCloudRenderer::~PointCloudRenderer() {
     stopReceivers();
-    stopCommandThread(true);
+    channel_.stop(true);
 }
 
 void PointCloudRenderer::applyScannerAddress() {
-    const auto endpoint = Endpoint::parse(defaultIPString.get(), 0);
+    const auto endpoint = net::Endpoint::parse(defaultIPString.get(), 0);
     scannerAddress_ = endpoint ? endpoint->address : INADDR_NONE;
 }
 
 uint64_t PointCloudRenderer::rejectedSenders() const {
-    return heartbeatFilter_.rejected() + pointFilter_.rejected() + poseFilter_.rejected() +
-           gnssFilter_.rejected();
+    return heartbeatReceiver_.rejected() + pointReceiver_.rejected() + poseReceiver_.rejected() +
+           gnssReceiver_.rejected();
 }
 
+std::string PointCloudRenderer::countersLine() {
+    const PointStreamCounters& c = ingest_.counters;
+    return "point datagrams " + std::to_string(c.pointDatagrams) + " (failed " +
+           std::to_string(c.pointDatagramFailures) + "), points " +
+           std::to_string(c.pointsReceived) + " admitted " + std::to_string(c.pointsAdmitted) +
+           " rejected " + std::to_string(c.pointsRejected) + ", heartbeats " +
+           std::to_string(heartbeats()) + " (failed " + std::to_string(heartbeatFailures()) +
+           "), poses " + std::to_string(poseDatagrams()) + " (failed " +
+           std::to_string(poseFailures()) + "), path records " + std::to_string(pathRecords()) +
+           ", GNSS " + std::to_string(gnssDatagrams()) + ", unknown replies " +
+           std::to_string(unknownReplies()) + ", foreign datagrams " +
+           std::to_string(rejectedSenders()) + ", hand-over dropped " +
+           std::to_string(handOverDropped()) + " points, main-thread queue dropped " +
+           std::to_string(mainThreadDropped());
+}
+
+// ---- Set-up, frame, shutdown
+
 bool PointCloudRenderer::OnEnable() {
-    appPath_ = ui_.appDataDir();
+    appPath_ = host_.appDataDir();
     auto fail = [](const std::string& what, int error) {
-        logging::error("[PCRError]Initializing Error : " + what + ": " + errorText(error));
+        logging::error("[PCRError]Initializing Error : " + what + ": " + net::errorText(error));
         return false;
     };
     int error = 0;
-    if (!statusSocket_.bind(INADDR_ANY, config_.heartbeatPort, &error)) {
+    if (!heartbeatReceiver_.bind(config_.heartbeatPort, &error)) {
         return fail("heartbeat port " + std::to_string(config_.heartbeatPort), error);
     }
-    if (!Endpoint::parse(defaultIPString.get(), config_.commandPort)) {
+    if (!net::Endpoint::parse(defaultIPString.get(), config_.commandPort)) {
         return fail("scanner address " + defaultIPString.get(), EINVAL);
     }
-    if (!pointSocket_.bind(INADDR_ANY, config_.pointPort, &error)) {
+    if (!pointReceiver_.bind(config_.pointPort, &error)) {
         return fail("point port " + std::to_string(config_.pointPort), error);
     }
-    pointReceiveBufferGranted_ = pointSocket_.requestReceiveBuffer(config_.pointReceiveBuffer);
+    pointReceiveBufferGranted_ =
+        pointReceiver_.socket().requestReceiveBuffer(config_.pointReceiveBuffer);
     logging::info("[PCRLog] point receive buffer " + std::to_string(pointReceiveBufferGranted_) +
                   " bytes (asked for " + std::to_string(config_.pointReceiveBuffer) + ")");
-    statusThread_ = std::jthread([this] { ReceiveStatusData(); });
-    SleepTime_ = clock_.steadyMs();
-    if (!poseSocket_.bind(INADDR_ANY, config_.posePort, &error)) {
+    heartbeatReceiver_.start(
+        {.datagram = [this](std::span<const std::byte> d) { handleHeartbeat(d); },
+         .failure =
+             [this](int e) {
+                 logging::error("[StatusReceiveError] Heart Beat Package Receive Error : " +
+                                net::errorText(e));
+                 ++heartbeatFailures_;
+                 status.update([](HeartbeatStatus& s) { s.resetToUnknown(); });
+             }},
+        "[PCRLog]StatusThread Start");
+    supervisor_.start(clock_.steadyMs());
+    if (!poseReceiver_.bind(config_.posePort, &error)) {
         return fail("pose port " + std::to_string(config_.posePort), error);
     }
-    if (!gnssSocket_.bind(INADDR_ANY, config_.gnssPort, &error)) {
+    if (!gnssReceiver_.bind(config_.gnssPort, &error)) {
         return fail("GNSS port " + std::to_string(config_.gnssPort), error);
     }
-    gnssSocket_.setTimeouts(2000);
-    pointThread_ = std::jthread([this] { ReceiveData(); });
-    poseThread_ = std::jthread([this] {
-        receiveDiscard(poseSocket_, poseFilter_, poseDatagrams, "[PCRLog]receivePositionThread");
-    });
-    gnssThread_ = std::jthread([this] {
-        receiveDiscard(gnssSocket_, gnssFilter_, gnssDatagrams, "[PCRLog]receiveGPSMsgThread");
-    });
+    gnssReceiver_.socket().setTimeouts(2000);
+    pointReceiver_.start({.datagram =
+                              [this](std::span<const std::byte> d) {
+                                  ingest_.handle(d, ingestSwitches());
+                                  followForestHeight();
+                              },
+                          .failure =
+                              [this](int e) {
+                                  logging::error("[ReceiveDataError] udpClient Receive Error : " +
+                                                 net::errorText(e));
+                                  mainThread_.post([this] { channel_.stop(true); });
+                              }},
+                         "[PCRLog]ReceiveData Thread Start");
+    poseReceiver_.start(
+        {.datagram = [this](std::span<const std::byte> d) { handlePose(d); },
+         .failure =
+             [this](int e) {
+                 ++poseFailures_;
+                 logging::error("[PositionDataError] udpPositon Receive Position Error : " +
+                                net::errorText(e));
+             }},
+        "[PCRLog]PositionThread Start");
+    gnssReceiver_.start({.datagram = [this](std::span<const std::byte> d) { handleGnss(d); },
+                         .failure =
+                             [this](int e) {
+                                 rtkStatus = false;
+                                 logging::error("[GPSThreadError] udpGPS Receive GPSMsg Error : " +
+                                                net::errorText(e));
+                                 receveGPSString.set({});
+                             }},
+                        "[PCRLog]GPSThread Start");
     return true;
 }
 
 void PointCloudRenderer::Start() {
     for (const char* folder : {"/record", "/pathRecord"}) {
         std::error_code ec;
-        std::filesystem::create_directories(ui_.appDataDir() + folder, ec);
+        std::filesystem::create_directories(host_.appDataDir() + folder, ec);
         if (ec)
-            logging::error("[PCRError] cannot create " + ui_.appDataDir() + folder + " : " +
+            logging::error("[PCRError] cannot create " + host_.appDataDir() + folder + " : " +
                            ec.message());
     }
     liveMesh.Start();
 }
 
 void PointCloudRenderer::Update() {
-    const int64_t now = clock_.steadyMs();
-    if (now - SleepTime_ > BindIntervalMs) {
-        SleepTime_ = now;
-        const std::string address = network_.GetWifiIPAddress();
-        LocalIPduan.set(address);
-        logging::info("mobiIP:" + address);
-        // On the scanner's network: the phone's address holds the scanner's prefix.
-        const std::string scanner = defaultIPString.get();
-        const size_t dot = scanner.rfind('.');
-        const bool onScannerNetwork = dot != std::string::npos && dot > 0 &&
-                                      address.find(scanner.substr(0, dot)) != std::string::npos;
-        if (onScannerNetwork && AutoBind && deviceBind == 0) getIP();
-    }
-    display.maxAxisValue = maxAxisValue;
-    display.minAxisValue = minAxisValue;
+    // 1. The time every frame reads.
+    currentTimestamp = clock_.unixMs();
+    // 2. Every 1.5 s: storage, threads, network, command channel, scanner storage.
+    supervisor_.update(clock_.steadyMs());
+    // 3. The link and bind indicators.
+    showLinkIndicators();
+    // 4. The meshes from the points handed over since the last frame.
+    const CloudExtent e = extent.get();
+    display.maxAxisValue = e.maxAxisValue;
+    display.minAxisValue = e.minAxisValue;
     liveMesh.UpdateMesh();
+}
+
+void PointCloudRenderer::showLinkIndicators() {
+    if (lidarStatusWork == 1) host_.lidarStatusStop();
+    if (lidarStatusWork == 2) host_.lidarStatusStandby();
+    if (deviceBind == 1) {
+        const HeartbeatStatus s = status.get();
+        if (s.deviceCPUTemperature >= 80 || s.sdCardStatus != 1)
+            host_.deviceBindLogoChangeYello();
+        else if (host_.sdCardAvil && host_.deviceSensorWorkBool)
+            host_.deviceBindLogoChangeCon();
+        else
+            host_.deviceBindLogoChangeYello();
+    } else {
+        status.update([](HeartbeatStatus& s) {
+            s.insta360Status = 0, s.diskUsed = 0, s.diskSize = 0, s.deviceCPUTemperature = 0;
+            s.deviceScanMode = -1;
+        });
+        host_.deviceBindLogoChangeDiscon();
+    }
 }
 
 void PointCloudRenderer::OnApplicationQuit() {
     if (quitDone_) return;
     quitDone_ = true;
     stopReceivers();
-    stopCommandThread(false);
+    channel_.stop(false);
+    const bool wasBound = deviceBind == 1;
     UDPSend2();
+    if (wasBound) std::this_thread::sleep_for(QuitCommandGap);
     linkDisconnectPress();
-    std::lock_guard lock(tcpMutex_);
-    if (tcpClient_) tcpClient_->close();
+    channel_.close();
 }
 
 void PointCloudRenderer::OnDisable() {
     if (disabled_) return;
     disabled_ = true;
     stopReceivers();
-    stopCommandThread(true);
-    ui_.settings().setFloat("Alpha", display.alpha);
-    ui_.settings().setString("ResolutionText", ui_.resolutionText());
+    channel_.stop(true);
+    host_.settings().setFloat("Alpha", display.alpha);
+    host_.settings().setString("ResolutionText", host_.resolutionText());
 }
 
 void PointCloudRenderer::stopReceivers() {
-    for (UdpSocket* s : {&pointSocket_, &poseSocket_, &statusSocket_, &gnssSocket_}) s->shutdown();
-    for (std::jthread* t : {&pointThread_, &poseThread_, &statusThread_, &gnssThread_}) {
-        if (t->joinable()) t->join();
-    }
-    for (UdpSocket* s : {&pointSocket_, &poseSocket_, &statusSocket_, &gnssSocket_}) s->close();
+    pointReceiver_.stop();
+    poseReceiver_.stop();
+    heartbeatReceiver_.stop();
+    gnssReceiver_.stop();
 }
 
-// Stops the command thread. On quit the socket stays open for the last commands: only its
-// reading side is shut.
-void PointCloudRenderer::stopCommandThread(bool closeSocket) {
-    ipStop_ = true;
-    {
-        std::lock_guard lock(tcpMutex_);
-        if (tcpClient_) closeSocket ? tcpClient_->shutdown() : tcpClient_->shutdownRead();
-    }
-    if (ipThread_.joinable()) ipThread_.join();
-    if (closeSocket) {
-        std::lock_guard lock(tcpMutex_);
-        if (tcpClient_) tcpClient_->close();
-    }
-    IPThreadRuning = false;
-}
-
-void PointCloudRenderer::getIP() {
-    logging::info(std::string("[getIPLog]Get IP Thread, devDiscon") +
-                  trueFalse(deviceDisconnected) + "IPThdRun" + trueFalse(IPThreadRuning));
-    if (IPThreadRuning) return;
-    AutoBind = true;
-    if (ipThread_.joinable()) ipThread_.join();
-    IPThreadRuning = true;
-    ipStop_ = false;
-    ipThread_ = std::jthread([this] { ipHandle(); });
-}
-
-void PointCloudRenderer::ipHandle() {
-    IPThreadRuning = true;
-    ipHandleBool = true;
-    const std::string bindMessage = LocalIPduan.get() + "/" + appVersion + "/1";
-    auto stream = std::make_shared<TcpStream>();
-    {
-        std::lock_guard lock(tcpMutex_);
-        tcpClient_ = stream;
-    }
-    const std::string address = defaultIPString.get();
-    logging::info("[PCRLog] ipHandle DefaultIP : " + address);
-    logging::info("[IPHandleLog] Send Bind: " + bindMessage);
-    int error = EINVAL;
-    const auto endpoint = Endpoint::parse(address, config_.commandPort);
-    if (!endpoint || !stream->connect(*endpoint, &error, &ipStop_) ||
-        !stream->send(bindMessage, &error)) {
-        logging::error("[IPHandleError] Bind Device Error : " + errorText(error));
-        deviceBind = 0;
-        ui_.viewerSDStatus2Alert = false;
-        IPThreadRuning = false;
-        return;
-    }
-    deviceDisconnected = false;
-
-    AlignedBuffer buffer(CommandReadSize);
-    while (ipHandleBool) {
-        if (deviceDisconnected) {
-            if (!ui_.isPlaying) {
-                logging::info("[IPHandleLog] User Unbind Device");
-                deviceBind = 0;
-                ui_.viewerSDStatus2Alert = false;
-                break;
-            }
-            logging::info("[IPHandleLog] User Try to Disconnect While Mapping");
-            deviceDisconnected = false;
-        }
-        // Replies have no framing: each read is one reply.
-        const long n = stream->receive({buffer.data(), buffer.size()}, &error);
-        if (ipStop_) {
-            // Quit or disable: the owner closes the socket after its last commands.
-            IPThreadRuning = false;
-            return;
-        }
-        if (n < 0) {
-            logging::error("[IPHandleError] receiveData Cause Some Error : " + errorText(error));
-            break;
-        }
-        if (n == 0) break;
-        const std::string reply = decodeUtf8Lossy(buffer.data(), static_cast<size_t>(n));
-        logging::info("[IPHandleLog] TCPClient Receive : " + reply);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (handleReply(reply)) continue;
-        logging::info("[IPHandleLog] One Loop End, Enter Next Loop.");
-    }
-    logging::info("[IPHandleLog] While Loop Break, Reset All");
-    IPThreadRuning = false;
-    std::lock_guard lock(tcpMutex_);
-    stream->close();
-}
-
-// Returns true for the bind acceptance, after which the loop goes on without its end line.
-bool PointCloudRenderer::handleReply(const std::string& text) {
-    if (text == "OK") {
-        mappingTimeOutTimeBool = false;
-        deviceDisconnected = false;
-        deviceBind = 1;
-        logging::info("[IPHandleLog] Bind Device Successful!");
-        return true;
-    }
-    return false;
-}
-
-bool PointCloudRenderer::sendCommand(const std::string& text, std::string* error) {
-    std::lock_guard lock(tcpMutex_);
-    int e = ENOTCONN;
-    if (tcpClient_ && tcpClient_->send(text, &e)) return true;
-    if (error) *error = errorText(e);
-    return false;
-}
-
-bool PointCloudRenderer::UDPSend2() {
-    logging::info("[TCPComm] Send Kill");
-    std::string error;
-    if (!sendCommand("KILLPROC", &error)) {
-        logging::error("[UDPSendError] Send KILLPROC Error : " + error);
-        return false;
-    }
-    ui_.isPlaying = false;
-    return true;
-}
+// ---- Command senders
 
 void PointCloudRenderer::linkDisconnectPress() {
     if (deviceBind != 1) return;
-    if (ui_.isPlaying) {
+    if (host_.isPlaying) {
         logging::info("[linkDisconnectPressLog] User Press Discconect While Mapping.");
         return;
     }
     logging::info("[PCRLog]linkDiscPress");
-    if (sendCommand("UNBIND", nullptr)) {
+    if (channel_.send("UNBIND", nullptr)) {
         deviceDisconnected = true;
         AutoBind = false;
     }
 }
 
-void PointCloudRenderer::ReceiveData() {
-    logging::info("[PCRLog]ReceiveData Thread Start");
-    AlignedBuffer buffer(MaxUdpPayload + 1);
-    std::vector<LivePoint> vertices;
-    std::vector<std::byte> records;
-    vertices.reserve(MaxPointsPerDatagram);
-    records.reserve(MaxPointsPerDatagram * PointFileRecordSize);
-    while (true) {
-        const ReceiveResult r = pointSocket_.receive({buffer.data(), buffer.size()});
-        if (r.kind == ReceiveResult::Kind::Closed) break;
-        if (r.kind == ReceiveResult::Kind::Error) {
-            logging::error("[ReceiveDataError] udpClient Receive Error : " + errorText(r.error));
-            mainThread_.post([this] { stopCommandThread(true); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        if (!pointFilter_.accept(r.sender)) continue;
-        handlePointDatagram({buffer.data(), r.size}, vertices, records);
-    }
+bool PointCloudRenderer::IsOnline() {
+    if (!onScannerNetwork(LocalIPduan.get(), defaultIPString.get())) return false;
+    return channel_.connectionAlive(3000);
 }
 
-void PointCloudRenderer::handlePointDatagram(std::span<const std::byte> datagram,
-                                             std::vector<LivePoint>& vertices,
-                                             std::vector<std::byte>& records) {
-    // Counted once the datagram is fully handled, so a reader of the counter sees its effects.
-    auto fail = [this](const std::string& error) {
-        logging::error("[PCRError]pointCloudData process error:" + error);
-        getAxis = false;
-        pointCloudIsReceive = false;
-        ++pointDatagramFailures;
-        ++pointDatagrams;
+bool PointCloudRenderer::UDPSend(const std::string& name, bool saveBag, int downSample,
+                                 const std::string& offline, std::string* error) {
+    logging::info("[TCPComm] Send Start");
+    const std::string text = "START/" + name + "/" + (saveBag ? "1" : "0") + "/" +
+                             std::to_string(downSample) + "/" + offline;
+    return channel_.send(text, error);
+}
+
+bool PointCloudRenderer::UDPSend2() {
+    if (!channel_.command("KILLPROC", "[TCPComm] Send Kill",
+                          "[UDPSendError] Send KILLPROC Error : "))
+        return false;
+    host_.isPlaying = false;
+    return true;
+}
+
+bool PointCloudRenderer::UDPSend3() {
+    return channel_.command("FILELIST", "[TCPComm] Send FileList",
+                            "[UDPSendError] Send FILELIST Error : ");
+}
+
+bool PointCloudRenderer::UDPSendRename(const std::string& from, const std::string& to) {
+    return channel_.command("RENAME/" + from + "/" + to,
+                            "[TCPComm] Send Rename source:" + from + ",dest:" + to,
+                            "[UDPSendError] Send RENAME Error : ");
+}
+
+bool PointCloudRenderer::deletePackage(const std::vector<std::string>& names) {
+    std::string list;
+    if (names.size() == 1) {
+        list = names[0];
+    } else {
+        for (const std::string& n : names) list += n + "/";
+    }
+    return channel_.command("DELETEPACKAGE/" + list, "[TCPComm] Send DEL:" + list,
+                            "[UDPSendError] Send DELETEPACKAGE Error : ");
+}
+
+bool PointCloudRenderer::deleteAllPackage() {
+    return channel_.command("DELETEALLPACKAGE", "[TCPComm] Send DELALL",
+                            "[UDPSendError] Send DELETEALLPACKAGE Error : ");
+}
+
+bool PointCloudRenderer::UDPSendScanMode(const std::string& mode) {
+    return channel_.command("SCANMODE/" + mode, "[TCPComm] Send ScanMode",
+                            "[UDPSendError] Send SCANMODE Error : ");
+}
+
+bool PointCloudRenderer::UDPSendSubCamRecStart() {
+    return channel_.command("SCRS", "[TCPComm] Send SCRS", "[UDPSendError] Send SCRS Error : ");
+}
+
+bool PointCloudRenderer::UDPSendSubCamRecEnd() {
+    return channel_.command("SCRE", "[TCPComm] Send SCRE", "[UDPSendError] Send SCRE Error : ");
+}
+
+bool PointCloudRenderer::UDPSendCtlPts() {
+    return channel_.command("CT", "[TCPComm] Send CT", "[UDPSendError] Send CT Error : ");
+}
+
+bool PointCloudRenderer::UDPSendAddCP() {
+    return channel_.command("ACP", "[TCPComm] Send ACP", "[UDPSendError] Send SCP Error : ");
+}
+
+bool PointCloudRenderer::UDPSendDeleteCP(int index) {
+    const std::string i = std::to_string(index);
+    return channel_.command("DCP/" + i, "[TCPComm] Send DCP:" + i,
+                            "[UDPSendError] Send SCP Error : ");
+}
+
+bool PointCloudRenderer::TCPSendCPIndexChanged(int from, int to) {
+    const std::string a = std::to_string(from), b = std::to_string(to);
+    return channel_.command("CPIC/" + a + "/" + b,
+                            "[TCPComm] Send CPIndexChanged src " + a + " to " + b,
+                            "[TCPSendError] Send CPIndexChanged Error : ");
+}
+
+bool PointCloudRenderer::UDPSendForestMark(const std::string& payload) {
+    const std::string text = "CSV/" + std::to_string(payload.size()) + "/" + payload;
+    const bool sent = channel_.command(text, "[TCPComm] Send csvData:" + payload,
+                                       "[UDPSendError] Send CSVData Error : ");
+    if (sent) logging::info(":::csvmsg : " + text);
+    return sent;
+}
+
+bool PointCloudRenderer::TCPSendRTKCustomize(const std::vector<std::string>& fields) {
+    std::string configuration;
+    for (size_t i = 0; i < fields.size(); ++i) configuration += (i ? "/" : "") + fields[i];
+    if (fields.size() != 7 || holdsSeparator(fields)) {
+        logging::error(
+            "[TCPSendError] Send RTK Error : the settings need seven fields without "
+            "\"/\"; not sent");
+        return false;
+    }
+    return channel_.command("RTK/" + configuration,
+                            "[TCPComm] Send rtk:" + maskPasswords("RTK/" + configuration).substr(4),
+                            "[TCPSendError] Send RTK Error : ");
+}
+
+bool PointCloudRenderer::TCPSendRTKConfigCheck() {
+    return channel_.command("RTKC", "[TCPComm] Send RTKC", "[TCPSendError] Send RTK Error : ");
+}
+
+bool PointCloudRenderer::TCPSendMeshMode(const std::string& network, const std::string& password,
+                                         const std::string& address) {
+    if (holdsSeparator({network, password, address})) {
+        logging::error("[TCPSendError] Send MeshMode Error : a field holds \"/\"; not sent");
+        return false;
+    }
+    const std::string arguments = network + "/" + password + "/" + address;
+    return channel_.command(
+        "Mesh/" + arguments,
+        "[TCPComm] Send MeshMode:" + maskPasswords("Mesh/" + arguments).substr(5),
+        "[TCPSendError] Send MeshMode Error : ");
+}
+
+bool PointCloudRenderer::TCPSendExitMeshMode() {
+    return channel_.command(
+        "ExitMesh", "[TCPComm] Send ExitMeshMode:", "[TCPSendError] Send ExitMeshMode Error : ");
+}
+
+bool PointCloudRenderer::sonyShutterOptionChange(int index) {
+    const std::string i = std::to_string(index);
+    return channel_.command("SONYOPT/S/" + i, "[TCPComm] Send SONYOPTS:" + i,
+                            "[UDPSendError] Send SONY Shutter Change Error : ");
+}
+
+bool PointCloudRenderer::sonyISOOptionChange(int index) {
+    const std::string i = std::to_string(index);
+    return channel_.command("SONYOPT/I/" + i, "[TCPComm] Send SONYOPTI:" + i,
+                            "[UDPSendError] Send SONY ISO Change Error : ");
+}
+
+// ---- Replies (command-channel thread; effects on the interface go to the main thread)
+
+bool PointCloudRenderer::handleReply(const std::string& reply) {
+    switch (classifyReply(reply)) {
+        case ReplyKind::BindAccepted:
+            mappingTimeOutTimeBool = false;
+            mainThread_.post([this] { host_.lostLinkAlert(false, {}); });
+            deviceDisconnected = false;
+            deviceBind = 1;
+            logging::info("[IPHandleLog] Bind Device Successful!");
+            return ipHandleBool;
+        case ReplyKind::RenameDone:
+            changeFileNameSuccess = true;
+            logging::info("[IPHandleLog] Album File Change Successful");
+            break;
+        case ReplyKind::SubCamPhotoOk:
+            logging::info("[IPHandleLog] subCamera Took Photo Successful");
+            subCameraPhoto(true);
+            break;
+        case ReplyKind::SubCamPhotoFailed:
+            logging::info("[IPHandleLog] subCamera Took Photo Failure");
+            subCameraPhoto(false);
+            break;
+        case ReplyKind::SubCamRecStarted:
+            subCamRecBool = true;
+            logging::info("[IPHandleLog] subCamera Record Start Successful");
+            break;
+        case ReplyKind::SubCamRecStartFailed:
+            subCamRecBool = false;
+            logging::info("[IPHandleLog] subCamera Record Start Failure");
+            break;
+        case ReplyKind::SubCamRecEnded:
+            subCamRecBool = false;
+            logging::info("[IPHandleLog] subCamera Record End Successful");
+            break;
+        case ReplyKind::SubCamRecEndFailed:
+            subCamRecBool = true;
+            logging::info("[IPHandleLog] subCamera Record End Failure");
+            break;
+        case ReplyKind::ExternalShot:
+            sonyCameraShutter = true;
+            logging::info("[IPHandleLog] Sony Camera shutter");
+            break;
+        case ReplyKind::RtkFix:
+            break;
+        case ReplyKind::RtkSettings:
+            logging::info("[IPHandleLog] Recv RTKCFG : " + maskPasswords(reply));
+            rtkSettingsReply(reply);
+            break;
+        case ReplyKind::DeviceInfo:
+            deviceInformation(reply);
+            break;
+        case ReplyKind::AlbumList: {
+            AlbumListAssembler::Step step = album_.feed(reply);
+            for (const std::string& line : step.logLines) logging::info(line);
+            if (step.complete) {
+                mainThread_.post([this, names = std::move(*step.complete)]() mutable {
+                    bagCount = static_cast<int>(names.size());
+                    host_.scannerRunList(std::move(names));
+                });
+            }
+            break;
+        }
+        case ReplyKind::Unknown:
+            ++unknownReplies_;
+            break;
+    }
+    return false;
+}
+
+void PointCloudRenderer::subCameraPhoto(bool ok) {
+    if (!host_.viewerSidebarSettingsContinueShot) {
+        instaCTbool = true;
+        return;
+    }
+    if (instaCTbool) return;
+    mainThread_.post([this, ok, pose = livePose.get()] {
+        const float position[3] = {pose.camPos_x, pose.camPos_y, pose.camPos_z};
+        const float rotation[4] = {pose.camQua_x, pose.camQua_y, pose.camQua_z, pose.camQua_w};
+        host_.placePhotoMarker(position, rotation, ok);
+    });
+    UDPSendCtlPts();
+}
+
+void PointCloudRenderer::rtkSettingsReply(const std::string& reply) {
+    mainThread_.post([this, reply] {
+        if (!host_.isSendingRTKCFG) {
+            host_.managerRTKCFGUIUpdate(reply);
+            return;
+        }
+        const std::vector<std::string> got = splitFields(reply);
+        const std::vector<std::string> page = host_.rtkFields();
+        bool same = got.size() >= 8 && page.size() == 7;
+        for (size_t i = 0; same && i < 7; ++i) same = got[i + 1] == page[i];
+        if (same)
+            host_.alertDisplay("Success", "成功", 2);
+        else
+            host_.alertDisplay("Failed", "失败", 2);
+        host_.isSendingRTKCFG = false;
+    });
+}
+
+void PointCloudRenderer::deviceInformation(const std::string& reply) {
+    DeviceInfo info = parseDeviceInfo(reply);
+    logging::info("[IPHandleLog] Receive Firmware Version : " + info.versionText);
+    logging::info("[IPHandleLog] Receive Device Name : " + info.model);
+    if (!info.version) {
+        logging::warning("[IPHandleLog] the firmware version \"" + info.versionText +
+                         "\" is not a dotted version; it is shown but not compared");
+    }
+    if (info.model == "orbisk") deviceObjModel = 1;
+    if (info.model == "kestra") deviceObjModel = 2;
+    mainThread_.post([this, info = std::move(info)] {
+        deviceFirmwareVersionNum = info.version;
+        std::string name = info.model;
+        if (info.model == "orbisk") {
+            name = "360";
+            host_.deviceFigure("Orbisk");
+        } else if (info.model == "kestra") {
+            host_.deviceFigure("kestra");
+        }
+        host_.deviceIdentity(name, info.versionText);
+        if (info.version && host_.deviceFirmwareUpdateVersionNum &&
+            *host_.deviceFirmwareUpdateVersionNum > *info.version) {
+            host_.firmwareNeedsUpdate();
+        }
+        static const Version Threshold = *Version::parse("0.0.4");
+        host_.isNewFirmwareVersion(info.version && *info.version > Threshold);
+    });
+}
+
+// ---- Streams
+
+IngestSwitches PointCloudRenderer::ingestSwitches() const {
+    IngestSwitches s;
+    s.record = host_.mobileSave && !mobileSpaceIsFull;
+    if (s.record) {
+        const std::string path = host_.mobileSavePath.get();
+        if (!path.empty()) s.recordPath = appPath_ + path;
+    }
+    s.resolution = host_.resolutionNum;
+    return s;
+}
+
+// With the forest mode's custom height on, its slider spans the cloud's height range. One update
+// waits on the main thread at a time; it reads the newest extent when it runs.
+void PointCloudRenderer::followForestHeight() {
+    if (!host_.forestModeOptionPlatCustomToggle || forestRangePending_.exchange(true)) return;
+    mainThread_.post([this] {
+        forestRangePending_ = false;
+        const CloudExtent e = extent.get();
+        host_.forestHeightRange(e.minAxisValue, e.maxAxisValue);
+    });
+}
+
+void PointCloudRenderer::handleHeartbeat(std::span<const std::byte> datagram) {
+    auto failed = [this](const std::string& error) {
+        logging::error("[StatusReceiveError] Heart Beat Package Receive Error : " + error);
+        ++heartbeatFailures_;
+        status.update([](HeartbeatStatus& s) { s.resetToUnknown(); });
     };
-
-    // Recording follows the switches datagram by datagram; the file is open for this one only.
-    const std::string savePath = ui_.mobileSavePath.get();
-    RecordFile file;
-    const bool record = ui_.mobileSave && !mobileSpaceIsFull && !savePath.empty();
-    if (record) {
-        if (auto error = file.open(appPath_ + savePath)) return fail(*error);
+    if (datagram.size() > HeartbeatSize) {
+        return failed("a heartbeat of " + std::to_string(datagram.size()) +
+                      " bytes is longer than 128");
     }
-    pointCloudIsReceive = true;
-
-    PointDatagramResult result;
-    if (auto error = pointProcessor_.process(datagram, ui_.resolutionNum, record, result, vertices,
-                                             records)) {
-        return fail(*error);
+    const std::string text = decodeUtf8Lossy(datagram.data(), datagram.size());
+    logging::info("[StatusReceiveLog] serverToClock Receive : " + text);
+    lidarStatusStr.set(text);
+    HeartbeatEvents events;
+    std::optional<std::string> error;
+    status.update([&](HeartbeatStatus& s) { error = applyHeartbeat(text, s, events); });
+    if (events.cardRemoved) {
+        mainThread_.post([this] { host_.isSDCardEject = true; });
     }
-    pointsReceived += result.points;
-    pointsAdmitted += result.admitted;
-    pointsRejected += result.rejected;
-
-    if (record && !records.empty()) {
-        auto error = file.write(records);
-        if (!error) error = file.close();
-        if (error) {
-            logging::error(std::string("[BinaryWriterError] Binary Writer ") +
-                           (file.created() ? "OpenOrCreate" : "Append") +
-                           " Point Cloud Data Error : " + *error);
-        }
-    }
-    file.close();
-    records.clear();
-
-    if (result.hasExtent) {
-        widen(maxAxisX, result.maxX, true), widen(minAxisX, result.minX, false);
-        widen(maxAxisY, result.maxY, true), widen(minAxisY, result.minY, false);
-        widen(maxAxisZ, result.maxZ, true), widen(minAxisZ, result.minZ, false);
-        getAxis = true;
-    }
-    maxAxisValue = maxAxisY.load();
-    minAxisValue = minAxisY.load();
-
-    if (!vertices.empty()) handOver.append(vertices.data(), vertices.size());
-    vertices.clear();
-    ++pointDatagrams;
-}
-
-void PointCloudRenderer::ReceiveStatusData() {
-    logging::info("[PCRLog]StatusThread Start");
-    AlignedBuffer buffer(2048);
-    while (true) {
-        const ReceiveResult r = statusSocket_.receive({buffer.data(), buffer.size()});
-        if (r.kind == ReceiveResult::Kind::Closed) break;
-        if (r.kind == ReceiveResult::Kind::Error) {
-            logging::error("[StatusReceiveError] Heart Beat Package Receive Error : " +
-                           errorText(r.error));
-            continue;
-        }
-        if (!heartbeatFilter_.accept(r.sender)) continue;
-        if (r.size > HeartbeatSize || r.truncated) {
-            logging::error(
-                "[StatusReceiveError] Heart Beat Package Receive Error : a heartbeat of " +
-                std::to_string(r.size) + " bytes is longer than 128");
-            continue;
-        }
-        const std::string text = decodeUtf8Lossy(buffer.data(), r.size);
-        logging::info("[StatusReceiveLog] serverToClock Receive : " + text);
-        lidarStatusStr.set(text);
-        ++heartbeats;
+    if (error) return failed(*error);
+    if (events.runInProgress && !reconnectMappingBool && pointCloudIsReceive) {
+        logging::info("[PCRLog]reconnectMapping");
+        reconnectMappingBool = true;
+        mainThread_.post([this] { host_.reconnectMapping(); });
     }
 }
 
-void PointCloudRenderer::receiveDiscard(UdpSocket& socket, SenderFilter& filter,
-                                        std::atomic<uint64_t>& count, const char* name) {
-    AlignedBuffer buffer(MaxUdpPayload + 1);
-    while (true) {
-        const ReceiveResult r = socket.receive({buffer.data(), buffer.size()});
-        if (r.kind == ReceiveResult::Kind::Closed) break;
-        if (r.kind == ReceiveResult::Kind::Error) {
-            if (r.error == EAGAIN || r.error == EWOULDBLOCK) continue;  // receive time-out
-            logging::error(std::string(name) + " Receive Error : " + errorText(r.error));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        if (filter.accept(r.sender)) ++count;
+void PointCloudRenderer::handlePose(std::span<const std::byte> datagram) {
+    const auto decoded = net::decodePoseDatagram(datagram);
+    if (!decoded) {
+        ++poseFailures_;
+        logging::error(
+            "[PositionDataError] udpPositon Receive Position Error : a pose datagram of " +
+            std::to_string(datagram.size()) + " bytes is shorter than 60");
+        return;
     }
+    const LivePose pose = LivePose::fromScanner(*decoded);
+    livePose.set(pose);
+
+    if (host_.mobileSave) {
+        const std::string name = host_.mobilePathSavePath.get();
+        if (!name.empty()) {
+            RecordFile file;
+            auto error = file.open(appPath_ + name, PathFileRecordSize);
+            const bool created = file.created();
+            if (!error) error = file.write(pose.pathRecord());
+            if (!error) error = file.close();
+            if (error) {
+                logging::error(std::string("[BinaryWriterError] BinaryWriter ") +
+                               (created ? "OpenOrCreate" : "Append") +
+                               " Camera Position Error : " + *error);
+            } else {
+                ++pathRecords_;
+            }
+        }
+    }
+
+    const int clipMode = host_.clipMode;
+    const bool followHeight = clipMode == 1 || (host_.viewerSidebarDisplayForestModeToggle &&
+                                                !host_.forestModeOptionPlatCustomToggle);
+    const float clipRange = host_.clipRange;
+    mainThread_.post([this, pose, followHeight, clipMode, clipRange] {
+        trajectory.push_back({pose.camPos_x, pose.camPos_y, pose.camPos_z});
+        historyPathPointCount = static_cast<int>(trajectory.size());
+        if (followHeight) returnZPlat(pose.camPos_y);
+        if (clipMode == 2) returnDisplayRange(clipRange);
+    });
 }
+
+void PointCloudRenderer::handleGnss(std::span<const std::byte> datagram) {
+    if (datagram.empty()) {
+        logging::info("[GPSThreadLog] Receive GPS MSD Timeout");
+        rtkStatus = false;
+        receveGPSString.set({});
+        return;
+    }
+    std::string text(reinterpret_cast<const char*>(datagram.data()), datagram.size());
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) > 0x7f) c = '?';
+    }
+    rtkStatus = true;
+    logging::info("[GPSThreadLog] Receive GPS MSG : " + text);
+    receveGPSString.set(std::move(text));
+}
+
+// ---- Display operations and clearing
 
 void PointCloudRenderer::displayModeChange(int mode) {
     static constexpr const char* Lines[] = {"[PCRLog]changeRGB", "[PCRLog]changeIntensity",
@@ -418,8 +634,9 @@ void PointCloudRenderer::displayModeChange(int mode) {
     if (mode < 0 || mode > 3) return;
     logging::info(Lines[mode]);
     display.displayModeValue = mode;
-    display.maxAxisValue = maxAxisValue;
-    display.minAxisValue = minAxisValue;
+    const CloudExtent e = extent.get();
+    display.maxAxisValue = e.maxAxisValue;
+    display.minAxisValue = e.minAxisValue;
     liveMesh.applyDisplayToAll();
 }
 
@@ -431,7 +648,7 @@ void PointCloudRenderer::returnPointSize(float size) {
 void PointCloudRenderer::returnAlpha(float value) {
     display.alpha = value;
     liveMesh.setFloatOnAll("_Alpha", value);
-    ui_.settings().setFloat("Alpha", value);
+    host_.settings().setFloat("Alpha", value);
 }
 
 void PointCloudRenderer::returnZPlat(float height) {
@@ -439,14 +656,15 @@ void PointCloudRenderer::returnZPlat(float height) {
     liveMesh.setFloatOnAll("_zPlat", height);
 }
 
-void PointCloudRenderer::returnZPlatRange(float extent) {
-    display.zPlatRange = extent;
-    liveMesh.setFloatOnAll("_zPlatRange", extent);
+void PointCloudRenderer::returnZPlatRange(float extentValue) {
+    display.zPlatRange = extentValue;
+    liveMesh.setFloatOnAll("_zPlatRange", extentValue);
 }
 
 void PointCloudRenderer::returnDisplayRange(float d) {
     display.displayRange = d;
-    const float x = camPos_x, y = camPos_y, z = camPos_z;
+    const LivePose p = livePose.get();
+    const float x = p.camPos_x, y = p.camPos_y, z = p.camPos_z;
     display.rangeMaxX = x + d, display.rangeMinX = x - d;
     display.rangeMaxY = y + d, display.rangeMinY = y - d;
     display.rangeMaxZ = z + d, display.rangeMinZ = z - d;
@@ -461,14 +679,36 @@ void PointCloudRenderer::returnDisplayRange(float d) {
 void PointCloudRenderer::pointClear() {
     logging::info("[PCRLog]cleanPt");
     try {
-        getAxis = false;
         liveMesh.clear();
         cubeDic.clearDic();
-        maxAxisX = -99999.0f, maxAxisY = -99999.0f, maxAxisZ = -99999.0f;
-        minAxisX = 99999.0f, minAxisY = 99999.0f, minAxisZ = 99999.0f;
+        extent.set(CloudExtent::cleared());
+        // The trajectory, the control points and the photo markers go with the cloud.
+        trajectory.clear();
+        historyPathPointCount = 0;
+        host_.liveViewCleared();
     } catch (const std::exception& e) {
         logging::error(std::string("[PCRErr] pointClear Err : ") + e.what());
     }
+}
+
+// ---- Supervision
+
+void PointCloudRenderer::resetLink() {
+    instaCTbool = true;
+    channel_.closeSocket();
+    IPThreadRuning = false;
+    host_.deviceIdentity("Unknown Device", "N/A");
+    host_.deviceFigure("nullObject");
+    deviceObjModel = 0;
+    status.update([](HeartbeatStatus& s) { s.deviceCPUTemperature = 0; });
+    deviceBind = 0;
+    host_.viewerSDStatus2Alert = false;
+    host_.scannerRunListCleared();
+    bagCount = 0;
+    host_.controlPointLabelIndex = 0;
+    reconnectMappingBool = false;
+    channel_.stop(true);
+    status.update([](HeartbeatStatus& s) { s.insta360Status = 0; });
 }
 
 }  // namespace tervalo::link

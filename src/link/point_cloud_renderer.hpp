@@ -1,39 +1,46 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
 #include "common/shared_text.hpp"
+#include "common/shared_value.hpp"
+#include "common/version.hpp"
 #include "display/display_parameters.hpp"
 #include "display/hand_over_list.hpp"
 #include "display/live_mesh.hpp"
 #include "display/node_dic_list.hpp"
+#include "link/command_channel.hpp"
+#include "link/datagram_receiver.hpp"
+#include "link/heartbeat.hpp"
 #include "link/link_config.hpp"
+#include "link/link_host.hpp"
+#include "link/link_supervisor.hpp"
+#include "link/live_pose.hpp"
 #include "link/network_info.hpp"
-#include "link/point_stream.hpp"
-#include "link/sender_filter.hpp"
-#include "link/socket.hpp"
+#include "link/point_ingest.hpp"
+#include "link/replies.hpp"
 #include "scene/node.hpp"
-#include "ui/ui.hpp"
 
 namespace tervalo::link {
 
-// The device-link component: every socket and background thread that talks to the scanner, the
-// link state that the interface reads each frame, the cloud extent and the live point meshes.
+// The device-link component: the command channel, the four streams from the scanner (heartbeat,
+// points, pose, GNSS), the supervision of the link and the live view's meshes, with the fields
+// the interface reads each frame.
 //
-// Threads: the command channel (bind, then one reply per read), the heartbeat, the point stream,
-// the pose and the GNSS stream. They never touch the scene: they write atomics, replace texts as
-// a whole, append to the hand-over list, or post to the main-thread queue.
+// Threads: the command channel and one per stream. They never touch the scene or the
+// interface: they write atomics, replace shared values as a whole, append to the hand-over list,
+// or post to the main-thread queue, which the frame applies in arrival order.
 class PointCloudRenderer {
 public:
     struct Wiring {
-        ui::UI& ui;
+        LinkHost& host;
         MainThreadQueue& mainThread;
         const Clock& clock;
         NetworkInfo& network;
@@ -51,7 +58,7 @@ public:
     bool OnEnable();
     // Start, before the first frame: folders, the overview's renderer.
     void Start();
-    // Frame update on the main thread: binding while unbound, then the mesh building.
+    // Frame update on the main thread: supervision, indicators, meshes.
     void Update();
     // Quit: stop the threads, then send "KILLPROC" and "UNBIND".
     void OnApplicationQuit();
@@ -59,11 +66,40 @@ public:
     void OnDisable();
 
     // Command channel.
-    void getIP();
+    void getIP() { channel_.getIP(); }
     void linkDisconnectPress();
+    // Whether the command channel stands, and the phone is on the scanner's network.
+    bool IsOnline();
+    // The start command; a failed send is returned to the caller (false with the error).
+    bool UDPSend(const std::string& name, bool saveBag, int downSample, const std::string& offline,
+                 std::string* error);
     bool UDPSend2();  // "KILLPROC"
+    bool UDPSend3();  // "FILELIST"
+    bool UDPSendRename(const std::string& from, const std::string& to);
+    bool deletePackage(const std::vector<std::string>& names);
+    bool deleteAllPackage();
+    bool UDPSendScanMode(const std::string& mode);
+    bool UDPSendSubCamRecStart();
+    bool UDPSendSubCamRecEnd();
+    bool UDPSendCtlPts();
+    bool UDPSendAddCP();
+    bool UDPSendDeleteCP(int index);
+    bool TCPSendCPIndexChanged(int from, int to);
+    bool UDPSendForestMark(const std::string& payload);
+    // The seven RTK fields; refused (and logged) when a field holds "/".
+    bool TCPSendRTKCustomize(const std::vector<std::string>& fields);
+    bool TCPSendRTKConfigCheck();
+    // Refused (and logged) when a field holds "/".
+    bool TCPSendMeshMode(const std::string& network, const std::string& password,
+                         const std::string& address);
+    bool TCPSendExitMeshMode();
+    bool sonyShutterOptionChange(int index);
+    bool sonyISOOptionChange(int index);
 
-    // Empties the live view.
+    // A run was stopped by the interface: starts the stop time-out.
+    void mappingStopped() { supervisor_.runStopped(clock_.steadyMs()); }
+
+    // Empties the live view: cells, extent, meshes, trajectory, markers.
     void pointClear();
 
     // Display operations: each applies to every chunk and the overview.
@@ -78,31 +114,56 @@ public:
     std::string appVersion = "0.2.4";
     SharedText defaultIPString;
     SharedText LocalIPduan;
-    std::atomic<int> deviceBind{0};
-    std::atomic<bool> deviceDisconnected{false};
-    std::atomic<bool> IPThreadRuning{false};
-    std::atomic<bool> ipHandleBool{true};
-    std::atomic<bool> AutoBind{true};
+    std::atomic<int>& deviceBind = channel_.deviceBind;
+    std::atomic<bool>& deviceDisconnected = channel_.deviceDisconnected;
+    std::atomic<bool>& IPThreadRuning = channel_.IPThreadRuning;
+    std::atomic<bool>& ipHandleBool = channel_.ipHandleBool;
+    std::atomic<bool>& AutoBind = channel_.AutoBind;
     std::atomic<bool> mappingTimeOutTimeBool{false};
+    std::atomic<bool> changeFileNameSuccess{false};
+    std::atomic<bool> instaCTbool{true};
+    std::atomic<bool> subCamRecBool{false};
+    std::atomic<bool> sonyCameraShutter{false};
+    std::atomic<int> deviceObjModel{0};
+    std::optional<Version> deviceFirmwareVersionNum;  // main thread
+    int bagCount = 0;                                 // main thread
     std::atomic<bool> mobileSpaceIsFull{false};
+    std::atomic<int> lidarStatusWork{1};  // 2 on the scanner's network, 1 not
+    int64_t currentTimestamp = 0;         // Unix milliseconds, each frame
+
+    // Heartbeat.
     SharedText lidarStatusStr;
+    SharedValue<HeartbeatStatus> status;
+    std::atomic<bool> reconnectMappingBool{false};
 
-    // Stream state.
+    // Points.
     std::atomic<bool> pointCloudIsReceive{false};
-    std::atomic<bool> getAxis{false};
-    std::atomic<float> maxAxisX{0}, maxAxisY{0}, maxAxisZ{-99999};
-    std::atomic<float> minAxisX{0}, minAxisY{0}, minAxisZ{99999};
-    std::atomic<float> maxAxisValue{0}, minAxisValue{0};
+    SharedValue<CloudExtent> extent;
 
-    // Live pose, scene frame (written by the pose stream).
-    std::atomic<float> camPos_x{0}, camPos_y{0}, camPos_z{0};
+    // Pose and GNSS.
+    SharedValue<LivePose> livePose;
+    // The trajectory's vertices (scene frame), main thread; historyPathPointCount is its size.
+    std::vector<std::array<float, 3>> trajectory;
+    int historyPathPointCount = 0;
+    SharedText receveGPSString;
+    std::atomic<bool> rtkStatus{false};
 
     // Counters of what the streams delivered and dropped.
-    std::atomic<uint64_t> pointDatagrams{0}, pointsReceived{0}, pointsAdmitted{0};
-    std::atomic<uint64_t> pointsRejected{0}, pointDatagramFailures{0};
-    std::atomic<uint64_t> heartbeats{0}, poseDatagrams{0}, gnssDatagrams{0};
+    const PointStreamCounters& pointCounters() const { return ingest_.counters; }
+    uint64_t pointDatagrams() const { return ingest_.counters.pointDatagrams.load(); }
+    uint64_t heartbeats() const { return heartbeatReceiver_.received(); }
+    uint64_t heartbeatFailures() const { return heartbeatFailures_.load(); }
+    uint64_t poseDatagrams() const { return poseReceiver_.received(); }
+    uint64_t poseFailures() const { return poseFailures_.load(); }
+    uint64_t pathRecords() const { return pathRecords_.load(); }
+    uint64_t gnssDatagrams() const { return gnssReceiver_.received(); }
+    uint64_t unknownReplies() const { return unknownReplies_.load(); }
     uint64_t rejectedSenders() const;
+    uint64_t handOverDropped() { return handOver.dropped(); }
+    uint64_t mainThreadDropped() const { return mainThread_.dropped(); }
     int pointReceiveBufferGranted() const { return pointReceiveBufferGranted_; }
+    // One line with every counter, for the log and the tools.
+    std::string countersLine();
 
     display::DisplayParameters display;
     display::HandOverList handOver;
@@ -110,42 +171,46 @@ public:
     display::LiveMesh liveMesh;
 
     const LinkConfig& config() const { return config_; }
+    LinkSupervisor& supervisor() { return supervisor_; }
+    CommandChannel& channel() { return channel_; }
+    LinkHost& host() { return host_; }
+    NetworkInfo& network() { return network_; }
 
 private:
-    void ipHandle();
-    bool handleReply(const std::string& text);
-    void ReceiveData();
-    void handlePointDatagram(std::span<const std::byte> datagram, std::vector<LivePoint>& vertices,
-                             std::vector<std::byte>& records);
-    void ReceiveStatusData();
-    void receiveDiscard(UdpSocket& socket, SenderFilter& filter, std::atomic<uint64_t>& count,
-                        const char* closeLine);
-    bool sendCommand(const std::string& text, std::string* error);
-    void stopCommandThread(bool closeSocket);
+    friend class LinkSupervisor;
+
+    bool handleReply(const std::string& reply);
+    void subCameraPhoto(bool ok);
+    void rtkSettingsReply(const std::string& reply);
+    void deviceInformation(const std::string& reply);
+    void followForestHeight();
+    void handleHeartbeat(std::span<const std::byte> datagram);
+    void handlePose(std::span<const std::byte> datagram);
+    void handleGnss(std::span<const std::byte> datagram);
+    IngestSwitches ingestSwitches() const;
+    void showLinkIndicators();
     void stopReceivers();
     void applyScannerAddress();
+    // The link reset of a dead channel.
+    void resetLink();
 
-    ui::UI& ui_;
+    LinkHost& host_;
     MainThreadQueue& mainThread_;
     const Clock& clock_;
     NetworkInfo& network_;
     LinkConfig config_;
     std::string appPath_;
-
-    PointDatagramProcessor pointProcessor_{cubeDic};  // the point thread's
     std::atomic<uint32_t> scannerAddress_{0};
-    SenderFilter heartbeatFilter_, pointFilter_, poseFilter_, gnssFilter_;
 
-    std::mutex tcpMutex_;
-    std::shared_ptr<TcpStream> tcpClient_;
-    std::atomic<bool> ipStop_{false};
-    std::jthread ipThread_;
-
-    UdpSocket statusSocket_, pointSocket_, poseSocket_, gnssSocket_;
-    std::jthread statusThread_, pointThread_, poseThread_, gnssThread_;
+    CommandChannel channel_;
+    AlbumListAssembler album_;  // the channel thread's
+    DatagramReceiver heartbeatReceiver_, pointReceiver_, poseReceiver_, gnssReceiver_;
+    PointIngest ingest_;
+    LinkSupervisor supervisor_{*this};
     int pointReceiveBufferGranted_ = 0;
-
-    int64_t SleepTime_ = 0;
+    std::atomic<uint64_t> heartbeatFailures_{0}, poseFailures_{0}, pathRecords_{0};
+    std::atomic<uint64_t> unknownReplies_{0};
+    std::atomic<bool> forestRangePending_{false};
     bool quitDone_ = false;
     bool disabled_ = false;
 };

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "link/point_datagram.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::link {
 
@@ -24,11 +24,11 @@ std::optional<std::string> PointDatagramProcessor::process(std::span<const std::
                                                            std::vector<LivePoint>& admittedOut,
                                                            std::vector<std::byte>& recordsOut) {
     result = {};
-    if (datagram.size() < PointRecordSize) {
+    if (datagram.size() < net::PointRecordSize) {
         return "a datagram of " + std::to_string(datagram.size()) + " bytes has no label";
     }
-    result.label = readU32(datagram.data() + 12);
-    const size_t n = pointCountOf(datagram.size());
+    result.label = net::readU32(datagram.data() + 12);
+    const size_t n = net::pointCountOf(datagram.size());
     result.points = n;
     if (n == 0) return std::nullopt;
 
@@ -42,7 +42,7 @@ std::optional<std::string> PointDatagramProcessor::process(std::span<const std::
     constexpr float Low = -2147483648.0f, High = 2147483648.0f;
     for (size_t k = 0; k < n; ++k) {
         float xyz[3];
-        std::memcpy(xyz, base + k * PointRecordSize, sizeof xyz);
+        std::memcpy(xyz, base + k * net::PointRecordSize, sizeof xyz);
         const float qx = xyz[0] / r, qy = xyz[1] / r, qz = xyz[2] / r;
         // NaN fails every comparison; infinities and huge values fail the range.
         const bool ok =
@@ -63,7 +63,7 @@ std::optional<std::string> PointDatagramProcessor::process(std::span<const std::
     result.maxX = maxX, result.maxY = maxY, result.maxZ = maxZ;
 
     admitted_.resize(m);
-    const size_t admittedCount = cells_.admitBatch(keys_.data(), m, admitted_.data());
+    const size_t admittedCount = cells_.admitBatch(keys_.data(), m, admitted_.data(), r);
     result.admitted = admittedCount;
     if (admittedCount == 0) return std::nullopt;
 
@@ -75,14 +75,15 @@ std::optional<std::string> PointDatagramProcessor::process(std::span<const std::
     std::byte* rec = record ? recordsOut.data() + recordBase : nullptr;
     for (size_t j = 0; j < m; ++j) {
         if (!admitted_[j]) continue;
-        const ScannerPoint p = readPointRecord(base + accepted_[j] * PointRecordSize);
+        const net::ScannerPoint p =
+            net::readPointRecord(base + accepted_[j] * net::PointRecordSize);
         *out++ = {
             p.x, p.z, p.y, ByteToUnit[p.r], ByteToUnit[p.g], ByteToUnit[p.b], ByteToUnit[p.a]};
         if (rec) {
             const float scene[3] = {p.x, p.z, p.y};
             std::memcpy(rec, &result.label, 4);
             std::memcpy(rec + 4, scene, 12);
-            std::memcpy(rec + 16, base + accepted_[j] * PointRecordSize + 12, 4);
+            std::memcpy(rec + 16, base + accepted_[j] * net::PointRecordSize + 12, 4);
             rec += PointFileRecordSize;
         }
     }

@@ -4,7 +4,7 @@
 
 namespace tervalo::link {
 
-bool SenderFilter::accept(const Endpoint& sender) {
+bool SenderFilter::accept(const net::Endpoint& sender) {
     if (sender.address == scanner_.load(std::memory_order_relaxed)) return true;
     const uint64_t total = rejected_.fetch_add(1) + 1;
     const int64_t now = clock_.steadyMs();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/clock.hpp"
-#include "link/socket.hpp"
+#include "net/socket.hpp"
 
 namespace tervalo::link {
 
@@ -17,7 +17,7 @@ public:
         : stream_(std::move(stream)), scanner_(scanner), clock_(clock) {}
 
     // Receive thread only.
-    bool accept(const Endpoint& sender);
+    bool accept(const net::Endpoint& sender);
     uint64_t rejected() const { return rejected_.load(); }
 
 private:

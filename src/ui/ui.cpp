@@ -1,11 +1,12 @@
 #include "ui/ui.hpp"
 
 #include "common/run_name.hpp"
+#include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 
 namespace tervalo::ui {
 
-UI::UI(SettingsStore& store, std::string appDataDir)
+UI::UI(settings::SettingsStore& store, std::string appDataDir)
     : settings_(store), appDataDir_(std::move(appDataDir)) {}
 
 void UI::startUp() {
@@ -20,17 +21,19 @@ void UI::startUp() {
     mobileSaveName = settings_.getString("mobileSaveName");
     recordStartTime = settings_.getString("recordStartTime");
 
-    if (!mobileSaveName.empty()) {
+    if (mobileSaveName.empty()) {
+        logging::error("[UIErr] stored mobileSaveName is empty: nothing will be recorded");
+    } else {
         // A stored name reaches file paths: one that is not a plain file name is not used.
         if (!isSafeFileName(mobileSaveName)) {
             logging::error("[UIErr] stored mobileSaveName is not a file name: " + mobileSaveName);
             mobileSaveName.clear();
         } else {
             mobileSavePath.set("/record/" + mobileSaveName);
-            mobilePathSavePath = "/pathRecord/" + mobileSaveName;
+            mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
             mobileCSVPath = "/CSV/" + mobileSaveName;
             logging::info("mobileSavePath = " + mobileSavePath.get() + " mobilePathSavePath = " +
-                          mobilePathSavePath + " mobileCSVPath = " + mobileCSVPath);
+                          mobilePathSavePath.get() + " mobileCSVPath = " + mobileCSVPath);
         }
     }
 
@@ -47,7 +50,7 @@ void UI::setResolutionText(const std::string& text) {
 }
 
 void UI::resolutionChange() {
-    const float value = textToFloat(resolutionText_).value_or(0.0f);
+    const float value = settings::textToFloat(resolutionText_).value_or(0.0f);
     if (value < 1) {
         resolutionNum = 0.01f;
         setResolutionText("1");
@@ -68,6 +71,107 @@ void UI::alertDisplay(const std::string& en, const std::string& zh, int seconds)
     const std::string& text = appLanguage == "zh" ? zh : en;
     logging::info("[UILog] Alert : " + text);
     if (onAlert) onAlert(text, seconds);
+}
+
+namespace {
+// Every text the link's calls show exists in both languages.
+struct Texts {
+    const char* en;
+    const char* zh;
+};
+constexpr Texts Connected{"Connected", "已连接"};
+constexpr Texts Disconnected{"Disconnected", "未连接"};
+}  // namespace
+
+void UI::lidarStatusStandby() {
+    if (pointCloud) pointCloud->lidarStatusWork = 2;
+    wifiIcon = "icon/WIFI";
+    viewersidebarwlanstatus = appLanguage == "zh" ? Connected.zh : Connected.en;
+}
+
+void UI::lidarStatusStop() {
+    if (pointCloud) pointCloud->lidarStatusWork = 1;
+    wifiIcon = "icon/NO_WIFI";
+    viewersidebarwlanstatus = appLanguage == "zh" ? Disconnected.zh : Disconnected.en;
+}
+
+void UI::deviceBindLogoChangeCon() {
+    if (pointCloud) pointCloud->deviceBind = 1;
+    bindIcon = "icon/deviceStatusPoint_green";
+    viewersidebarbindstatus = appLanguage == "zh" ? Connected.zh : Connected.en;
+}
+
+void UI::deviceBindLogoChangeYello() {
+    bindIcon = "icon/deviceStatusPoint_yellow";
+    viewersidebarbindstatus = appLanguage == "zh" ? Connected.zh : Connected.en;
+}
+
+void UI::deviceBindLogoChangeDiscon() {
+    bindIcon = "icon/deviceStatusPoint_red";
+    viewersidebarbindstatus = appLanguage == "zh" ? Disconnected.zh : Disconnected.en;
+}
+
+void UI::sdSizeFullAlert() {
+    if (sdAlert) return;
+    alertDisplay("Devices Storage Full", "设备存储已满", 2);
+    sdAlert = true;
+    sdCardAvil = false;
+    if (pointCloud) pointCloud->UDPSend2();
+}
+
+// Taking charge of a run the scanner reports as recording. The run's timer and the screens of
+// the resumption come with the run control.
+void UI::reconnectMapping() {
+    logging::info("[UILog] reconnectMapping");
+    ++reconnectCount;
+    playtimeStart = true;
+    isPlaying = true;
+    startStopIcon = "icon/stopMapping";
+}
+
+void UI::runStoppedInInterface() {
+    playtimecountelementVisible = false;
+    startStopIcon = "icon/startMapping";
+    isPlaying = false;
+    playtimeStart = false;
+}
+
+void UI::lostLinkAlert(bool visible, const std::string& countdown) {
+    viewermappingalertVisible = visible;
+    if (!countdown.empty()) viewermappingtimecountlabel = countdown;
+}
+
+void UI::scannerStorage(const std::string& icon, float low, float high, const std::string& title) {
+    viewersdstatus = icon;
+    storageLow = low, storageHigh = high;
+    storageTitle = title;
+}
+
+void UI::deviceIdentity(const std::string& name, const std::string& firmware) {
+    viewerDeviceNameString = name;
+    viewerSideBarFirmwareVersionString = firmware;
+}
+
+void UI::deviceFigure(const std::string& objectName) { deviceObject = objectName; }
+
+void UI::scannerRunList(std::vector<std::string> names) {
+    items = std::move(names);
+    getFileStatus = true;
+}
+
+void UI::managerRTKCFGUIUpdate(const std::string& reply) { rtkCFGReply = reply; }
+
+std::vector<std::string> UI::rtkFields() const { return {rtkInputs.begin(), rtkInputs.end()}; }
+
+int UI::placePhotoMarker(const float position[3], const float[4], bool keep) {
+    const int number = static_cast<int>(controlPointPosList.size());
+    if (keep) controlPointPosList.push_back({position[0], position[1], position[2]});
+    return number;
+}
+
+void UI::forestHeightRange(float low, float high) {
+    forestModeOptionPlatSliderLow = low;
+    forestModeOptionPlatSliderHigh = high;
 }
 
 }  // namespace tervalo::ui

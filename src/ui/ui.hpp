@@ -1,21 +1,31 @@
 #pragma once
 
-#include <atomic>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/shared_text.hpp"
 #include "common/version.hpp"
-#include "ui/stored_settings.hpp"
+#include "link/link_host.hpp"
+#include "settings/stored_settings.hpp"
+
+namespace tervalo::link {
+class PointCloudRenderer;
+}
 
 namespace tervalo::ui {
 
 // The interface controller: owner of the shared interface flags and the stored settings. This
-// holds what the live view and the link read now; the screens come with the element model.
-class UI {
+// holds what the live view and the link read and show now; the screens come with the element
+// model, which will show the indicator fields below.
+class UI final : public link::LinkHost {
 public:
-    UI(SettingsStore& store, std::string appDataDir);
+    UI(settings::SettingsStore& store, std::string appDataDir);
+
+    // Set when the scene is composed.
+    link::PointCloudRenderer* pointCloud = nullptr;
 
     // Start-up: reads the stored settings into their fields, rebuilds the run paths of a run
     // that was open, applies the resolution.
@@ -27,38 +37,79 @@ public:
 
     // The alert box: an English and a Chinese text, hidden after the given seconds. Until the
     // interface exists it is shown through the log.
-    void alertDisplay(const std::string& en, const std::string& zh, int seconds);
+    void alertDisplay(const std::string& en, const std::string& zh, int seconds) override;
     std::function<void(const std::string& text, int seconds)> onAlert;
 
-    StoredSettings& settings() { return settings_; }
-    const std::string& appDataDir() const { return appDataDir_; }
+    settings::StoredSettings& settings() override { return settings_; }
+    const std::string& appDataDir() const override { return appDataDir_; }
 
     // The text of the field "resolution"; setting it raises its change event.
-    std::string resolutionText() const { return resolutionText_; }
+    std::string resolutionText() const override { return resolutionText_; }
     void setResolutionText(const std::string& text);
 
-    // Fields read by the link's threads.
-    std::atomic<float> resolutionNum{0.01f};
-    std::atomic<bool> isPlaying{false};
-    std::atomic<bool> mobileSave{true};
-    SharedText mobileSavePath;
-    std::atomic<bool> viewerSDStatus2Alert{false};
+    // The link's indicator calls.
+    void lidarStatusStandby() override;
+    void lidarStatusStop() override;
+    void deviceBindLogoChangeCon() override;
+    void deviceBindLogoChangeYello() override;
+    void deviceBindLogoChangeDiscon() override;
+    void sdSizeFullAlert() override;
+    void reconnectMapping() override;
+    void runStoppedInInterface() override;
+    void lostLinkAlert(bool visible, const std::string& countdown) override;
+    void scannerStorage(const std::string& icon, float low, float high,
+                        const std::string& title) override;
+    void deviceIdentity(const std::string& name, const std::string& firmware) override;
+    void deviceFigure(const std::string& objectName) override;
+    void firmwareNeedsUpdate() override { deviceFirmwareNeedUpdate = true; }
+    void isNewFirmwareVersion(bool value) override { isNewFirmware = value; }
+    void scannerRunList(std::vector<std::string> names) override;
+    void scannerRunListCleared() override { items.clear(); }
+    void liveViewCleared() override { controlPointPosList.clear(); }
+    void managerRTKCFGUIUpdate(const std::string& reply) override;
+    std::vector<std::string> rtkFields() const override;
+    int placePhotoMarker(const float position[3], const float rotation[4], bool keep) override;
+    void forestHeightRange(float low, float high) override;
 
     // Main-thread fields.
     std::string appLanguage = "en";
-    int pointLimitNum = 1;
     bool saveBag = false;
+    bool playtimeStart = false;
+    bool sdAlert = false;
     std::string mobileSaveName;
     std::string recordStartTime;
-    std::string mobilePathSavePath;
     std::string mobileCSVPath;
     float alphaSlider = 1;
     float fileAlbumViewerAlphaSlider = 1;
     float fileAlbumViewerPointSizeSlider = 1;
-    std::optional<Version> deviceFirmwareUpdateVersionNum;
+
+    // What the indicators show, until the element model shows it.
+    std::string wifiIcon = "icon/NO_WIFI";  // "topr2"
+    std::string viewersidebarwlanstatus = "Disconnected";
+    std::string bindIcon = "icon/deviceStatusPoint_red";  // "topl1"
+    std::string viewersidebarbindstatus = "Disconnected";
+    bool playtimecountelementVisible = false;
+    std::string startStopIcon = "icon/startMapping";
+    bool viewermappingalertVisible = false;  // the lost-link alert panel
+    std::string viewermappingtimecountlabel;
+    std::string viewersdstatus = "icon/sdstorage_red";
+    float storageLow = 0, storageHigh = 10;
+    std::string storageTitle = "--- G / --- G";
+    std::string viewerDeviceNameString = "Unknown Device";
+    std::string viewerSideBarFirmwareVersionString = "N/A";
+    std::string deviceObject = "nullObject";  // the third-person camera's device figure
+    bool deviceFirmwareNeedUpdate = false;
+    bool isNewFirmware = false;
+    std::vector<std::string> items;  // the scanner's runs
+    bool getFileStatus = false;
+    std::array<std::string, 7> rtkInputs;  // the RTK settings page's seven text fields
+    std::string rtkCFGReply;               // the last settings reply given to the page
+    std::vector<std::array<float, 3>> controlPointPosList;
+    float forestModeOptionPlatSliderLow = 0, forestModeOptionPlatSliderHigh = 0;
+    int reconnectCount = 0;
 
 private:
-    StoredSettings settings_;
+    settings::StoredSettings settings_;
     std::string appDataDir_;
     std::string resolutionText_ = "1";
 };

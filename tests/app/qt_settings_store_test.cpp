@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ui/stored_settings.hpp"
+#include "settings/stored_settings.hpp"
 
 using tervalo::platform::QtSettingsStore;
 
@@ -18,7 +18,7 @@ private slots:
         const QString path = dir.filePath("settings.ini");
         {
             QtSettingsStore store(path);
-            tervalo::ui::StoredSettings settings(store);
+            tervalo::settings::StoredSettings settings(store);
             QCOMPARE(settings.getString("ResolutionText"), std::string("1"));
             QCOMPARE(settings.getFloat("Alpha"), 1.0f);
             settings.setFloat("Alpha", 0.35f);
@@ -28,7 +28,7 @@ private slots:
             QVERIFY(QFile::exists(path));
         }
         QtSettingsStore again(path);
-        tervalo::ui::StoredSettings settings(again);
+        tervalo::settings::StoredSettings settings(again);
         QCOMPARE(settings.getFloat("Alpha"), 0.35f);
         QCOMPARE(settings.getInt("SaveBag"), 1);
         QCOMPARE(settings.getString("mobileSaveName"), std::string("MT20240131-154512"));
@@ -44,7 +44,7 @@ private slots:
         QTemporaryDir dir;
         QtSettingsStore store(dir.filePath("settings.ini"));
         store.setString("pointLimitNum", "many");
-        tervalo::ui::StoredSettings settings(store);
+        tervalo::settings::StoredSettings settings(store);
         QCOMPARE(settings.getInt("pointLimitNum"), 1);
     }
 };

@@ -84,8 +84,8 @@ TEST(WriteLog, TwoLaunchesInOneSecondShareTheFileWithoutLosingEntries) {
 }
 
 TEST(StoredSettings, DefaultsRoundTripAndTextForms) {
-    ui::MemorySettingsStore store;
-    ui::StoredSettings s(store);
+    settings::MemorySettingsStore store;
+    settings::StoredSettings s(store);
     EXPECT_EQ(s.getString("ResolutionText"), "1");
     EXPECT_EQ(s.getFloat("Alpha"), 1.0f);
     EXPECT_EQ(s.getInt("pointLimitNum"), 1);
@@ -111,7 +111,7 @@ TEST(StoredSettings, DefaultsRoundTripAndTextForms) {
 }
 
 TEST(UIStartUp, FirstStartWithAnEmptyStore) {
-    ui::MemorySettingsStore store;
+    settings::MemorySettingsStore store;
     ui::UI ui(store, "/data");
     ui.startUp();
     EXPECT_EQ(ui.resolutionText(), "1");
@@ -121,13 +121,13 @@ TEST(UIStartUp, FirstStartWithAnEmptyStore) {
     EXPECT_FALSE(ui.saveBag);
     EXPECT_TRUE(ui.mobileSave);
     EXPECT_EQ(ui.mobileSavePath.get(), "/record/tmp");
-    EXPECT_EQ(ui.mobilePathSavePath, "/pathRecord/tmp");
+    EXPECT_EQ(ui.mobilePathSavePath.get(), "/pathRecord/tmp");
     EXPECT_EQ(ui.mobileCSVPath, "/CSV/tmp");
     EXPECT_EQ(ui.deviceFirmwareUpdateVersionNum->toString(), "0.0.1");
 }
 
 TEST(UIStartUp, StoredValuesAndAStoppedRun) {
-    ui::MemorySettingsStore store;
+    settings::MemorySettingsStore store;
     store.setString("mobileSaveName", "");
     store.setInt("pointLimitNum", 7);
     store.setInt("MobileSave", 0);
@@ -155,7 +155,7 @@ TEST(ResolutionChange, ClampsWithTheAlert) {
         {"12", 0.1f, "10", "Resolution out of range, Set to 10 cm."},
     };
     for (const Case& c : cases) {
-        ui::MemorySettingsStore store;
+        settings::MemorySettingsStore store;
         ui::UI ui(store, "/data");
         std::vector<std::string> alerts;
         ui.onAlert = [&](const std::string& text, int seconds) {
@@ -175,7 +175,7 @@ TEST(ResolutionChange, ClampsWithTheAlert) {
 }
 
 TEST(ResolutionChange, ChineseAlert) {
-    ui::MemorySettingsStore store;
+    settings::MemorySettingsStore store;
     ui::UI ui(store, "/data");
     ui.appLanguage = "zh";
     std::string shown;

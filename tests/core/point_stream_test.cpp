@@ -7,11 +7,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "link/point_datagram.hpp"
 #include "link/record_file.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::link {
 namespace {
+using namespace net;
 
 std::vector<std::byte> datagramOfLength(size_t length) {
     std::vector<std::byte> bytes(length);
@@ -116,7 +117,7 @@ TEST(RecordFile, AFailedWriteLeavesOnlyWholeRecords) {
     const std::vector<std::byte> records(3 * PointFileRecordSize, std::byte{7});
     {
         RecordFile file;
-        ASSERT_FALSE(file.open(path.string()));
+        ASSERT_FALSE(file.open(path.string(), PointFileRecordSize));
         EXPECT_TRUE(file.created());
         ASSERT_FALSE(file.write(records));
         ASSERT_FALSE(file.close());
@@ -130,7 +131,7 @@ TEST(RecordFile, AFailedWriteLeavesOnlyWholeRecords) {
     std::optional<std::string> error;
     {
         RecordFile file;
-        ASSERT_FALSE(file.open(path.string()));
+        ASSERT_FALSE(file.open(path.string(), PointFileRecordSize));
         EXPECT_FALSE(file.created());
         error = file.write(records);
     }

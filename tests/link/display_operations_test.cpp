@@ -5,6 +5,7 @@
 
 namespace tervalo::link {
 namespace {
+using namespace net;
 
 class CapturedLog final : public logging::LogSink {
 public:
@@ -42,8 +43,7 @@ protected:
 };
 
 TEST_F(DisplayOperationsTest, HeightModeReachesEveryRendererAndLaterChunks) {
-    h.link->maxAxisValue = 7.5f;
-    h.link->minAxisValue = -1;
+    h.link->extent.update([](CloudExtent& e) { e.maxAxisValue = 7.5f, e.minAxisValue = -1; });
     h.link->displayModeChange(3);
     for (const scene::Material* m : materials()) {
         EXPECT_EQ(m->shader(), "Custom/PointCloudAxis");
@@ -65,7 +65,7 @@ TEST_F(DisplayOperationsTest, HeightModeReachesEveryRendererAndLaterChunks) {
 }
 
 TEST_F(DisplayOperationsTest, ParametersReachEveryRenderer) {
-    h.link->camPos_x = 2, h.link->camPos_y = 1, h.link->camPos_z = -3;
+    h.link->livePose.update([](LivePose& p) { p.camPos_x = 2, p.camPos_y = 1, p.camPos_z = -3; });
     h.link->returnDisplayRange(10000);
     h.link->returnPointSize(4);
     h.link->returnZPlat(1.5f);

@@ -58,6 +58,7 @@ public:
         ui.startUp();
         link = std::make_unique<PointCloudRenderer>(
             PointCloudRenderer::Wiring{ui, queue, clock, network, chunks, overview}, config);
+        ui.pointCloud = link.get();
     }
     ~LinkHarness() {
         link.reset();
@@ -72,7 +73,7 @@ public:
     }
 
     std::filesystem::path dir;
-    ui::MemorySettingsStore store;
+    settings::MemorySettingsStore store;
     ui::UI ui;
     MainThreadQueue queue;
     ManualClock clock;

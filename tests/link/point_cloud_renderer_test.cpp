@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "link/point_datagram.hpp"
 #include "link_harness.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::link {
 namespace {
+using namespace net;
 
 using testing::LinkHarness;
 using testing::readFile;
@@ -106,18 +107,18 @@ TEST_F(PointStreamTest, RecordsAdmittedPointsAndSurvivesBadDatagrams) {
     send(scanner, encodePointDatagram(first));
     send(stranger, encodePointDatagram(second));  // not the scanner: ignored
     send(scanner, std::vector<std::byte>(10));    // too short to have a label
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
-    EXPECT_FALSE(h.link->getAxis);
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 2; }));
+    EXPECT_FALSE(h.link->extent.get().getAxis);
     EXPECT_FALSE(h.link->pointCloudIsReceive);
     send(scanner, encodePointDatagram(second));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 3; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 3; }));
 
-    EXPECT_EQ(h.link->pointDatagramFailures, 1u);
+    EXPECT_EQ(h.link->pointCounters().pointDatagramFailures, 1u);
     EXPECT_EQ(h.link->rejectedSenders(), 1u);
-    EXPECT_TRUE(h.link->getAxis);
-    EXPECT_EQ(h.link->maxAxisY, 6.0f);  // scene y is the scanner's z
-    EXPECT_EQ(h.link->minAxisZ, 2.0f);
-    EXPECT_EQ(h.link->minAxisY, 0.0f);  // x and y start at 0 until the first clear
+    EXPECT_TRUE(h.link->extent.get().getAxis);
+    EXPECT_EQ(h.link->extent.get().maxAxisY, 6.0f);  // scene y is the scanner's z
+    EXPECT_EQ(h.link->extent.get().minAxisZ, 2.0f);
+    EXPECT_EQ(h.link->extent.get().minAxisY, 0.0f);  // x and y start at 0 until the first clear
     // (1, 2, 3) and (1.001, 2, 3) share a 1 cm cell, and so does the repeat in the last datagram.
     const std::string bytes = readFile(recordFile());
     ASSERT_EQ(bytes.size(), 40u);
@@ -137,7 +138,7 @@ TEST_F(PointStreamTest, WithRecordingOffNothingIsWrittenButPointsAreShown) {
     h.link->mobileSpaceIsFull = true;
     h.ui.mobileSave = true;
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 2; }));
     EXPECT_FALSE(std::filesystem::exists(recordFile()));
     EXPECT_EQ(h.link->handOver.size(), 2u);
 }
@@ -146,12 +147,12 @@ TEST_F(PointStreamTest, AnUnwritableRecordFileDropsTheDatagramAndTheStreamGoesOn
     std::filesystem::create_directories(recordFile());  // a folder where the file should be
     const ScannerPoint points[] = {{1, 2, 3}};
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 1; }));
-    EXPECT_EQ(h.link->pointDatagramFailures, 1u);
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 1; }));
+    EXPECT_EQ(h.link->pointCounters().pointDatagramFailures, 1u);
     EXPECT_EQ(h.link->handOver.size(), 0u);
     std::filesystem::remove(recordFile());
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 2; }));
     EXPECT_EQ(h.link->handOver.size(), 1u);  // the dropped point's cell was never taken
     EXPECT_EQ(std::filesystem::file_size(recordFile()), 20u);
 }
@@ -159,16 +160,16 @@ TEST_F(PointStreamTest, AnUnwritableRecordFileDropsTheDatagramAndTheStreamGoesOn
 TEST_F(PointStreamTest, ClearEmptiesTheViewTheCellsAndTheExtent) {
     const ScannerPoint points[] = {{1, 2, 3}};
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 1; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 1; }));
     h.link->pointClear();
-    EXPECT_FALSE(h.link->getAxis);
-    EXPECT_EQ(h.link->maxAxisX, -99999.0f);
-    EXPECT_EQ(h.link->minAxisY, 99999.0f);
+    EXPECT_FALSE(h.link->extent.get().getAxis);
+    EXPECT_EQ(h.link->extent.get().maxAxisX, -99999.0f);
+    EXPECT_EQ(h.link->extent.get().minAxisY, 99999.0f);
     EXPECT_EQ(h.link->cubeDic.count(), 0);
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams == 2; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 2; }));
     EXPECT_EQ(h.link->handOver.size(), 1u);  // admitted again after the clear
-    EXPECT_EQ(h.link->minAxisY, 3.0f);
+    EXPECT_EQ(h.link->extent.get().minAxisY, 3.0f);
 }
 
 }  // namespace

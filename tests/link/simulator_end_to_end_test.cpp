@@ -5,13 +5,14 @@
 #include <set>
 #include <tuple>
 
-#include "link/point_datagram.hpp"
 #include "link/point_stream.hpp"
 #include "link_harness.hpp"
+#include "net/point_datagram.hpp"
 #include "scanner_simulator.hpp"
 
 namespace tervalo::link {
 namespace {
+using namespace net;
 
 using testing::LinkHarness;
 using testing::readFile;
@@ -68,8 +69,9 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     h.tick();
     ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
     ASSERT_TRUE(waitFor([&] { return simulator.pointsSent() == options.maxPoints; }));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointsReceived == options.maxPoints; }));
-    EXPECT_GT(h.link->heartbeats, 0u);
+    ASSERT_TRUE(
+        waitFor([&] { return h.link->pointCounters().pointsReceived == options.maxPoints; }));
+    EXPECT_GT(h.link->heartbeats(), 0u);
     h.link->OnApplicationQuit();
     h.link->OnDisable();
     simulator.stop();
@@ -79,7 +81,7 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     const std::string actual = readFile(h.dir / "record" / "tmp");
     EXPECT_EQ(actual.size() / 20, expected.size() / 20);
     EXPECT_TRUE(actual == expected) << "the record file differs from the reference thinning";
-    EXPECT_EQ(h.link->pointsAdmitted, expected.size() / 20);
+    EXPECT_EQ(h.link->pointCounters().pointsAdmitted, expected.size() / 20);
     EXPECT_EQ(h.link->handOver.size(), expected.size() / 20);
 }
 

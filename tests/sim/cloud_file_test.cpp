@@ -16,7 +16,7 @@
 namespace tervalo::sim {
 namespace {
 
-using link::ScannerPoint;
+using net::ScannerPoint;
 
 // Builds file contents: header text and little-endian binary values.
 struct Bytes {

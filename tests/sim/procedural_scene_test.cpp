@@ -13,7 +13,7 @@
 namespace tervalo::sim {
 namespace {
 
-using link::ScannerPoint;
+using net::ScannerPoint;
 
 // At this rate a thousand points advance the walk by one second.
 constexpr double Rate = 1000;

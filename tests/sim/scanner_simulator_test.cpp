@@ -20,7 +20,7 @@ using test::Received;
 
 constexpr std::string_view Idle = "3/1/45.5/59.6/12.3/1/PCDOK";
 constexpr std::string_view Mapping = "3/1/45.5/59.6/12.3/1/PCDNOOK";
-const uint32_t SimAddress = link::Endpoint::parse("127.0.0.2", 0)->address;
+const uint32_t SimAddress = net::Endpoint::parse("127.0.0.2", 0)->address;
 
 SimulatorOptions loopbackOptions(const DatagramCollector& points, const DatagramCollector& beats) {
     SimulatorOptions o;
@@ -38,7 +38,7 @@ SimulatorOptions loopbackOptions(const DatagramCollector& points, const Datagram
 class AppClient {
 public:
     explicit AppClient(uint16_t port) {
-        connected_ = stream_.connect(*link::Endpoint::parse("127.0.0.2", port));
+        connected_ = stream_.connect(*net::Endpoint::parse("127.0.0.2", port));
     }
     bool connected() const { return connected_; }
     void send(std::string_view text) { ASSERT_TRUE(stream_.send(text)); }
@@ -56,7 +56,7 @@ public:
     }
 
 private:
-    link::TcpStream stream_;
+    net::TcpStream stream_;
     bool connected_ = false;
 };
 
@@ -71,11 +71,11 @@ auto atLeast(size_t n) {
     return [n](const std::vector<Received>& got) { return got.size() >= n; };
 }
 
-std::vector<link::ScannerPoint> pointsOf(const std::vector<Received>& datagrams) {
-    std::vector<link::ScannerPoint> points;
+std::vector<net::ScannerPoint> pointsOf(const std::vector<Received>& datagrams) {
+    std::vector<net::ScannerPoint> points;
     for (const Received& d : datagrams) {
-        for (size_t i = 0; i < link::pointCountOf(d.bytes.size()); ++i) {
-            points.push_back(link::readPointRecord(d.bytes.data() + i * link::PointRecordSize));
+        for (size_t i = 0; i < net::pointCountOf(d.bytes.size()); ++i) {
+            points.push_back(net::readPointRecord(d.bytes.data() + i * net::PointRecordSize));
         }
     }
     return points;
@@ -120,13 +120,13 @@ TEST(ScannerSimulator, BindsStreamsWhileMappingAndStopsOnKillproc) {
         ASSERT_EQ(got.size(), sent.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].sender.address, SimAddress);
-            EXPECT_EQ(got[i].bytes.size(), (1000 + 2) * link::PointRecordSize);
+            EXPECT_EQ(got[i].bytes.size(), (1000 + 2) * net::PointRecordSize);
             EXPECT_TRUE(got[i].bytes == sent[i]) << "datagram " << i;
         }
     }
     const auto cloud = pointsOf(got);
     EXPECT_EQ(sim.pointsSent(), cloud.size());
-    for (const link::ScannerPoint& p : cloud) {
+    for (const net::ScannerPoint& p : cloud) {
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     }
     for (const Received& beat : beats.snapshot()) EXPECT_EQ(beat.sender.address, SimAddress);
@@ -151,7 +151,7 @@ TEST(ScannerSimulator, AutostartStreamsUpToMaxPointsAndStaysInTheRun) {
     std::this_thread::sleep_for(300ms);
     std::vector<size_t> counts;
     for (const Received& d : points.snapshot())
-        counts.push_back(link::pointCountOf(d.bytes.size()));
+        counts.push_back(net::pointCountOf(d.bytes.size()));
     EXPECT_EQ(counts, (std::vector<size_t>{1000, 1000, 500}));
     EXPECT_EQ(sim.pointsSent(), 2500u);
     EXPECT_TRUE(sim.mapping());
@@ -210,7 +210,7 @@ TEST(ScannerSimulator, PlaysACloudFileToTheEnd) {
     ASSERT_TRUE(points.waitFor(atLeast(2)));
     std::this_thread::sleep_for(200ms);
     std::vector<std::tuple<float, float, float>> got;
-    for (const link::ScannerPoint& p : pointsOf(points.snapshot())) got.emplace_back(p.x, p.y, p.z);
+    for (const net::ScannerPoint& p : pointsOf(points.snapshot())) got.emplace_back(p.x, p.y, p.z);
     ASSERT_EQ(got.size(), expected.size());
     // Revealed along the longer axis (x here), not in file order.
     EXPECT_LT(std::get<0>(got.front()), 5);

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/point_datagram.hpp"
-#include "link/socket.hpp"
+#include "net/point_datagram.hpp"
+#include "net/socket.hpp"
 
 namespace tervalo::sim::test {
 
@@ -47,7 +47,7 @@ private:
 
 struct Received {
     std::vector<std::byte> bytes;
-    link::Endpoint sender;
+    net::Endpoint sender;
     std::string text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 };
 
@@ -55,13 +55,13 @@ struct Received {
 class DatagramCollector {
 public:
     DatagramCollector() {
-        socket_.bind(link::Endpoint::parse("127.0.0.1", 0)->address, 0);
+        socket_.bind(net::Endpoint::parse("127.0.0.1", 0)->address, 0);
         socket_.requestReceiveBuffer(8 << 20);
         thread_ = std::jthread([this] {
             std::vector<std::byte> buffer(65536);
             while (true) {
-                const link::ReceiveResult r = socket_.receive(buffer);
-                if (r.kind != link::ReceiveResult::Kind::Datagram) return;
+                const net::ReceiveResult r = socket_.receive(buffer);
+                if (r.kind != net::ReceiveResult::Kind::Datagram) return;
                 {
                     const std::lock_guard lock(mutex_);
                     received_.push_back({{buffer.begin(), buffer.begin() + r.size}, r.sender});
@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    link::UdpSocket socket_;
+    net::UdpSocket socket_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Received> received_;

@@ -50,7 +50,7 @@ float intensityScale(const std::vector<float>& intensity) {
 void finish(detail::RawCloud& raw) {
     const float scale = raw.hasIntensity ? intensityScale(raw.intensity) : 1.0f;
     for (size_t i = 0; i < raw.points.size(); ++i) {
-        link::ScannerPoint& p = raw.points[i];
+        net::ScannerPoint& p = raw.points[i];
         const uint8_t level = raw.hasIntensity ? detail::clampByte(raw.intensity[i] * scale) : 255;
         if (!raw.hasColour) p.r = p.g = p.b = raw.hasIntensity ? level : 200;
         if (raw.hasIntensity || !raw.hasAlpha) p.a = level;

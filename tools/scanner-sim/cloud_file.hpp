@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "link/point_datagram.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::sim {
 
 // The points of a scan file, or why it could not be read.
 struct CloudFile {
-    std::vector<link::ScannerPoint> points;
+    std::vector<net::ScannerPoint> points;
     std::string error;  // empty when the file was read
     size_t skippedNonFinite = 0;
 

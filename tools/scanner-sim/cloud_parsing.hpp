@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "link/point_datagram.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::sim::detail {
 
 // Points as a reader found them, before colour and intensity become the four colour bytes.
 struct RawCloud {
-    std::vector<link::ScannerPoint> points;  // x y z always; r g b (and a) when present
+    std::vector<net::ScannerPoint> points;  // x y z always; r g b (and a) when present
     std::vector<float> intensity;            // one per point when hasIntensity
     bool hasColour = false;
     bool hasAlpha = false;

@@ -8,11 +8,11 @@
 
 namespace tervalo::sim {
 
-void orderAlongWalk(std::vector<link::ScannerPoint>& points, uint64_t seed) {
+void orderAlongWalk(std::vector<net::ScannerPoint>& points, uint64_t seed) {
     if (points.size() < 2) return;
     float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     float hi[2] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-    for (const link::ScannerPoint& p : points) {
+    for (const net::ScannerPoint& p : points) {
         lo[0] = std::min(lo[0], p.x);
         hi[0] = std::max(hi[0], p.x);
         lo[1] = std::min(lo[1], p.y);
@@ -34,12 +34,12 @@ void orderAlongWalk(std::vector<link::ScannerPoint>& points, uint64_t seed) {
     }
     std::stable_sort(keys.begin(), keys.end(),
                      [](const Key& a, const Key& b) { return a.distance < b.distance; });
-    std::vector<link::ScannerPoint> ordered(points.size());
+    std::vector<net::ScannerPoint> ordered(points.size());
     for (size_t i = 0; i < keys.size(); ++i) ordered[i] = points[keys[i].index];
     points = std::move(ordered);
 }
 
-size_t CloudPlayer::next(std::span<link::ScannerPoint> out) {
+size_t CloudPlayer::next(std::span<net::ScannerPoint> out) {
     const size_t n = std::min(out.size(), points_->size() - position_);
     std::copy_n(points_->begin() + static_cast<std::ptrdiff_t>(position_), n, out.begin());
     position_ += n;

@@ -11,18 +11,18 @@ namespace tervalo::sim {
 // Puts a scan's points in the order a scanner walking through it would register them: along the
 // longer horizontal axis of their bounding box, with the front blurred over about a metre so
 // each datagram is a band rather than a knife-edge slice. Deterministic for a seed.
-void orderAlongWalk(std::vector<link::ScannerPoint>& points, uint64_t seed);
+void orderAlongWalk(std::vector<net::ScannerPoint>& points, uint64_t seed);
 
 // Plays points (already ordered) from the first to the last, then reports the end.
 class CloudPlayer final : public PointSource {
 public:
-    explicit CloudPlayer(std::shared_ptr<const std::vector<link::ScannerPoint>> points)
+    explicit CloudPlayer(std::shared_ptr<const std::vector<net::ScannerPoint>> points)
         : points_(std::move(points)) {}
 
-    size_t next(std::span<link::ScannerPoint> out) override;
+    size_t next(std::span<net::ScannerPoint> out) override;
 
 private:
-    std::shared_ptr<const std::vector<link::ScannerPoint>> points_;
+    std::shared_ptr<const std::vector<net::ScannerPoint>> points_;
     size_t position_ = 0;
 };
 

@@ -104,7 +104,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
         } else if (name == "--rate") {
             number(o.rate, 1.0, 1e9);
         } else if (name == "--points-per-datagram") {
-            number(o.pointsPerDatagram, size_t{1}, link::MaxPointsPerDatagram);
+            number(o.pointsPerDatagram, size_t{1}, net::MaxPointsPerDatagram);
         } else if (name == "--autostart") {
             flag(o.autostart);
         } else if (name == "--max-points") {

@@ -20,7 +20,7 @@ int benchmark(const sim::SimulatorOptions& options, double seconds) {
     using Clock = std::chrono::steady_clock;
     auto scene = std::make_shared<const sim::ProceduralScene>(options.seed);
     sim::SceneGenerator generator(scene, options.seed, options.rate);
-    std::vector<link::ScannerPoint> points(options.pointsPerDatagram);
+    std::vector<net::ScannerPoint> points(options.pointsPerDatagram);
     uint64_t total = 0;
     float checksum = 0;  // keeps the work from being optimised away
     const Clock::time_point start = Clock::now();

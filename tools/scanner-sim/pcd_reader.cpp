@@ -152,7 +152,7 @@ void addPoint(RawCloud& out, double x, double y, double z, uint32_t colour, floa
         ++out.skippedNonFinite;
         return;
     }
-    link::ScannerPoint p{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    net::ScannerPoint p{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     if (h.colour >= 0) {
         p.r = static_cast<uint8_t>(colour >> 16);
         p.g = static_cast<uint8_t>(colour >> 8);

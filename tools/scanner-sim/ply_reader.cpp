@@ -211,7 +211,7 @@ std::string readPly(std::string_view data, RawCloud& out) {
                 ++out.skippedNonFinite;
                 continue;
             }
-            link::ScannerPoint p{static_cast<float>(v[X]), static_cast<float>(v[Y]),
+            net::ScannerPoint p{static_cast<float>(v[X]), static_cast<float>(v[Y]),
                                  static_cast<float>(v[Z])};
             if (out.hasColour) {
                 p.r = clampByte(v[Red] * colourScale);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <span>
 
-#include "link/point_datagram.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::sim {
 
@@ -13,7 +13,7 @@ public:
     virtual ~PointSource() = default;
     // Writes the next points of the run into out and returns how many; fewer than out.size()
     // only when the run has nothing more to reveal.
-    virtual size_t next(std::span<link::ScannerPoint> out) = 0;
+    virtual size_t next(std::span<net::ScannerPoint> out) = 0;
 };
 
 }  // namespace tervalo::sim

@@ -21,7 +21,7 @@ constexpr std::string_view HeartbeatMapping = "3/1/45.5/59.6/12.3/1/PCDNOOK";
 
 bool isLoopback(uint32_t networkOrder) { return (ntohl(networkOrder) >> 24) == 127; }
 
-std::string text(uint32_t networkOrder) { return link::Endpoint{networkOrder, 0}.addressText(); }
+std::string text(uint32_t networkOrder) { return net::Endpoint{networkOrder, 0}.addressText(); }
 
 std::optional<uint16_t> offsetPort(uint16_t port, uint16_t offset) {
     const unsigned sum = unsigned{port} + offset;
@@ -33,7 +33,7 @@ std::optional<uint16_t> offsetPort(uint16_t port, uint16_t offset) {
 
 std::string validateOptions(const SimulatorOptions& o) {
     const auto checkAddress = [&](const std::string& value, const char* name) -> std::string {
-        const auto endpoint = link::Endpoint::parse(value, 0);
+        const auto endpoint = net::Endpoint::parse(value, 0);
         if (!endpoint) return std::string(name) + " '" + value + "' is not an IPv4 address";
         if (!o.allowNonLoopback && !isLoopback(endpoint->address)) {
             return std::string(name) + " " + value +
@@ -59,8 +59,8 @@ std::string validateOptions(const SimulatorOptions& o) {
     if (!std::isfinite(o.rate) || o.rate <= 0 || o.rate > 1e9) {
         return "the rate must be above 0 and at most 1e9 points per second";
     }
-    if (o.pointsPerDatagram < 1 || o.pointsPerDatagram > link::MaxPointsPerDatagram) {
-        return "points per datagram must be 1 to " + std::to_string(link::MaxPointsPerDatagram);
+    if (o.pointsPerDatagram < 1 || o.pointsPerDatagram > net::MaxPointsPerDatagram) {
+        return "points per datagram must be 1 to " + std::to_string(net::MaxPointsPerDatagram);
     }
     if (o.heartbeatInterval.count() <= 0) return "the heartbeat interval must be positive";
     return {};
@@ -77,9 +77,9 @@ std::optional<StartFailure> ScannerSimulator::start() {
     if (std::string error = validateOptions(options_); !error.empty()) {
         return StartFailure{Kind::BadOption, error};
     }
-    self_ = link::Endpoint::parse(options_.address, 0)->address;
+    self_ = net::Endpoint::parse(options_.address, 0)->address;
     if (!options_.appAddress.empty()) {
-        appOverride_ = link::Endpoint::parse(options_.appAddress, 0)->address;
+        appOverride_ = net::Endpoint::parse(options_.appAddress, 0)->address;
     }
     pointPort_ = *offsetPort(options_.pointPort, options_.portOffset);
     heartbeatPort_ = *offsetPort(options_.heartbeatPort, options_.portOffset);
@@ -92,22 +92,22 @@ std::optional<StartFailure> ScannerSimulator::start() {
              (file.skippedNonFinite
                   ? " (" + std::to_string(file.skippedNonFinite) + " non-finite skipped)"
                   : ""));
-        cloud_ = std::make_shared<const std::vector<link::ScannerPoint>>(std::move(file.points));
+        cloud_ = std::make_shared<const std::vector<net::ScannerPoint>>(std::move(file.points));
     } else {
         scene_ = std::make_shared<const ProceduralScene>(options_.seed);
     }
 
     int error = 0;
-    const link::Endpoint at{self_, *offsetPort(options_.commandPort, options_.portOffset)};
+    const net::Endpoint at{self_, *offsetPort(options_.commandPort, options_.portOffset)};
     if (!listener_.listen(at, &error)) {
         return StartFailure{Kind::Network, "cannot listen on " + at.addressText() + ":" +
                                                std::to_string(at.port) + ": " +
-                                               link::errorText(error)};
+                                               net::errorText(error)};
     }
     if (!udp_.bind(self_, 0, &error)) {
         listener_.close();
         return StartFailure{Kind::Network, "cannot bind UDP on " + options_.address + ": " +
-                                               link::errorText(error)};
+                                               net::errorText(error)};
     }
     running_ = true;
     streamThread_ = std::jthread([this] { streamLoop(); });
@@ -139,7 +139,7 @@ void ScannerSimulator::stop() {
 void ScannerSimulator::acceptLoop() {
     // The session thread reads the stream; this thread only shuts it down (safe from any
     // thread) and closes it once the session has been joined.
-    std::unique_ptr<link::TcpStream> stream;
+    std::unique_ptr<net::TcpStream> stream;
     std::jthread session;
     const auto endSession = [&] {
         if (!stream) return;
@@ -148,7 +148,7 @@ void ScannerSimulator::acceptLoop() {
         stream.reset();
     };
     while (true) {
-        std::optional<link::TcpStream> accepted = listener_.accept();
+        std::optional<net::TcpStream> accepted = listener_.accept();
         {
             const std::lock_guard lock(mutex_);
             if (stopping_) break;
@@ -159,14 +159,14 @@ void ScannerSimulator::acceptLoop() {
         }
         if (stream) log_("new connection replaces the current one");
         endSession();
-        stream = std::make_unique<link::TcpStream>(std::move(*accepted));
+        stream = std::make_unique<net::TcpStream>(std::move(*accepted));
         session = std::jthread([this, s = stream.get()] { serve(*s); });
     }
     endSession();
 }
 
-void ScannerSimulator::serve(link::TcpStream& stream) {
-    const link::Endpoint peer = stream.peer();
+void ScannerSimulator::serve(net::TcpStream& stream) {
+    const net::Endpoint peer = stream.peer();
     log_("connection from " + peer.addressText() + ":" + std::to_string(peer.port));
     bool boundHere = false;
     bool unbind = false;
@@ -214,7 +214,7 @@ void ScannerSimulator::serve(link::TcpStream& stream) {
     stream.shutdown();
 }
 
-bool ScannerSimulator::bind(link::TcpStream& stream, const link::Endpoint& peer,
+bool ScannerSimulator::bind(net::TcpStream& stream, const net::Endpoint& peer,
                             const Command& command) {
     const uint32_t app = appOverride_.value_or(peer.address);
     if (!options_.allowNonLoopback && !isLoopback(app)) {
@@ -223,7 +223,7 @@ bool ScannerSimulator::bind(link::TcpStream& stream, const link::Endpoint& peer,
     }
     int error = 0;
     if (!stream.send("OK", &error)) {
-        log_("cannot answer the bind: " + link::errorText(error));
+        log_("cannot answer the bind: " + net::errorText(error));
         return false;
     }
     {
@@ -280,12 +280,12 @@ void ScannerSimulator::heartbeatLoop() {
         const bool changed = cv_.wait_until(
             lock, due, [&] { return stopping_ || !bound_ || bindCount_ != lastBind; });
         if (changed) continue;
-        const link::Endpoint to{appAddress_, heartbeatPort_};
+        const net::Endpoint to{appAddress_, heartbeatPort_};
         const std::string_view beat = mapping_ ? HeartbeatMapping : HeartbeatIdle;
         lock.unlock();
         int error = 0;
         if (!udp_.sendTo(std::as_bytes(std::span(beat)), to, &error)) {
-            log_("heartbeat not sent: " + link::errorText(error));
+            log_("heartbeat not sent: " + net::errorText(error));
         }
         due += options_.heartbeatInterval;
         if (due < Clock::now()) due = Clock::now() + options_.heartbeatInterval;

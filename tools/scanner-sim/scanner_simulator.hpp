@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/point_datagram.hpp"
-#include "link/socket.hpp"
+#include "net/point_datagram.hpp"
+#include "net/socket.hpp"
 #include "sim_commands.hpp"
 #include "sim_log.hpp"
 
@@ -33,7 +33,7 @@ struct SimulatorOptions {
     uint16_t heartbeatPort = 30021;
     uint16_t portOffset = 0;  // added to every port
     double rate = 300000;     // points per second while mapping
-    size_t pointsPerDatagram = link::MaxPointsPerDatagram;
+    size_t pointsPerDatagram = net::MaxPointsPerDatagram;
     bool autostart = false;  // start mapping as soon as the app binds
     uint64_t maxPoints = 0;  // stop streaming after this many points in total; 0: no limit
     uint64_t seed = 1;
@@ -74,8 +74,8 @@ public:
 
 private:
     void acceptLoop();
-    void serve(link::TcpStream& stream);
-    bool bind(link::TcpStream& stream, const link::Endpoint& peer, const Command& command);
+    void serve(net::TcpStream& stream);
+    bool bind(net::TcpStream& stream, const net::Endpoint& peer, const Command& command);
     void startRun(const std::string& name);
     void stopRun();
     void heartbeatLoop();
@@ -87,10 +87,10 @@ private:
     uint32_t self_ = 0;                    // network byte order
     std::optional<uint32_t> appOverride_;  // network byte order
     uint16_t pointPort_ = 0, heartbeatPort_ = 0;
-    link::TcpListener listener_;
-    link::UdpSocket udp_;  // bound to the scanner's address; sends points and heartbeats
+    net::TcpListener listener_;
+    net::UdpSocket udp_;  // bound to the scanner's address; sends points and heartbeats
     std::shared_ptr<const ProceduralScene> scene_;
-    std::shared_ptr<const std::vector<link::ScannerPoint>> cloud_;
+    std::shared_ptr<const std::vector<net::ScannerPoint>> cloud_;
 
     // The state the threads share. Changed only with mutex_ held, then cv_ notified, so no
     // wait misses a change; the flags are atomic so the accessors can read them without it.

@@ -40,7 +40,7 @@ SceneGenerator::SceneGenerator(std::shared_ptr<const ProceduralScene> scene, uin
                                double pointsPerSecond)
     : scene_(std::move(scene)), random_(seed), pointsPerSecond_(std::max(1.0, pointsPerSecond)) {}
 
-size_t SceneGenerator::next(std::span<link::ScannerPoint> out) {
+size_t SceneGenerator::next(std::span<net::ScannerPoint> out) {
     size_t done = 0;
     while (done < out.size()) {
         const size_t n = std::min(Chunk, out.size() - done);
@@ -96,7 +96,7 @@ void SceneGenerator::refresh(const glm::vec3& at) {
     }
 }
 
-link::ScannerPoint SceneGenerator::sample(const glm::vec3& at) {
+net::ScannerPoint SceneGenerator::sample(const glm::vec3& at) {
     if (visible_.empty()) return {at.x, at.y, 0, 128, 128, 128, 0};
     const uint64_t pick = random_.next();
     const auto slot =

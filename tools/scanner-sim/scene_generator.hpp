@@ -19,7 +19,7 @@ public:
     SceneGenerator(std::shared_ptr<const ProceduralScene> scene, uint64_t seed,
                    double pointsPerSecond);
 
-    size_t next(std::span<link::ScannerPoint> out) override;
+    size_t next(std::span<net::ScannerPoint> out) override;
 
     double elapsedSeconds() const { return static_cast<double>(emitted_) / pointsPerSecond_; }
     glm::vec3 scannerPosition() const { return scene_->positionAt(elapsedSeconds()); }
@@ -27,7 +27,7 @@ public:
 private:
     // Rebuilds the table of patches in view from a position.
     void refresh(const glm::vec3& at);
-    link::ScannerPoint sample(const glm::vec3& at);
+    net::ScannerPoint sample(const glm::vec3& at);
 
     std::shared_ptr<const ProceduralScene> scene_;
     Random random_;

@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "link/socket.hpp"
+#include "net/socket.hpp"
 
 namespace tervalo::sim {
 
@@ -74,7 +74,7 @@ Command parseCommand(std::string_view text) {
         }
     } else {
         const auto fields = splitFields(text);
-        if (fields.size() == 3 && link::Endpoint::parse(fields[0], 0) && !fields[1].empty() &&
+        if (fields.size() == 3 && net::Endpoint::parse(fields[0], 0) && !fields[1].empty() &&
             !fields[2].empty()) {
             command.kind = Command::Kind::Bind;
             command.appAddress = std::string(fields[0]);

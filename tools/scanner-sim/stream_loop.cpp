@@ -20,7 +20,7 @@ constexpr auto MaxLag = std::chrono::seconds(1);
 }  // namespace
 
 void ScannerSimulator::streamLoop() {
-    std::vector<link::ScannerPoint> points(options_.pointsPerDatagram);
+    std::vector<net::ScannerPoint> points(options_.pointsPerDatagram);
     std::unique_ptr<PointSource> source;
     uint64_t sourceRun = 0;
     bool sourceDone = false;
@@ -36,7 +36,7 @@ void ScannerSimulator::streamLoop() {
     uint64_t failedSends = 0;
 
     while (true) {
-        link::Endpoint to;
+        net::Endpoint to;
         {
             std::unique_lock lock(mutex_);
             const auto ready = [&] {
@@ -56,7 +56,7 @@ void ScannerSimulator::streamLoop() {
                 reportPoints = 0;
             }
             sourceBind = bindCount_;
-            to = link::Endpoint{appAddress_, pointPort_};
+            to = net::Endpoint{appAddress_, pointPort_};
         }
 
         size_t want = points.size();
@@ -74,7 +74,7 @@ void ScannerSimulator::streamLoop() {
             continue;
         }
         const std::vector<std::byte> datagram =
-            link::encodePointDatagram(std::span<const link::ScannerPoint>(points.data(), n));
+            net::encodePointDatagram(std::span<const net::ScannerPoint>(points.data(), n));
 
         if (!scheduled) {
             anchor = Clock::now();
@@ -99,7 +99,7 @@ void ScannerSimulator::streamLoop() {
             reportPoints += n;
             if (options_.onDatagramSent) options_.onDatagramSent(datagram);
         } else if (failedSends++ == 0) {
-            log_("point datagram not sent: " + link::errorText(error));
+            log_("point datagram not sent: " + net::errorText(error));
         }
         pointsSinceAnchor += n;
 

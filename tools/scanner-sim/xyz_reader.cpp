@@ -54,7 +54,7 @@ std::string readXyz(std::string_view data, RawCloud& out) {
             ++out.skippedNonFinite;
             continue;
         }
-        out.points.push_back(link::ScannerPoint{static_cast<float>(v[0]), static_cast<float>(v[1]),
+        out.points.push_back(net::ScannerPoint{static_cast<float>(v[0]), static_cast<float>(v[1]),
                                                 static_cast<float>(v[2])});
         if (out.hasIntensity) out.intensity.push_back(static_cast<float>(v[3]));
         if (out.hasColour) {

@@ -14,12 +14,12 @@ bool QtSettingsStore::hasKey(const std::string& key) const { return settings_.co
 
 std::optional<int> QtSettingsStore::getInt(const std::string& key) const {
     if (!settings_.contains(qkey(key))) return std::nullopt;
-    return ui::textToInt(settings_.value(qkey(key)).toString().toStdString());
+    return settings::textToInt(settings_.value(qkey(key)).toString().toStdString());
 }
 
 std::optional<float> QtSettingsStore::getFloat(const std::string& key) const {
     if (!settings_.contains(qkey(key))) return std::nullopt;
-    return ui::textToFloat(settings_.value(qkey(key)).toString().toStdString());
+    return settings::textToFloat(settings_.value(qkey(key)).toString().toStdString());
 }
 
 std::optional<std::string> QtSettingsStore::getString(const std::string& key) const {
@@ -33,7 +33,7 @@ void QtSettingsStore::setInt(const std::string& key, int value) {
 
 void QtSettingsStore::setFloat(const std::string& key, float value) {
     // As text with "." so the file reads the same whatever the locale.
-    settings_.setValue(qkey(key), QString::fromStdString(ui::floatToText(value)));
+    settings_.setValue(qkey(key), QString::fromStdString(settings::floatToText(value)));
 }
 
 void QtSettingsStore::setString(const std::string& key, const std::string& value) {

@@ -3,13 +3,13 @@
 #include <QSettings>
 #include <QString>
 
-#include "ui/settings_store.hpp"
+#include "settings/settings_store.hpp"
 
 namespace tervalo::platform {
 
 // The stored settings in an INI file in the app data folder. save() syncs; Qt writes the file
 // through a temporary file and a rename, so a crash never leaves half a file.
-class QtSettingsStore final : public ui::SettingsStore {
+class QtSettingsStore final : public settings::SettingsStore {
 public:
     explicit QtSettingsStore(const QString& path);
 

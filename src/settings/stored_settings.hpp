@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "ui/settings_store.hpp"
+#include "settings/settings_store.hpp"
 
-namespace tervalo::ui {
+namespace tervalo::settings {
 
 enum class SettingType { Int, Float, String };
 
@@ -68,4 +68,4 @@ private:
     SettingsStore& store_;
 };
 
-}  // namespace tervalo::ui
+}  // namespace tervalo::settings

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace tervalo::link {
+namespace tervalo::net {
 
 // An IPv4 address and port.
 struct Endpoint {
@@ -95,6 +95,11 @@ public:
     // True when a readability poll of the given time-out reports data, a closed connection or
     // an error; false when nothing is pending.
     bool pollReadable(int timeoutMicros, bool* failed = nullptr) const;
+    // False when the peer closed or reset the connection or the socket failed; true while it
+    // stands, whether or not data waits unread. Waits at most the time-out for an event.
+    bool connectionAlive(int timeoutMicros) const;
+    // Each send leaves in its own segment (commands have no terminator).
+    bool setNoDelay();
     Endpoint peer() const;
     Endpoint local() const;
     void shutdown() { socket_.shutdown(); }
@@ -121,4 +126,4 @@ private:
 // is no route.
 std::string localAddressToward(const Endpoint& peer);
 
-}  // namespace tervalo::link
+}  // namespace tervalo::net

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace tervalo::ui {
+namespace tervalo::settings {
 
 // The platform's persistent key-value store: string keys, int, float or string values. Every
 // operation that writes settings saves them before it returns; save() writes atomically.
@@ -46,4 +46,4 @@ private:
     int saves_ = 0;
 };
 
-}  // namespace tervalo::ui
+}  // namespace tervalo::settings

@@ -1,6 +1,6 @@
-#include "ui/stored_settings.hpp"
+#include "settings/stored_settings.hpp"
 
-namespace tervalo::ui {
+namespace tervalo::settings {
 
 const SettingKey* findSettingKey(std::string_view key) {
     for (const SettingKey& k : SettingKeys) {
@@ -70,4 +70,4 @@ std::optional<std::string> StoredSettings::setFromText(std::string_view key,
     return std::nullopt;
 }
 
-}  // namespace tervalo::ui
+}  // namespace tervalo::settings

@@ -1,9 +1,9 @@
-#include "ui/settings_store.hpp"
+#include "settings/settings_store.hpp"
 
 #include <charconv>
 #include <cmath>
 
-namespace tervalo::ui {
+namespace tervalo::settings {
 
 std::string floatToText(float value) {
     char buf[32];
@@ -66,4 +66,4 @@ void MemorySettingsStore::setString(const std::string& key, const std::string& v
     values_[key] = value;
 }
 
-}  // namespace tervalo::ui
+}  // namespace tervalo::settings

@@ -1,7 +1,9 @@
-#include "link/socket.hpp"
+#include "net/socket.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -10,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace tervalo::link {
+namespace tervalo::net {
 
 std::optional<Endpoint> Endpoint::parse(std::string_view dotted, uint16_t port) {
     in_addr addr{};
@@ -210,6 +212,27 @@ bool TcpStream::pollReadable(int timeoutMicros, bool* failed) const {
     return r != 0;
 }
 
+bool TcpStream::connectionAlive(int timeoutMicros) const {
+    const int fd = socket_.fd();
+    if (fd < 0 || !socket_.isOpen()) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, (timeoutMicros + 999) / 1000);
+    if (r < 0) return false;
+    if (r == 0) return true;  // nothing pending: the connection stands
+    if (p.revents & (POLLERR | POLLNVAL)) return false;
+    // Readable: either a reply waits (alive) or the peer closed or reset the connection.
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return true;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+    return false;
+}
+
+bool TcpStream::setNoDelay() {
+    const int on = 1;
+    return ::setsockopt(socket_.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+}
+
 Endpoint TcpStream::peer() const {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
@@ -268,4 +291,4 @@ std::string localAddressToward(const Endpoint& peer) {
     return Endpoint{local.sin_addr.s_addr, 0}.addressText();
 }
 
-}  // namespace tervalo::link
+}  // namespace tervalo::net

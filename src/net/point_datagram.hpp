@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace tervalo::link {
+namespace tervalo::net {
 
 // Point datagram: 16-byte records from offset 0. With N whole records, records 0 .. N-3 are
 // points; the last two records and any remainder are not read. Bytes 12..15 of record 0 (also
@@ -48,4 +48,4 @@ inline std::vector<std::byte> encodePointDatagram(std::span<const ScannerPoint> 
     return out;
 }
 
-}  // namespace tervalo::link
+}  // namespace tervalo::net

@@ -1,0 +1,147 @@
+#include "link/command_channel.hpp"
+
+#include <cerrno>
+#include <chrono>
+
+#include "common/aligned_buffer.hpp"
+#include "common/utf8.hpp"
+#include "link/replies.hpp"
+#include "logging/logger.hpp"
+
+namespace tervalo::link {
+
+namespace {
+
+constexpr size_t CommandReadSize = 10240;
+
+const char* trueFalse(bool value) { return value ? "True" : "False"; }
+
+}  // namespace
+
+void CommandChannel::getIP() {
+    logging::info(std::string("[getIPLog]Get IP Thread, devDiscon") +
+                  trueFalse(deviceDisconnected) + "IPThdRun" + trueFalse(IPThreadRuning));
+    if (IPThreadRuning) return;
+    AutoBind = true;
+    if (thread_.joinable()) thread_.join();
+    IPThreadRuning = true;
+    stop_ = false;
+    thread_ = std::jthread([this] { ipHandle(); });
+}
+
+void CommandChannel::ipHandle() {
+    IPThreadRuning = true;
+    ipHandleBool = true;
+    const std::string bindMessage = hooks_.bindMessage();
+    auto stream = std::make_shared<net::TcpStream>();
+    {
+        // The new socket replaces the old one before anything can block, so a stop during the
+        // connect reaches this socket, not the previous one.
+        std::lock_guard lock(mutex_);
+        if (stream_) stream_->close();
+        stream_ = stream;
+    }
+    auto end = [&] {
+        IPThreadRuning = false;
+        std::lock_guard lock(mutex_);
+        stream->close();
+    };
+    const std::string address = hooks_.scannerAddress();
+    logging::info("[PCRLog] ipHandle DefaultIP : " + address);
+    logging::info("[IPHandleLog] Send Bind: " + bindMessage);
+    int error = EINVAL;
+    const auto endpoint = net::Endpoint::parse(address, port_);
+    if (stop_ || !endpoint || !stream->connect(*endpoint, &error, &stop_) ||
+        (stream->setNoDelay(), !stream->send(bindMessage, &error))) {
+        if (stop_) error = ECANCELED;
+        logging::error("[IPHandleError] Bind Device Error : " + net::errorText(error));
+        deviceBind = 0;
+        hooks_.unbound();
+        end();
+        return;
+    }
+    deviceDisconnected = false;
+
+    AlignedBuffer buffer(CommandReadSize);
+    while (ipHandleBool) {
+        if (deviceDisconnected) {
+            if (!hooks_.isPlaying()) {
+                logging::info("[IPHandleLog] User Unbind Device");
+                deviceBind = 0;
+                hooks_.unbound();
+                break;
+            }
+            logging::info("[IPHandleLog] User Try to Disconnect While Mapping");
+            deviceDisconnected = false;
+        }
+        const long n = stream->receive({buffer.data(), buffer.size()}, &error);
+        if (stop_) {
+            // Quit or disable: the owner closes the socket after its last commands.
+            IPThreadRuning = false;
+            return;
+        }
+        if (n < 0) {
+            logging::error("[IPHandleError] receiveData Cause Some Error : " +
+                           net::errorText(error));
+            break;
+        }
+        if (n == 0) break;
+        const std::string reply = decodeUtf8Lossy(buffer.data(), static_cast<size_t>(n));
+        logging::info("[IPHandleLog] TCPClient Receive : " + maskPasswords(reply));
+        ++replies_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (hooks_.reply(reply)) continue;
+        logging::info("[IPHandleLog] One Loop End, Enter Next Loop.");
+    }
+    logging::info("[IPHandleLog] While Loop Break, Reset All");
+    end();
+}
+
+bool CommandChannel::send(std::string_view text, std::string* error) {
+    std::lock_guard lock(mutex_);
+    int e = ENOTCONN;
+    if (stream_ && stream_->send(text, &e)) return true;
+    if (error) *error = net::errorText(e);
+    return false;
+}
+
+bool CommandChannel::command(std::string_view text, const std::string& line,
+                             const std::string& failurePrefix) {
+    logging::info(line);
+    std::string error;
+    if (send(text, &error)) return true;
+    logging::error(failurePrefix + error);
+    return false;
+}
+
+bool CommandChannel::connectionAlive(int timeoutMicros) const {
+    std::shared_ptr<net::TcpStream> stream;
+    {
+        std::lock_guard lock(mutex_);
+        stream = stream_;
+    }
+    return stream && stream->connectionAlive(timeoutMicros);
+}
+
+void CommandChannel::stop(bool closeSocket) {
+    stop_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (stream_) closeSocket ? stream_->shutdown() : stream_->shutdownRead();
+    }
+    if (thread_.joinable()) thread_.join();
+    if (closeSocket) close();
+    IPThreadRuning = false;
+}
+
+void CommandChannel::close() {
+    std::lock_guard lock(mutex_);
+    if (stream_) stream_->close();
+}
+
+void CommandChannel::closeSocket() {
+    std::lock_guard lock(mutex_);
+    if (stream_) stream_->shutdown();
+}
+
+}  // namespace tervalo::link

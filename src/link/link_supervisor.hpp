@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tervalo::link {
+
+class PointCloudRenderer;
+
+// What the scanner-storage indicator shows for a card status, its size and used space
+// (gigabytes) and the link status (2: on the scanner's network).
+struct ScannerStorageView {
+    std::optional<std::string> icon;  // nothing: icon and bar stay as they are
+    float low = 0, high = 10;
+    std::string title;
+    bool full = false;  // less than a gigabyte free: the storage-full alert
+};
+ScannerStorageView scannerStorageView(float cardStatus, float size, float used,
+                                      int lidarStatusWork);
+
+// The scanner's name shown in the side bar, from the Wi-Fi network name: the part between its
+// first "-" and the next "-" or double quote, "Unknown" without a "-".
+std::string ssidScannerName(std::string_view networkName);
+
+// The phone is on the scanner's network: its address holds the scanner's address up to (not
+// including) the last ".".
+bool onScannerNetwork(std::string_view localAddress, std::string_view scannerAddress);
+
+// The link supervision of the device-link component, every 1.5 s on the injected clock: phone
+// storage, thread health, the stop time-out, the network check with auto-bind, the command
+// channel check with the lost-link countdown, and the scanner-storage indicator.
+class LinkSupervisor {
+public:
+    static constexpr int64_t TickMs = 1500;
+    static constexpr int64_t StopTimeoutMs = 8000;
+    static constexpr int64_t LostLinkMs = 10000;
+
+    explicit LinkSupervisor(PointCloudRenderer& link) : link_(link) {}
+
+    void start(int64_t nowMs) { SleepTime = nowMs; }
+    // Runs the tick when it is due.
+    void update(int64_t nowMs);
+    // A run was stopped: points that keep arriving for 8 s stop the scanner again.
+    void runStopped(int64_t nowMs) { EndingMappingStillReceiveTime = nowMs; }
+
+    int64_t SleepTime = 0;
+    int64_t EndingMappingStillReceiveTime = INT64_MIN / 2;
+    int64_t mappingTimeOutTime = 0;
+    int64_t mobileStorageTotal = 0, mobileStorageUsed = 0;  // megabytes
+    std::string IPSSID;
+
+private:
+    void tick(int64_t nowMs);
+    void checkNetwork();
+    void checkChannel(int64_t nowMs);
+    void showScannerStorage();
+
+    PointCloudRenderer& link_;
+};
+
+}  // namespace tervalo::link
