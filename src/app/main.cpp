@@ -10,10 +10,12 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
 #include "app/live_view_model.hpp"
+#include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
 #include "platform/log/qt_log_bridge.hpp"
 #include "platform/render/point_cloud_item.hpp"
@@ -31,6 +33,9 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A file-size limit must not kill the app: the write fails with EFBIG instead, which the
+    // link treats as full storage, and the quit path still runs.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace
@@ -64,6 +69,12 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(dataDir)) {
         std::cerr << "tervalo: cannot create the data folder " << dataDir.toStdString() << "\n";
         return 2;
+    }
+    std::string lockError;
+    const auto instanceLock = InstanceLock::acquire(dataDir.toStdString(), &lockError);
+    if (!instanceLock) {
+        std::cerr << "tervalo: " << lockError << "; close it first or use another --data-dir\n";
+        return 3;
     }
     platform::QtSettingsStore store(dataDir + "/settings.ini");
     settings::StoredSettings settings(store);
@@ -101,10 +112,31 @@ int main(int argc, char** argv) {
 
     // The frame: ~60 per second on the main thread, then a repaint of the view.
     QTimer frameTimer;
+    // Time-outs of any length: checked each frame against the steady clock, never handed to a
+    // timer as milliseconds in an int.
+    const int64_t startMs = clock.steadyMs();
+    const auto quitAtMs = options.quitAfter
+                              ? std::optional<double>(startMs + *options.quitAfter * 1000.0)
+                              : std::nullopt;
+    QString screenshotPath =
+        options.screenshot.empty()
+            ? QString()
+            : QFileInfo(QString::fromStdString(options.screenshot)).absoluteFilePath();
     QObject::connect(&frameTimer, &QTimer::timeout, [&] {
-        if (quitRequested) {
+        if (quitRequested || (quitAtMs && static_cast<double>(clock.steadyMs()) >= *quitAtMs)) {
             QGuiApplication::quit();
             return;
+        }
+        if (!screenshotPath.isEmpty() &&
+            static_cast<double>(clock.steadyMs()) >= startMs + options.screenshotAfter * 1000.0) {
+            if (window->grabWindow().save(screenshotPath)) {
+                std::printf("Screenshot written: %s\n", screenshotPath.toStdString().c_str());
+                std::fflush(stdout);
+            } else {
+                logging::error("[UIErr] cannot write the screenshot " +
+                               screenshotPath.toStdString());
+            }
+            screenshotPath.clear();
         }
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;
@@ -114,31 +146,21 @@ int main(int argc, char** argv) {
         if (const uint64_t ignored = scene.pointCloud.rejectedSenders()) {
             linkText += " - ignored " + std::to_string(ignored) + " datagrams from other senders";
         }
+        // So are points and operations dropped because the view fell behind.
+        if (const uint64_t dropped = scene.pointCloud.handOverDropped()) {
+            linkText += " - view behind, " + std::to_string(dropped) + " points not shown";
+        }
+        if (const uint64_t dropped = scene.pointCloud.mainThreadDropped()) {
+            linkText += " - " + std::to_string(dropped) + " updates dropped";
+        }
         model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
                       QString::fromStdString(linkText));
         view->update();
     });
     frameTimer.start(16);
 
-    if (!options.screenshot.empty()) {
-        const QString path =
-            QFileInfo(QString::fromStdString(options.screenshot)).absoluteFilePath();
-        QTimer::singleShot(static_cast<int>(options.screenshotAfter * 1000), [window, path] {
-            if (window->grabWindow().save(path)) {
-                std::printf("Screenshot written: %s\n", path.toStdString().c_str());
-                std::fflush(stdout);
-            } else {
-                logging::error("[UIErr] cannot write the screenshot " + path.toStdString());
-            }
-        });
-    }
-    if (options.quitAfter) {
-        QTimer::singleShot(static_cast<int>(*options.quitAfter * 1000),
-                           [] { QGuiApplication::quit(); });
-    }
-
     const int rc = QGuiApplication::exec();
     scene.quit();
-    logging::info("[UILog] quit");
+    logging::info("[UILog] quit; " + scene.pointCloud.countersLine());
     return rc;
 }

@@ -1,9 +1,41 @@
 #include "link/network_info.hpp"
 
+#include <cstdio>
+
+#include "common/clock.hpp"
 #include "logging/logger.hpp"
 #include "net/socket.hpp"
 
 namespace tervalo::link {
+
+namespace {
+constexpr int64_t SsidQueryIntervalMs = 5000;
+}
+
+std::string activeSsidFromNmcli(std::string_view output) {
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string_view::npos) end = output.size();
+        std::string_view line = output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.substr(0, 4) == "yes:") {
+            // Terse output escapes ":" and "\" in the name with a backslash.
+            std::string name;
+            for (size_t i = 4; i < line.size(); ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                name += line[i];
+            }
+            return name.empty() ? std::string() : "\"" + name + "\"";
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+RouteNetworkInfo::~RouteNetworkInfo() {
+    if (query_.joinable()) query_.join();
+}
 
 std::string RouteNetworkInfo::GetWifiIPAddress() {
     const std::string address = scannerAddress_();
@@ -14,6 +46,29 @@ std::string RouteNetworkInfo::GetWifiIPAddress() {
         return {};
     }
     return net::localAddressToward(*scanner);
+}
+
+std::string RouteNetworkInfo::GetWifiSSID() {
+    static SystemClock clock;
+    const int64_t now = clock.steadyMs();
+    if (!querying_ && now - lastQueryMs_ >= SsidQueryIntervalMs) {
+        lastQueryMs_ = now;
+        if (query_.joinable()) query_.join();
+        querying_ = true;
+        query_ = std::jthread([this] {
+            // A fixed command line with no outside input; its own time-out bounds it.
+            std::string output;
+            if (FILE* p = ::popen("timeout 2 nmcli -t -f ACTIVE,SSID dev wifi 2>/dev/null", "r")) {
+                char buffer[4096];
+                size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+                ::pclose(p);
+            }
+            ssid_.set(activeSsidFromNmcli(output));
+            querying_ = false;
+        });
+    }
+    return ssid_.get();
 }
 
 }  // namespace tervalo::link

@@ -171,6 +171,14 @@ public:
     display::LiveMesh liveMesh;
 
     const LinkConfig& config() const { return config_; }
+    // The local ports the receivers hold (a configured port of 0 lets the kernel pick).
+    struct BoundPorts {
+        uint16_t heartbeat = 0, point = 0, pose = 0, gnss = 0;
+    };
+    BoundPorts boundPorts() {
+        return {heartbeatReceiver_.socket().localPort(), pointReceiver_.socket().localPort(),
+                poseReceiver_.socket().localPort(), gnssReceiver_.socket().localPort()};
+    }
     LinkSupervisor& supervisor() { return supervisor_; }
     CommandChannel& channel() { return channel_; }
     LinkHost& host() { return host_; }

@@ -7,6 +7,7 @@
 #include "link/heartbeat.hpp"
 #include "link/link_supervisor.hpp"
 #include "link/live_pose.hpp"
+#include "link/network_info.hpp"
 #include "link/replies.hpp"
 
 namespace tervalo::link {
@@ -202,6 +203,10 @@ TEST(Network, ScannerNetworkAndItsName) {
     EXPECT_EQ(ssidScannerName("\"ORB-A1B2-5G\""), "A1B2");
     EXPECT_EQ(ssidScannerName("\"ORB-A1B2\""), "A1B2");
     EXPECT_EQ(ssidScannerName("\"home\""), "Unknown");
+    EXPECT_EQ(activeSsidFromNmcli("no:other\nyes:ORB-A1B2\n"), "\"ORB-A1B2\"");
+    EXPECT_EQ(activeSsidFromNmcli("yes:a\\:b\n"), "\"a:b\"");
+    EXPECT_EQ(activeSsidFromNmcli("no:x\n"), "");
+    EXPECT_EQ(activeSsidFromNmcli(""), "");
 }
 
 TEST(Pose, AxisChangeAndPathRecord) {

@@ -7,15 +7,7 @@ namespace tervalo::link {
 namespace {
 using namespace net;
 
-class CapturedLog final : public logging::LogSink {
-public:
-    void write(logging::Level, std::string_view message, std::string_view) override {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(message);
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
+using testing::CapturedLog;
 
 class DisplayOperationsTest : public ::testing::Test {
 protected:

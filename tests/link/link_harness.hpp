@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
 #include "link/point_cloud_renderer.hpp"
+#include "logging/logger.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::link::testing {
@@ -19,7 +22,8 @@ namespace tervalo::link::testing {
 // The phone's address as the link sees it: always on the scanner's loopback network.
 class LoopbackNetwork final : public NetworkInfo {
 public:
-    std::string GetWifiIPAddress() override { return "127.0.0.1"; }
+    std::string GetWifiIPAddress() override { return address; }
+    std::string address = "127.0.0.1";
     std::string GetWifiSSID() override { return "\"scanner-sim-1\""; }
 };
 
@@ -41,27 +45,60 @@ inline std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
+// Every log line, for tests that check what the link says.
+class CapturedLog final : public logging::LogSink {
+public:
+    void write(logging::Level, std::string_view message, std::string_view) override {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(message);
+    }
+    bool has(std::string_view line) {
+        std::lock_guard lock(mutex);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    size_t count(std::string_view line) {
+        std::lock_guard lock(mutex);
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
 // A device-link component on its own ports (base + the scanner's default port numbers modulo
 // 1000) with a temporary app data folder, a manual clock and a loopback network.
 class LinkHarness {
 public:
     explicit LinkHarness(uint16_t portBase)
         : dir(std::filesystem::temp_directory_path() /
-              ("tervalo-link-" + std::to_string(::getpid()) + "-" + std::to_string(portBase))),
+              ("tervalo-link-" + std::to_string(::getpid()) + "-" + std::to_string(portBase) + "-" +
+               std::to_string(reinterpret_cast<uintptr_t>(this)))),
           ui((std::filesystem::create_directories(dir), store), dir.string()) {
         config.scannerAddress = "127.0.0.2";
-        config.commandPort = static_cast<uint16_t>(portBase + 1);
-        config.heartbeatPort = static_cast<uint16_t>(portBase + 21);
-        config.pointPort = static_cast<uint16_t>(portBase + 0);
-        config.posePort = static_cast<uint16_t>(portBase + 10);
-        config.gnssPort = static_cast<uint16_t>(portBase + 12);
+        if (portBase == 0) {
+            // Every receiver on a port the kernel picks; the scanner's command port is a
+            // listener opened here.
+            const bool listening = scanner.listen(*net::Endpoint::parse("127.0.0.2", 0));
+            EXPECT_TRUE(listening);
+            config.commandPort = scanner.localPort();
+            config.heartbeatPort = config.pointPort = config.posePort = config.gnssPort = 0;
+        } else {
+            config.commandPort = static_cast<uint16_t>(portBase + 1);
+            config.heartbeatPort = static_cast<uint16_t>(portBase + 21);
+            config.pointPort = static_cast<uint16_t>(portBase + 0);
+            config.posePort = static_cast<uint16_t>(portBase + 10);
+            config.gnssPort = static_cast<uint16_t>(portBase + 12);
+        }
+        logging::Logger::instance().addSink(log);
         ui.startUp();
         link = std::make_unique<PointCloudRenderer>(
             PointCloudRenderer::Wiring{ui, queue, clock, network, chunks, overview}, config);
         ui.pointCloud = link.get();
     }
     ~LinkHarness() {
+        scanner.shutdown();
         link.reset();
+        logging::Logger::instance().removeSink(log.get());
         std::filesystem::remove_all(dir);
     }
 
@@ -72,6 +109,11 @@ public:
         link->Update();
     }
 
+    // The phone's ports as bound (after OnEnable).
+    net::Endpoint phone(uint16_t port) const { return *net::Endpoint::parse("127.0.0.1", port); }
+
+    std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
+    net::TcpListener scanner;  // with port base 0
     std::filesystem::path dir;
     settings::MemorySettingsStore store;
     ui::UI ui;

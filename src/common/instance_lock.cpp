@@ -1,0 +1,47 @@
+#include "common/instance_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tervalo {
+
+std::optional<InstanceLock> InstanceLock::acquire(const std::string& folder, std::string* error) {
+    const std::string path = folder + "/tervalo.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        char text[32] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        ::close(fd);
+        if (error) {
+            if (e == EWOULDBLOCK) {
+                std::string pid = n > 0 ? std::string(text, static_cast<size_t>(n)) : "";
+                while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+                *error = "another instance is running on the data folder " + folder +
+                         (pid.empty() ? "" : " (process " + pid + ")");
+            } else {
+                *error = "cannot lock " + path + ": " + std::strerror(e);
+            }
+        }
+        return std::nullopt;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t w = ::pwrite(fd, pid.data(), pid.size(), 0);
+    }
+    return InstanceLock(fd);
+}
+
+InstanceLock::~InstanceLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace tervalo
