@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "link/gga.hpp"
 #include "link/heartbeat.hpp"
 #include "link/link_supervisor.hpp"
 #include "link/live_pose.hpp"
@@ -110,6 +112,9 @@ struct HeartbeatCase {
     int insta;
 };
 
+// Test listings name the case, not its bytes.
+void PrintTo(const HeartbeatCase& c, std::ostream* out) { *out << c.name; }
+
 class Heartbeat : public ::testing::TestWithParam<HeartbeatCase> {};
 
 TEST_P(Heartbeat, StoresItsFields) {
@@ -207,6 +212,23 @@ TEST(Network, ScannerNetworkAndItsName) {
     EXPECT_EQ(activeSsidFromNmcli("yes:a\\:b\n"), "\"a:b\"");
     EXPECT_EQ(activeSsidFromNmcli("no:x\n"), "");
     EXPECT_EQ(activeSsidFromNmcli(""), "");
+}
+
+TEST(Gga, FieldsAndPosition) {
+    const auto g = parseGga("$GNGGA,120000.00,3958.12345,N,11620.54321,E,4,12,0.8,45.3,M,0,M,,*5B");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->quality, "4");
+    EXPECT_EQ(g->satellites, "12");
+    EXPECT_EQ(g->altitude, "45.3");
+    ASSERT_TRUE(g->latitudeDegrees && g->longitudeDegrees);
+    EXPECT_NEAR(*g->latitudeDegrees, 39.968724, 5e-7);
+    EXPECT_NEAR(*g->longitudeDegrees, 116.342387, 5e-7);
+
+    EXPECT_FALSE(parseGga("$GPRMC,120000.00,A,3958.1,N,11620.5,E,0,0,010124,,,*00"));
+    EXPECT_FALSE(parseGga("$GPGGA,1,2,3,4,5,6,7,8"));  // fewer than ten fields
+    const auto noAltitude = parseGga("$GPGGA,1,3958.1,N,11620.5,E,1,8,1,high,M");
+    ASSERT_TRUE(noAltitude);
+    EXPECT_FALSE(noAltitude->latitudeDegrees);
 }
 
 TEST(Pose, AxisChangeAndPathRecord) {

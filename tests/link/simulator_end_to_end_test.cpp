@@ -53,6 +53,9 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     options.commandPort = h.config.commandPort;
     options.pointPort = h.config.pointPort;
     options.heartbeatPort = h.config.heartbeatPort;
+    options.posePort = h.config.posePort;
+    options.gnssPort = h.config.gnssPort;
+    options.foreignSender = "127.0.0.3";  // its datagrams must change nothing
     options.autostart = true;
     options.maxPoints = 300000;
     options.rate = 600000;
@@ -72,9 +75,15 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     ASSERT_TRUE(
         waitFor([&] { return h.link->pointCounters().pointsReceived == options.maxPoints; }));
     EXPECT_GT(h.link->heartbeats(), 0u);
+    simulator.stop();
+    const uint64_t poses = simulator.counters().posesSent;
+    ASSERT_GT(poses, 0u);
+    ASSERT_TRUE(waitFor([&] { return h.link->poseDatagrams() == poses; }));
+    EXPECT_GT(h.link->rejectedSenders(), 0u);
     h.link->OnApplicationQuit();
     h.link->OnDisable();
-    simulator.stop();
+    // One path record per pose the scanner sent.
+    EXPECT_EQ(std::filesystem::file_size(h.dir / "pathRecord" / "tmp"), poses * 32);
 
     std::lock_guard lock(mutex);
     const std::string expected = referenceRecords(sent, r);
@@ -91,6 +100,31 @@ TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtOneCentimetre) {
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtFiveCentimetres) {
     runSimulatorToRecordFile(21700, "5");
+}
+
+TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
+    LinkHarness h(21800);
+    sim::SimulatorOptions options;
+    options.commandPort = h.config.commandPort;
+    options.pointPort = h.config.pointPort;
+    options.heartbeatPort = h.config.heartbeatPort;
+    options.posePort = h.config.posePort;
+    options.gnssPort = h.config.gnssPort;
+    options.closeCommandAfter = std::chrono::milliseconds(300);
+    options.quiet = true;
+    sim::ScannerSimulator simulator(options);
+    ASSERT_FALSE(simulator.start());
+    ASSERT_TRUE(h.link->OnEnable());
+    h.link->Start();
+    // Each look is one frame after the supervision interval.
+    ASSERT_TRUE(waitFor([&] {
+        h.tick();
+        return simulator.counters().commandClosures == 1 && simulator.counters().binds >= 2 &&
+               h.link->deviceBind == 1 && h.ui.viewerDeviceNameString == "360";
+    }));
+    h.link->OnApplicationQuit();
+    h.link->OnDisable();
+    simulator.stop();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <tuple>
 
 #include "cloud_player.hpp"
@@ -100,6 +101,9 @@ struct LoadCase {
     std::vector<ScannerPoint> expected;  // empty: the load must fail
     std::string error = {};              // part of the message when it fails
 };
+
+// Test listings name the case, not its bytes.
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<LoadCase> loadCases() {
     return {

@@ -59,6 +59,7 @@ TEST(SimProgram, ExitCodes) {
         {{"--command-port", "0", "--quit-after", "0.2"}, 0},
         {{"--bogus"}, 2},
         {{"--address", "192.168.0.10", "--command-port", "0"}, 2},
+        {{"--foreign-sender", "10.0.0.3", "--command-port", "0"}, 2},
         {{"--cloud", broken, "--command-port", "0"}, 2},
         {{"--cloud", dir.write("empty.pcd", "").string(), "--command-port", "0"}, 2},
     };

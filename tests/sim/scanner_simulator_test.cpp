@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+#include <numbers>
+#include <set>
 #include <tuple>
 
+#include "album.hpp"
+#include "net/pose_datagram.hpp"
+#include "procedural_scene.hpp"
 #include "sim_test_support.hpp"
 
 namespace tervalo::sim {
@@ -17,24 +24,42 @@ namespace {
 using namespace std::chrono_literals;
 using test::DatagramCollector;
 using test::Received;
+using test::splitNonEmpty;
+using Kind = Command::Kind;
 
-constexpr std::string_view Idle = "3/1/45.5/59.6/12.3/1/PCDOK";
-constexpr std::string_view Mapping = "3/1/45.5/59.6/12.3/1/PCDNOOK";
 const uint32_t SimAddress = net::Endpoint::parse("127.0.0.2", 0)->address;
+const uint32_t ForeignAddress = net::Endpoint::parse("127.0.0.3", 0)->address;
 
-SimulatorOptions loopbackOptions(const DatagramCollector& points, const DatagramCollector& beats) {
-    SimulatorOptions o;
-    o.commandPort = 0;
-    o.pointPort = points.port();
-    o.heartbeatPort = beats.port();
-    o.rate = 200000;
-    o.pointsPerDatagram = 1000;
-    o.heartbeatInterval = 100ms;
-    o.quiet = true;
-    return o;
-}
+// The app's UDP ends, one per stream, and options that send there quickly.
+struct AppPorts {
+    DatagramCollector points, beats, poses, gnss;
 
-// The app's end of the command connection.
+    SimulatorOptions options() const {
+        SimulatorOptions o;
+        o.commandPort = 0;
+        o.pointPort = points.port();
+        o.heartbeatPort = beats.port();
+        o.posePort = poses.port();
+        o.gnssPort = gnss.port();
+        o.rate = 200000;
+        o.pointsPerDatagram = 1000;
+        o.heartbeatInterval = 100ms;
+        o.gnssInterval = 100ms;
+        o.poseRate = 50;
+        o.savingTime = 250ms;
+        o.replyGap = 10ms;
+        o.quiet = true;
+        return o;
+    }
+
+    // Waits for n more heartbeats: the clock of the tests that check that nothing happens.
+    void waitBeats(size_t n) {
+        const size_t from = beats.snapshot().size();
+        ASSERT_TRUE(beats.waitFor([&](const auto& got) { return got.size() >= from + n; }));
+    }
+};
+
+// The app's end of the command connection. Reads are kept as they came.
 class AppClient {
 public:
     explicit AppClient(uint16_t port) {
@@ -42,29 +67,104 @@ public:
     }
     bool connected() const { return connected_; }
     void send(std::string_view text) { ASSERT_TRUE(stream_.send(text)); }
-    // One read: its text, "" when nothing came in time, nullopt when the connection closed.
-    std::optional<std::string> read(std::chrono::milliseconds timeout = 2s) {
-        if (!stream_.pollReadable(static_cast<int>(timeout.count()) * 1000)) return "";
-        std::array<std::byte, 256> buffer;
-        const long n = stream_.receive(buffer);
-        if (n <= 0) return std::nullopt;
-        return std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n));
+
+    // Waits until the text has arrived after what earlier calls consumed, and consumes it.
+    bool expect(std::string_view text, std::chrono::milliseconds timeout = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            const size_t at = stream().find(text, consumed_);
+            if (at != std::string::npos) {
+                consumed_ = at + text.size();
+                return true;
+            }
+            if (!readOnce(deadline)) return false;
+        }
     }
-    void bind() {
+
+    // Waits until the scanner closes the connection.
+    bool closedByScanner() {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (readOnce(deadline)) {
+        }
+        return closed_;
+    }
+
+    void bind(std::string_view deviceInformation = "orbisk@2.1.5&") {
         send("127.0.0.1/0.2.4/1");
-        ASSERT_EQ(read(), "OK");
+        ASSERT_TRUE(expect("OK"));
+        ASSERT_TRUE(expect(deviceInformation));
+    }
+
+    // Everything read so far, as one text.
+    std::string received() const { return stream(); }
+
+    // FILELIST, read as the app reads it.
+    std::optional<std::vector<std::string>> album() {
+        consumed_ = stream().size();
+        const size_t first = reads_.size();
+        send("FILELIST");
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (readOnce(deadline)) {
+            const std::vector<std::string> reads(reads_.begin() + static_cast<long>(first),
+                                                 reads_.end());
+            if (auto names = test::readAlbumAsTheAppDoes(reads)) {
+                consumed_ = stream().size();
+                return names;
+            }
+        }
+        return std::nullopt;
     }
 
 private:
+    std::string stream() const {
+        std::string all;
+        for (const std::string& r : reads_) all += r;
+        return all;
+    }
+
+    bool readOnce(std::chrono::steady_clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (closed_ || left.count() <= 0 || !stream_.pollReadable(static_cast<int>(left.count()))) {
+            return false;
+        }
+        std::array<std::byte, 16384> buffer;
+        const long n = stream_.receive(buffer);
+        if (n <= 0) {
+            closed_ = true;
+            return false;
+        }
+        reads_.emplace_back(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n));
+        return true;
+    }
+
     net::TcpStream stream_;
     bool connected_ = false;
+    bool closed_ = false;
+    std::vector<std::string> reads_;
+    size_t consumed_ = 0;
 };
 
-auto beatAfter(std::string_view text, size_t from = 0) {
-    return [text, from](const std::vector<Received>& got) {
+std::vector<std::string> fieldsOf(const Received& beat) { return splitNonEmpty(beat.text(), '/'); }
+
+std::string saveStatusOf(const Received& beat) {
+    const auto f = fieldsOf(beat);
+    return f.size() == 7 ? f[6] : "";
+}
+
+// A heartbeat, after the first `from`, that satisfies the predicate on its seven fields.
+template <typename Pred>
+auto beatAfter(size_t from, Pred pred) {
+    return [from, pred](const std::vector<Received>& got) {
         return std::any_of(got.begin() + static_cast<std::ptrdiff_t>(std::min(from, got.size())),
-                           got.end(), [&](const Received& r) { return r.text() == text; });
+                           got.end(), [&](const Received& r) {
+                               const auto f = fieldsOf(r);
+                               return f.size() == 7 && pred(f);
+                           });
     };
+}
+auto saveStatusAfter(size_t from, std::string status) {
+    return beatAfter(from, [status](const auto& f) { return f[6] == status; });
 }
 
 auto atLeast(size_t n) {
@@ -81,38 +181,50 @@ std::vector<net::ScannerPoint> pointsOf(const std::vector<Received>& datagrams) 
     return points;
 }
 
+// A GGA sentence whose checksum matches, and its fix quality; nothing otherwise.
+std::optional<int> ggaQuality(const std::string& s) {
+    const size_t star = s.find('*');
+    if (!s.starts_with("$GPGGA,") || star == std::string::npos || star + 3 != s.size()) {
+        return std::nullopt;
+    }
+    unsigned sum = 0;
+    for (size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(s[i]);
+    if (std::stoul(s.substr(star + 1), nullptr, 16) != sum) return std::nullopt;
+    const std::vector<std::string> f = splitNonEmpty(s.substr(0, star), ',');
+    return f.size() == 13 ? std::optional(std::stoi(f[6])) : std::nullopt;
+}
+
 TEST(ScannerSimulator, BindsStreamsWhileMappingAndStopsOnKillproc) {
-    DatagramCollector points, beats;
+    AppPorts app;
     std::mutex mutex;
     std::vector<std::vector<std::byte>> sent;
-    SimulatorOptions options = loopbackOptions(points, beats);
+    SimulatorOptions options = app.options();
     options.onDatagramSent = [&](std::span<const std::byte> d) {
         const std::lock_guard lock(mutex);
         sent.emplace_back(d.begin(), d.end());
     };
     ScannerSimulator sim(options);
     ASSERT_EQ(sim.start(), std::nullopt);
-    AppClient app(sim.commandPort());
-    ASSERT_TRUE(app.connected());
+    AppClient client(sim.commandPort());
+    ASSERT_TRUE(client.connected());
 
-    app.send("START/MT0/1/10/0");  // before the bind: ignored
-    EXPECT_EQ(app.read(200ms), "");
-    app.send("127.0.0.1/0.2.4/1");
-    EXPECT_EQ(app.read(), "OK");
-    EXPECT_EQ(app.read(100ms), "") << "the bind answer is exactly OK";
-    ASSERT_TRUE(beats.waitFor(beatAfter(Idle)));
-    EXPECT_TRUE(points.snapshot().empty());
+    client.send("FILELIST");  // before the bind: ignored
+    client.bind();
+    EXPECT_TRUE(client.received().starts_with("OK"));
+    EXPECT_EQ(sim.commandsReceived().size(), 1u);
+    ASSERT_TRUE(app.beats.waitFor(saveStatusAfter(0, "PCDOK")));
+    EXPECT_TRUE(app.points.snapshot().empty());
 
-    app.send("START/MT20240131-154512/1/10/0");
-    ASSERT_TRUE(points.waitFor(atLeast(20)));
-    ASSERT_TRUE(beats.waitFor(beatAfter(Mapping)));
+    client.send("START/MT20240131-154512/1/10/0");
+    ASSERT_TRUE(app.points.waitFor(atLeast(20)));
+    ASSERT_TRUE(app.beats.waitFor(saveStatusAfter(0, "PCDNOOK")));
     EXPECT_TRUE(sim.mapping());
 
-    app.send("KILLPROC");
-    ASSERT_TRUE(beats.waitFor(beatAfter(Idle, beats.snapshot().size())));
-    const size_t stopped = points.snapshot().size();
-    std::this_thread::sleep_for(300ms);
-    const std::vector<Received> got = points.snapshot();
+    client.send("KILLPROC");
+    ASSERT_TRUE(app.beats.waitFor(saveStatusAfter(app.beats.snapshot().size(), "PCDOK")));
+    const size_t stopped = app.points.snapshot().size();
+    app.waitBeats(3);
+    const std::vector<Received> got = app.points.snapshot();
     EXPECT_EQ(got.size(), stopped) << "datagrams after KILLPROC";
 
     {
@@ -129,28 +241,345 @@ TEST(ScannerSimulator, BindsStreamsWhileMappingAndStopsOnKillproc) {
     for (const net::ScannerPoint& p : cloud) {
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     }
-    for (const Received& beat : beats.snapshot()) EXPECT_EQ(beat.sender.address, SimAddress);
+    for (const Received& beat : app.beats.snapshot()) EXPECT_EQ(beat.sender.address, SimAddress);
 
-    app.send("UNBIND");
-    EXPECT_EQ(app.read(), std::nullopt) << "UNBIND closes the connection";
+    client.send("UNBIND");
+    EXPECT_TRUE(client.closedByScanner()) << "UNBIND closes the connection";
     sim.stop();
     EXPECT_FALSE(sim.bound());
 }
 
+// The whole command vocabulary over loopback, in the order an app session might use it.
+TEST(ScannerSimulator, AnswersEveryCommandAsTheScannerDoes) {
+    AppPorts app;
+    SimulatorOptions options = app.options();
+    options.model = "kestra";
+    options.firmware = "3.1.0";
+    options.sensor = 7;
+    options.sdStatus = 3;
+    options.album = 150;          // a list over several writes
+    options.gnssFixPeriod = 24h;  // GPS only: RTK settings are answered RTKN
+    ScannerSimulator sim(options);
+    ASSERT_EQ(sim.start(), std::nullopt);
+    AppClient client(sim.commandPort());
+    client.bind("kestra@3.1.0&");
+    ASSERT_TRUE(app.beats.waitFor(
+        beatAfter(0, [](const auto& f) { return f[0] == "7" && f[1] == "1" && f[5] == "3"; })));
+
+    EXPECT_EQ(client.album(), fakeRuns(150));
+
+    const std::string rtk = "net/pw/caster.example/2101/MOUNT/user/secret";
+    const struct {
+        std::string command;
+        std::string reply;  // the next text on the connection
+    } exchanges[] = {
+        {"RTKC", "CFGRTK///////"},
+        {"RTK/" + rtk, "CFGRTK/" + rtk + "RTKN"},
+        {"RTKC", "CFGRTK/" + rtk},
+        {"SCRS", "sCamInRec"},
+        {"SCRE", "sCamEndRec"},
+        {"SONYOPT/S/3ACPDCP/0CPIC/1/2CSV/5/Fir,1Mesh/m/p/127.0.0.9ExitMeshCT", "InsOK"},
+        {"RENAME/plotx_001/renamed", "RNOK"},
+        {"DELETEPACKAGE/plotx_002/plotx_003/", "RNOK"},
+    };
+    for (const auto& e : exchanges) {
+        client.send(e.command);
+        EXPECT_TRUE(client.expect(e.reply)) << e.command;
+    }
+    std::vector<std::string> album = fakeRuns(150);
+    album.erase(album.begin() + 1, album.begin() + 3);
+    album[0] = "renamed";
+    EXPECT_EQ(client.album(), album);
+    client.send("DELETEALLPACKAGE");
+    EXPECT_TRUE(client.expect("RNOK"));
+    EXPECT_EQ(client.album(), std::vector<std::string>{});
+
+    const size_t beats = app.beats.snapshot().size();
+    client.send("SCANMODE/0");
+    EXPECT_TRUE(app.beats.waitFor(beatAfter(beats, [](const auto& f) { return f[1] == "0"; })));
+
+    const std::vector<Kind> expected = {Kind::Bind,
+                                        Kind::FileList,
+                                        Kind::RtkCheck,
+                                        Kind::RtkSettings,
+                                        Kind::RtkCheck,
+                                        Kind::SubCamRecStart,
+                                        Kind::SubCamRecEnd,
+                                        Kind::CameraOption,
+                                        Kind::AddControlPoint,
+                                        Kind::DeleteControlPoint,
+                                        Kind::MoveControlPoint,
+                                        Kind::ForestMarks,
+                                        Kind::MeshMode,
+                                        Kind::ExitMeshMode,
+                                        Kind::SubCamShot,
+                                        Kind::Rename,
+                                        Kind::DeletePackage,
+                                        Kind::FileList,
+                                        Kind::DeleteAllPackage,
+                                        Kind::FileList,
+                                        Kind::ScanMode};
+    std::vector<Kind> kinds;
+    for (const Command& c : sim.commandsReceived()) kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(sim.commandsReceived()[3].args[6], "secret");
+}
+
+TEST(ScannerSimulator, SwitchesChangeTheCameraReplies) {
+    AppPorts app;
+    SimulatorOptions options = app.options();
+    options.photoFails = true;
+    options.sonyShot = true;
+    ScannerSimulator sim(options);
+    ASSERT_EQ(sim.start(), std::nullopt);
+    AppClient client(sim.commandPort());
+    client.bind();
+    client.send("CT");
+    EXPECT_TRUE(client.expect("InsERR"));
+    client.send("SONYOPT/I/2");
+    EXPECT_TRUE(client.expect("sonyShot"));
+}
+
+TEST(ScannerSimulator, GnssSentencesCarryAChangingFix) {
+    AppPorts app;
+    SimulatorOptions options = app.options();
+    options.gnssInterval = 20ms;
+    options.gnssFixPeriod = 50ms;
+    ScannerSimulator sim(options);
+    ASSERT_EQ(sim.start(), std::nullopt);
+    AppClient client(sim.commandPort());
+    client.bind();
+    std::set<int> qualities;
+    ASSERT_TRUE(app.gnss.waitFor([&](const std::vector<Received>& got) {
+        qualities.clear();
+        for (const Received& r : got) {
+            if (const auto q = ggaQuality(r.text())) qualities.insert(*q);
+        }
+        return qualities.size() == 3;
+    })) << qualities.size()
+        << " fix qualities seen";
+    EXPECT_EQ(qualities, (std::set<int>{1, 4, 5}));
+    for (const Received& r : app.gnss.snapshot()) {
+        EXPECT_TRUE(ggaQuality(r.text())) << r.text();
+        EXPECT_EQ(r.sender.address, SimAddress);
+    }
+}
+
+// A lost command connection does not end the run: the scanner maps and streams on until a
+// later connection sends KILLPROC, then saves the run, which joins the album.
+TEST(ScannerSimulator, RunSurvivesALostCommandConnection) {
+    AppPorts app;
+    SimulatorOptions options = app.options();
+    options.closeCommandAfter = 300ms;
+    options.diskFillRateG = 600;  // ten gigabytes a second
+    ScannerSimulator sim(options);
+    ASSERT_EQ(sim.start(), std::nullopt);
+
+    AppClient first(sim.commandPort());
+    first.bind();
+    first.send("START/MT20240131-154512/1/10/0");
+    ASSERT_TRUE(first.closedByScanner());
+    EXPECT_EQ(sim.counters().commandClosures, 1u);
+    EXPECT_FALSE(sim.bound());
+    const uint64_t points = sim.pointsSent();
+    const size_t beats = app.beats.snapshot().size();
+    ASSERT_TRUE(sim.waitFor([&](const auto& c) { return c.pointsSent >= points + 20000; }));
+    ASSERT_TRUE(app.beats.waitFor(saveStatusAfter(beats, "PCDNOOK")));
+    EXPECT_TRUE(sim.mapping());
+
+    AppClient second(sim.commandPort());
+    second.bind();
+    EXPECT_TRUE(sim.bound());
+    EXPECT_EQ(sim.counters().commandClosures, 1u) << "the connection is closed once only";
+    const size_t rebound = app.beats.snapshot().size();
+    ASSERT_TRUE(app.beats.waitFor(saveStatusAfter(rebound, "PCDNOOK")));
+
+    const size_t killed = app.beats.snapshot().size();
+    second.send("KILLPROC");
+    ASSERT_TRUE(sim.waitFor([](const auto& c) { return c.runsSaved == 1; }));
+    ASSERT_TRUE(app.beats.waitFor(saveStatusAfter(killed, "PCDOK")));
+    const std::vector<Received> all = app.beats.snapshot();
+    const auto firstIdle =
+        std::find_if(all.begin() + static_cast<long>(killed), all.end(),
+                     [](const Received& r) { return saveStatusOf(r) == "PCDOK"; });
+    EXPECT_TRUE(std::any_of(all.begin() + static_cast<long>(killed), firstIdle,
+                            [](const Received& r) { return saveStatusOf(r) == "PCDNOOK"; }))
+        << "no heartbeat while the run was saved";
+    EXPECT_EQ(second.album(), std::vector<std::string>{"MT20240131-154512"});
+
+    // The card filled while mapping.
+    const double before = std::stod(fieldsOf(all.front())[4]);
+    const double after = std::stod(fieldsOf(all.back())[4]);
+    EXPECT_GT(after, before + 2);
+    EXPECT_LE(after, options.diskSizeG);
+}
+
+// Poses go out while mapping: 60 bytes each, on the walking path in the frame of the points,
+// facing along it, labelled in order.
+TEST(ScannerSimulator, PosesFollowTheWalkingPath) {
+    AppPorts app;
+    SimulatorOptions options = app.options();
+    options.autostart = true;
+    ScannerSimulator sim(options);
+    ASSERT_EQ(sim.start(), std::nullopt);
+    AppClient client(sim.commandPort());
+    client.bind();
+    ASSERT_TRUE(app.poses.waitFor(atLeast(15)));
+    ASSERT_TRUE(app.points.waitFor(atLeast(1)));
+
+    const ProceduralScene scene(options.seed);
+    const auto& path = scene.path();
+    // The walk starts by going from the first waypoint to the second (south, -y).
+    const glm::vec3 start = path[0], way = glm::normalize(path[1] - path[0]);
+    const float heading = std::atan2(way.y, way.x);
+    std::optional<uint32_t> lastLabel;
+    for (const Received& r : app.poses.snapshot()) {
+        ASSERT_EQ(r.bytes.size(), net::PoseDatagramSize);
+        EXPECT_EQ(r.sender.address, SimAddress);
+        const auto pose = net::decodePoseDatagram(r.bytes);
+        ASSERT_TRUE(pose);
+        if (lastLabel) {
+            EXPECT_EQ(pose->label, *lastLabel + 1);
+        }
+        lastLabel = pose->label;
+        const glm::vec3 at(pose->x, pose->y, pose->z);
+        EXPECT_LT(glm::length(glm::cross(at - start, way)), 1e-3f) << "off the first leg";
+        EXPECT_LE(glm::dot(at - start, way), glm::length(path[1] - path[0]));
+        EXPECT_FLOAT_EQ(pose->z, ProceduralScene::ScannerHeight);
+        EXPECT_FLOAT_EQ(pose->qx, 0);
+        EXPECT_FLOAT_EQ(pose->qy, 0);
+        EXPECT_NEAR(2 * std::atan2(pose->qz, pose->qw), heading, 1e-4);
+    }
+    // Points of the same walk lie around the scanner, in the same frame.
+    const auto cloud = pointsOf(app.points.snapshot());
+    const glm::vec2 centre(start);
+    const auto near = std::count_if(cloud.begin(), cloud.end(), [&](const net::ScannerPoint& p) {
+        return glm::distance(glm::vec2(p.x, p.y), centre) < ProceduralScene::SensorRange + 3;
+    });
+    EXPECT_EQ(static_cast<size_t>(near), cloud.size());
+
+    client.send("KILLPROC");
+    ASSERT_TRUE(sim.waitFor([](const auto& c) { return c.runsSaved == 1; }));
+    const uint64_t poses = sim.counters().posesSent;
+    app.waitBeats(3);
+    EXPECT_EQ(sim.counters().posesSent, poses) << "poses after the run";
+}
+
+TEST(ScannerSimulator, DropsTheSameDatagramsForASeed) {
+    const auto run = [](std::vector<std::vector<std::byte>>& sent) {
+        AppPorts app;
+        SimulatorOptions options = app.options();
+        options.autostart = true;
+        options.maxPoints = 40000;
+        options.dropFraction = 0.3;
+        std::mutex mutex;
+        options.onDatagramSent = [&](std::span<const std::byte> d) {
+            const std::lock_guard lock(mutex);
+            sent.emplace_back(d.begin(), d.end());
+        };
+        ScannerSimulator sim(options);
+        ASSERT_EQ(sim.start(), std::nullopt);
+        AppClient client(sim.commandPort());
+        client.bind();
+        ASSERT_TRUE(sim.waitFor([&](const auto& c) { return c.pointsSent == options.maxPoints; }));
+        ASSERT_TRUE(app.points.waitFor(atLeast(40)));
+        const SimulatorCounters c = sim.counters();
+        EXPECT_EQ(c.pointDatagramsSent, 40u);
+        EXPECT_EQ(app.points.snapshot().size(), 40u);
+        EXPECT_GE(c.datagramsDropped, 5u);
+        EXPECT_LE(c.datagramsDropped, 40u);
+        sim.stop();
+    };
+    std::vector<std::vector<std::byte>> a, b;
+    run(a);
+    run(b);
+    EXPECT_TRUE(a == b) << "other datagrams left out with the same seed";
+}
+
+// The app must keep to its own: malformed datagrams from the scanner and well-formed ones from
+// another address arrive on every stream.
+TEST(ScannerSimulator, MixesMalformedAndForeignDatagramsIn) {
+    AppPorts app;
+    SimulatorOptions options = app.options();
+    options.autostart = true;
+    options.malformed = true;
+    options.foreignSender = "127.0.0.3";
+    ScannerSimulator sim(options);
+    ASSERT_EQ(sim.start(), std::nullopt);
+    AppClient client(sim.commandPort());
+    client.bind();
+    ASSERT_TRUE(sim.waitFor([](const auto& c) {
+        return c.foreignSent >= 8 && c.malformedSent >= 20 && c.posesSent >= 20;
+    }));
+
+    const struct {
+        const char* stream;
+        const DatagramCollector& collector;
+        bool (*wellFormed)(const Received&);
+    } streams[] = {
+        {"points", app.points,
+         [](const Received& r) { return net::pointCountOf(r.bytes.size()) > 0; }},
+        {"poses", app.poses,
+         [](const Received& r) { return net::decodePoseDatagram(r.bytes).has_value(); }},
+        {"heartbeats", app.beats,
+         [](const Received& r) {
+             const auto f = fieldsOf(r);
+             return f.size() == 7 && std::all_of(f.begin(), f.begin() + 6, [](const auto& v) {
+                        return v.find_first_not_of("0123456789.") == std::string::npos;
+                    });
+         }},
+        {"GNSS", app.gnss, [](const Received& r) { return ggaQuality(r.text()).has_value(); }},
+    };
+    for (const auto& s : streams) {
+        size_t malformed = 0, foreign = 0;
+        for (const Received& r : s.collector.snapshot()) {
+            if (r.sender.address == ForeignAddress) {
+                ++foreign;
+                EXPECT_TRUE(s.wellFormed(r)) << s.stream << " from the foreign sender";
+            } else {
+                EXPECT_EQ(r.sender.address, SimAddress);
+                malformed += !s.wellFormed(r);
+            }
+        }
+        EXPECT_GT(malformed, 0u) << s.stream;
+        EXPECT_GT(foreign, 0u) << s.stream;
+    }
+}
+
+TEST(ScannerSimulator, HeartbeatStallsWhileTheRestGoesOn) {
+    AppPorts app;
+    SimulatorOptions options = app.options();
+    options.stallHeartbeatAfter = 300ms;
+    ScannerSimulator sim(options);
+    ASSERT_EQ(sim.start(), std::nullopt);
+    AppClient client(sim.commandPort());
+    client.bind();
+    // The GNSS sentences, every 100 ms, are the clock.
+    const auto gnssAtLeast = [&](uint64_t n) {
+        return sim.waitFor([n](const auto& c) { return c.gnssSent >= n; });
+    };
+    ASSERT_TRUE(gnssAtLeast(6));
+    const uint64_t beats = sim.counters().heartbeatsSent;
+    EXPECT_GE(beats, 2u);
+    ASSERT_TRUE(gnssAtLeast(sim.counters().gnssSent + 5));
+    EXPECT_EQ(sim.counters().heartbeatsSent, beats);
+    EXPECT_TRUE(sim.bound());
+}
+
 TEST(ScannerSimulator, AutostartStreamsUpToMaxPointsAndStaysInTheRun) {
-    DatagramCollector points, beats;
-    SimulatorOptions options = loopbackOptions(points, beats);
+    AppPorts app;
+    SimulatorOptions options = app.options();
     options.autostart = true;
     options.maxPoints = 2500;
     ScannerSimulator sim(options);
     ASSERT_EQ(sim.start(), std::nullopt);
-    AppClient app(sim.commandPort());
-    app.bind();
-    ASSERT_TRUE(points.waitFor(atLeast(3)));
-    ASSERT_TRUE(beats.waitFor(beatAfter(Mapping)));
-    std::this_thread::sleep_for(300ms);
+    AppClient client(sim.commandPort());
+    client.bind();
+    ASSERT_TRUE(app.points.waitFor(atLeast(3)));
+    ASSERT_TRUE(app.beats.waitFor(saveStatusAfter(0, "PCDNOOK")));
+    app.waitBeats(3);
     std::vector<size_t> counts;
-    for (const Received& d : points.snapshot())
+    for (const Received& d : app.points.snapshot())
         counts.push_back(net::pointCountOf(d.bytes.size()));
     EXPECT_EQ(counts, (std::vector<size_t>{1000, 1000, 500}));
     EXPECT_EQ(sim.pointsSent(), 2500u);
@@ -158,35 +587,33 @@ TEST(ScannerSimulator, AutostartStreamsUpToMaxPointsAndStaysInTheRun) {
 }
 
 TEST(ScannerSimulator, PacesDatagramsAtTheRate) {
-    DatagramCollector points, beats;
-    SimulatorOptions options = loopbackOptions(points, beats);
+    AppPorts app;
+    SimulatorOptions options = app.options();
     options.rate = 100000;  // a hundred datagrams a second
     options.autostart = true;
     ScannerSimulator sim(options);
     ASSERT_EQ(sim.start(), std::nullopt);
-    AppClient app(sim.commandPort());
-    app.bind();
-    ASSERT_TRUE(points.waitFor(atLeast(1)));
+    AppClient client(sim.commandPort());
+    client.bind();
+    ASSERT_TRUE(app.points.waitFor(atLeast(1)));
     const auto start = std::chrono::steady_clock::now();
-    const size_t first = points.snapshot().size();
-    std::this_thread::sleep_for(1s);
+    const size_t first = app.points.snapshot().size();
+    ASSERT_TRUE(app.points.waitFor(atLeast(first + 100)));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double perSecond = static_cast<double>(points.snapshot().size() - first) / seconds;
-    EXPECT_NEAR(perSecond, 100, 20);
+    EXPECT_NEAR(100 / seconds, 100, 20);
 }
 
 TEST(ScannerSimulator, NewConnectionReplacesTheBoundOne) {
-    DatagramCollector points, beats;
-    ScannerSimulator sim(loopbackOptions(points, beats));
+    AppPorts app;
+    ScannerSimulator sim(app.options());
     ASSERT_EQ(sim.start(), std::nullopt);
     AppClient first(sim.commandPort());
     first.bind();
     AppClient second(sim.commandPort());
     second.bind();
-    EXPECT_EQ(first.read(), std::nullopt) << "the first connection is closed";
-    const size_t beatsNow = beats.snapshot().size();
-    EXPECT_TRUE(beats.waitFor(beatAfter(Idle, beatsNow)));
+    EXPECT_TRUE(first.closedByScanner());
+    EXPECT_TRUE(app.beats.waitFor(saveStatusAfter(app.beats.snapshot().size(), "PCDOK")));
     EXPECT_TRUE(sim.bound());
 }
 
@@ -199,18 +626,19 @@ TEST(ScannerSimulator, PlaysACloudFileToTheEnd) {
         text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
         expected.emplace_back(x, y, z);
     }
-    DatagramCollector points, beats;
-    SimulatorOptions options = loopbackOptions(points, beats);
+    AppPorts app;
+    SimulatorOptions options = app.options();
     options.cloudFile = dir.write("walk.xyz", text).string();
     options.autostart = true;
     ScannerSimulator sim(options);
     ASSERT_EQ(sim.start(), std::nullopt);
-    AppClient app(sim.commandPort());
-    app.bind();
-    ASSERT_TRUE(points.waitFor(atLeast(2)));
-    std::this_thread::sleep_for(200ms);
+    AppClient client(sim.commandPort());
+    client.bind();
+    ASSERT_TRUE(app.points.waitFor(atLeast(2)));
+    app.waitBeats(2);
     std::vector<std::tuple<float, float, float>> got;
-    for (const net::ScannerPoint& p : pointsOf(points.snapshot())) got.emplace_back(p.x, p.y, p.z);
+    for (const net::ScannerPoint& p : pointsOf(app.points.snapshot()))
+        got.emplace_back(p.x, p.y, p.z);
     ASSERT_EQ(got.size(), expected.size());
     // Revealed along the longer axis (x here), not in file order.
     EXPECT_LT(std::get<0>(got.front()), 5);
@@ -218,30 +646,37 @@ TEST(ScannerSimulator, PlaysACloudFileToTheEnd) {
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected);
+    // The pose stands in the last band revealed.
+    const auto pose = net::decodePoseDatagram(app.poses.snapshot().back().bytes);
+    ASSERT_TRUE(pose);
+    EXPECT_GT(pose->x, 30);
 }
 
 TEST(ScannerSimulator, StartRefusesBadOptionsFilesAndBusyPorts) {
-    DatagramCollector points, beats;
-    ScannerSimulator busy(loopbackOptions(points, beats));
+    AppPorts app;
+    ScannerSimulator busy(app.options());
     ASSERT_EQ(busy.start(), std::nullopt);
 
-    using Kind = StartFailure::Kind;
+    using FailureKind = StartFailure::Kind;
     const struct {
         const char* what;
         void (*change)(SimulatorOptions&, uint16_t busyPort);
-        Kind kind;
+        FailureKind kind;
     } cases[] = {
         {"non-loopback address", [](SimulatorOptions& o, uint16_t) { o.address = "10.1.2.3"; },
-         Kind::BadOption},
+         FailureKind::BadOption},
         {"non-loopback app", [](SimulatorOptions& o, uint16_t) { o.appAddress = "8.8.8.8"; },
-         Kind::BadOption},
+         FailureKind::BadOption},
+        {"non-loopback foreign sender",
+         [](SimulatorOptions& o, uint16_t) { o.foreignSender = "10.0.0.3"; },
+         FailureKind::BadOption},
         {"missing cloud", [](SimulatorOptions& o, uint16_t) { o.cloudFile = "/nonexistent.ply"; },
-         Kind::BadCloud},
+         FailureKind::BadCloud},
         {"busy port", [](SimulatorOptions& o, uint16_t port) { o.commandPort = port; },
-         Kind::Network},
+         FailureKind::Network},
     };
     for (const auto& c : cases) {
-        SimulatorOptions options = loopbackOptions(points, beats);
+        SimulatorOptions options = app.options();
         c.change(options, busy.commandPort());
         ScannerSimulator sim(options);
         const auto failure = sim.start();

@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +47,49 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+inline std::vector<std::string> splitNonEmpty(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(separator, start), text.size());
+        if (end > start) parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The app's reading of an album list, read by read: only reads with an "x" count; the first
+// gives the byte count before its "&" (letters O and K left out) and the list from its second
+// "&"-part; later ones are appended whole until the count is reached. Nothing while the list is
+// not complete.
+inline std::optional<std::vector<std::string>> readAlbumAsTheAppDoes(
+    const std::vector<std::string>& reads) {
+    long remaining = 0;
+    std::string list;
+    for (const std::string& read : reads) {
+        if (read.find('x') == std::string::npos) return std::nullopt;
+        if (remaining != 0) {
+            list += read;
+            remaining -= static_cast<long>(read.size());
+        } else {
+            std::string copy = read;
+            std::erase_if(copy, [](char c) { return c == 'O' || c == 'K'; });
+            const std::vector<std::string> parts = splitNonEmpty(copy, '&');
+            if (parts.empty()) return std::nullopt;
+            const auto [end, ec] =
+                std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), remaining);
+            if (ec != std::errc() || end != parts[0].data() + parts[0].size()) remaining = 0;
+            if (remaining >= 1) {
+                const std::vector<std::string> asReceived = splitNonEmpty(read, '&');
+                list = asReceived.size() > 1 ? asReceived[1] : "";
+                remaining -= static_cast<long>(list.size());
+            }
+        }
+        if (remaining < 1) return splitNonEmpty(list, '/');
+    }
+    return std::nullopt;
+}
 
 struct Received {
     std::vector<std::byte> bytes;

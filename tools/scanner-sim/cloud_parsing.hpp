@@ -17,7 +17,7 @@ namespace tervalo::sim::detail {
 // Points as a reader found them, before colour and intensity become the four colour bytes.
 struct RawCloud {
     std::vector<net::ScannerPoint> points;  // x y z always; r g b (and a) when present
-    std::vector<float> intensity;            // one per point when hasIntensity
+    std::vector<float> intensity;           // one per point when hasIntensity
     bool hasColour = false;
     bool hasAlpha = false;
     bool hasIntensity = false;

@@ -1,7 +1,10 @@
 #include "cloud_player.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <limits>
 
 #include "random.hpp"
@@ -43,6 +46,14 @@ size_t CloudPlayer::next(std::span<net::ScannerPoint> out) {
     const size_t n = std::min(out.size(), points_->size() - position_);
     std::copy_n(points_->begin() + static_cast<std::ptrdiff_t>(position_), n, out.begin());
     position_ += n;
+    if (n == 0) return 0;
+    glm::vec3 sum(0);
+    for (size_t i = 0; i < n; ++i) sum += glm::vec3(out[i].x, out[i].y, out[i].z);
+    const glm::vec3 centre = sum / static_cast<float>(n);
+    const glm::vec3 way = centre - pose_.position;
+    if (position_ > n && glm::length(glm::vec2(way)) > 1e-3f)
+        pose_.heading = std::atan2(way.y, way.x);
+    pose_.position = centre;
     return n;
 }
 

@@ -20,10 +20,14 @@ public:
         : points_(std::move(points)) {}
 
     size_t next(std::span<net::ScannerPoint> out) override;
+    // A cloud has no path: the scanner is taken to stand at the middle of the band it has just
+    // revealed, facing the way the bands move.
+    SourcePose pose() const override { return pose_; }
 
 private:
     std::shared_ptr<const std::vector<net::ScannerPoint>> points_;
     size_t position_ = 0;
+    SourcePose pose_;
 };
 
 }  // namespace tervalo::sim

@@ -21,21 +21,51 @@ std::optional<T> parseNumber(std::string_view text) {
 
 std::string usageText() {
     return R"(usage: tervalo-scanner-sim [options]
-Plays a handheld scanner on loopback: a command server, heartbeats and a point stream.
+Plays a handheld scanner on loopback: the command server with its whole vocabulary, heartbeats,
+GNSS sentences, and the point and pose streams while mapping.
+Link:
   --address ADDR             the scanner's address (default 127.0.0.2)
   --app-address ADDR         send to ADDR instead of the command connection's peer
   --allow-non-loopback       allow addresses outside 127.0.0.0/8
   --port-offset N            added to every port (default 0)
-  --command-port N           command server port (default 8001)
+  --command-port N           command server port (default 8001; 0 picks a free one)
   --point-port N             the app's point port (default 8000)
   --heartbeat-port N         the app's heartbeat port (default 30021)
+  --pose-port N              the app's pose port (default 9000)
+  --gnss-port N              the app's GNSS port (default 9002)
   --heartbeat-interval MS    time between heartbeats (default 1000)
+  --reply-gap MS             least time between two replies (default 30)
+Streams:
   --rate POINTS_PER_SECOND   point rate while mapping (default 300000)
   --points-per-datagram N    1 to 4092 (default 4092)
+  --pose-rate HZ             poses per second while mapping (default 10)
+  --no-gnss                  no GGA sentences (otherwise one a second while bound)
+  --gnss-fix-period S        seconds per step of the fix cycle GPS, RTK float, RTK fixed
+                             (default 20)
   --autostart                start mapping as soon as the app binds
   --max-points N             stop streaming after N points in total
-  --seed N                   seed of the procedural scene (default 1)
+  --seed N                   seed of the procedural scene and of the drops (default 1)
   --cloud FILE               play a .pcd, .ply or .xyz scan instead of the procedural scene
+The scanner:
+  --model NAME               orbisk, kestra or any other name (default orbisk)
+  --firmware VERSION         firmware version it reports (default 2.1.5)
+  --sensor N                 heartbeat sensor code; 6 and more: sub-camera attached (default 3)
+  --sd-status N              heartbeat SD card status; odd: usable card (default 1)
+  --cpu-temp C               CPU temperature (default 45.5)
+  --disk-size G              card size in gigabytes (default 59.6)
+  --disk-used G              used at start (default 12.3)
+  --disk-fill-rate G         gigabytes filled per minute of mapping (default 0.5)
+  --album N                  N runs from earlier sessions on the card (plotx_001, ...)
+  --saving-time S            seconds a stopped run takes to save (default 1.5)
+  --photo-fails              answer sub-camera shots with InsERR instead of InsOK
+  --sony-shot                answer external camera options with sonyShot
+Faults:
+  --drop-fraction F          leave out this fraction of the point datagrams (0 to 1)
+  --close-command-after S    close the command connection S seconds after the first bind
+  --stall-heartbeat-after S  stop the heartbeat S seconds after the first bind
+  --malformed                mix short and garbled point, pose, heartbeat and GNSS datagrams in
+  --foreign-sender ADDR      also send datagrams the app must refuse from ADDR (in 127.0.0.0/8)
+Program:
   --quit-after SECONDS       exit after this long
   --quiet                    no log lines
   --benchmark SECONDS        time the scene generator on one core and exit
@@ -80,6 +110,17 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
                 target = *parsed;
             }
         };
+        const auto milliseconds = [&](std::chrono::milliseconds& target, long long lo,
+                                      long long hi) {
+            long long ms = target.count();
+            number(ms, lo, hi);
+            target = std::chrono::milliseconds(ms);
+        };
+        const auto seconds = [&](std::chrono::milliseconds& target, double lo, double hi) {
+            double s = static_cast<double>(target.count()) / 1000;
+            number(s, lo, hi);
+            target = std::chrono::milliseconds(std::llround(s * 1000));
+        };
         const uint16_t maxPort = 65535;
         if (name == "--help" || name == "-h") {
             result.help = true;
@@ -97,10 +138,56 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
             number(o.pointPort, uint16_t{1}, maxPort);
         } else if (name == "--heartbeat-port") {
             number(o.heartbeatPort, uint16_t{1}, maxPort);
+        } else if (name == "--pose-port") {
+            number(o.posePort, uint16_t{1}, maxPort);
+        } else if (name == "--gnss-port") {
+            number(o.gnssPort, uint16_t{1}, maxPort);
         } else if (name == "--heartbeat-interval") {
-            long long ms = 0;
-            number(ms, 1LL, 3'600'000LL);
-            o.heartbeatInterval = std::chrono::milliseconds(ms);
+            milliseconds(o.heartbeatInterval, 1, 3'600'000);
+        } else if (name == "--reply-gap") {
+            milliseconds(o.replyGap, 0, 10'000);
+        } else if (name == "--pose-rate") {
+            number(o.poseRate, 0.01, 1000.0);
+        } else if (name == "--no-gnss") {
+            bool off = false;
+            flag(off);
+            if (off) o.gnss = false;
+        } else if (name == "--gnss-fix-period") {
+            seconds(o.gnssFixPeriod, 0.001, 86400.0);
+        } else if (name == "--model") {
+            text(o.model);
+        } else if (name == "--firmware") {
+            text(o.firmware);
+        } else if (name == "--sensor") {
+            number(o.sensor, 0, 99);
+        } else if (name == "--sd-status") {
+            number(o.sdStatus, 0, 99);
+        } else if (name == "--cpu-temp") {
+            number(o.cpuTemperature, -100.0, 200.0);
+        } else if (name == "--disk-size") {
+            number(o.diskSizeG, 0.0, 1e6);
+        } else if (name == "--disk-used") {
+            number(o.diskUsedG, 0.0, 1e6);
+        } else if (name == "--disk-fill-rate") {
+            number(o.diskFillRateG, 0.0, 1e6);
+        } else if (name == "--album") {
+            number(o.album, size_t{0}, size_t{100000});
+        } else if (name == "--saving-time") {
+            seconds(o.savingTime, 0.0, 3600.0);
+        } else if (name == "--photo-fails") {
+            flag(o.photoFails);
+        } else if (name == "--sony-shot") {
+            flag(o.sonyShot);
+        } else if (name == "--drop-fraction") {
+            number(o.dropFraction, 0.0, 1.0);
+        } else if (name == "--close-command-after") {
+            seconds(o.closeCommandAfter, 0.001, 1e6);
+        } else if (name == "--stall-heartbeat-after") {
+            seconds(o.stallHeartbeatAfter, 0.001, 1e6);
+        } else if (name == "--malformed") {
+            flag(o.malformed);
+        } else if (name == "--foreign-sender") {
+            text(o.foreignSender);
         } else if (name == "--rate") {
             number(o.rate, 1.0, 1e9);
         } else if (name == "--points-per-datagram") {

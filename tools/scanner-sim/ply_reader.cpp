@@ -212,7 +212,7 @@ std::string readPly(std::string_view data, RawCloud& out) {
                 continue;
             }
             net::ScannerPoint p{static_cast<float>(v[X]), static_cast<float>(v[Y]),
-                                 static_cast<float>(v[Z])};
+                                static_cast<float>(v[Z])};
             if (out.hasColour) {
                 p.r = clampByte(v[Red] * colourScale);
                 p.g = clampByte(v[Green] * colourScale);

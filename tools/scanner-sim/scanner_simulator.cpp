@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include <array>
 #include <cmath>
 
 #include "cloud_file.hpp"
@@ -14,19 +13,16 @@ namespace tervalo::sim {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr std::string_view HeartbeatIdle = "3/1/45.5/59.6/12.3/1/PCDOK";
-constexpr std::string_view HeartbeatMapping = "3/1/45.5/59.6/12.3/1/PCDNOOK";
-
 bool isLoopback(uint32_t networkOrder) { return (ntohl(networkOrder) >> 24) == 127; }
-
-std::string text(uint32_t networkOrder) { return net::Endpoint{networkOrder, 0}.addressText(); }
 
 std::optional<uint16_t> offsetPort(uint16_t port, uint16_t offset) {
     const unsigned sum = unsigned{port} + offset;
     if (sum > 65535) return std::nullopt;
     return static_cast<uint16_t>(sum);
+}
+
+bool within(double value, double lo, double hi) {
+    return std::isfinite(value) && value >= lo && value <= hi;
 }
 
 }  // namespace
@@ -45,24 +41,58 @@ std::string validateOptions(const SimulatorOptions& o) {
     if (!o.appAddress.empty()) {
         if (auto e = checkAddress(o.appAddress, "app address"); !e.empty()) return e;
     }
-    const std::pair<const char*, uint16_t> ports[] = {
-        {"command", o.commandPort}, {"point", o.pointPort}, {"heartbeat", o.heartbeatPort}};
+    if (!o.foreignSender.empty()) {
+        if (auto e = checkAddress(o.foreignSender, "foreign sender"); !e.empty()) return e;
+        if (net::Endpoint::parse(o.foreignSender, 0)->address ==
+            net::Endpoint::parse(o.address, 0)->address) {
+            return "the foreign sender must not be the scanner's address";
+        }
+    }
+    const std::pair<const char*, uint16_t> ports[] = {{"command", o.commandPort},
+                                                      {"point", o.pointPort},
+                                                      {"heartbeat", o.heartbeatPort},
+                                                      {"pose", o.posePort},
+                                                      {"GNSS", o.gnssPort}};
     for (const auto& [name, port] : ports) {
-        if (!offsetPort(port, o.portOffset)) {
+        const auto sum = offsetPort(port, o.portOffset);
+        if (!sum) {
             return std::string(name) + " port " + std::to_string(port) + " plus the offset " +
                    std::to_string(o.portOffset) + " exceeds 65535";
         }
+        if (*sum == 0 && std::string_view(name) != "command") {
+            return std::string(name) + " port must not be 0";
+        }
     }
-    if (o.pointPort + o.portOffset == 0 || o.heartbeatPort + o.portOffset == 0) {
-        return "the point and heartbeat ports must not be 0";
-    }
-    if (!std::isfinite(o.rate) || o.rate <= 0 || o.rate > 1e9) {
+    if (!within(o.rate, 1e-9, 1e9)) {
         return "the rate must be above 0 and at most 1e9 points per second";
     }
     if (o.pointsPerDatagram < 1 || o.pointsPerDatagram > net::MaxPointsPerDatagram) {
         return "points per datagram must be 1 to " + std::to_string(net::MaxPointsPerDatagram);
     }
-    if (o.heartbeatInterval.count() <= 0) return "the heartbeat interval must be positive";
+    if (!within(o.poseRate, 1e-9, 1000)) return "the pose rate must be above 0 and at most 1000";
+    if (o.heartbeatInterval.count() <= 0 || o.gnssInterval.count() <= 0 ||
+        o.gnssFixPeriod.count() <= 0) {
+        return "the heartbeat and GNSS intervals and the fix period must be positive";
+    }
+    const auto plainText = [](const std::string& s) {
+        return !s.empty() && s.find_first_of("@&/") == std::string::npos;
+    };
+    if (!plainText(o.model)) return "the model must be a name without '@', '&' or '/'";
+    if (!plainText(o.firmware)) return "the firmware must be a version without '@', '&' or '/'";
+    if (o.sensor < 0 || o.sensor > 99 || o.sdStatus < 0 || o.sdStatus > 99) {
+        return "the sensor and SD status codes must be 0 to 99";
+    }
+    if (!within(o.cpuTemperature, -100, 200)) return "the CPU temperature must be -100 to 200";
+    if (!within(o.diskSizeG, 0, 1e6) || !within(o.diskUsedG, 0, o.diskSizeG)) {
+        return "the disk size must be 0 to 1e6 and the used space 0 to the disk size";
+    }
+    if (!within(o.diskFillRateG, 0, 1e6)) return "the disk fill rate must be 0 to 1e6";
+    if (o.album > 100000) return "the album holds at most 100000 fake runs";
+    if (o.savingTime.count() < 0 || o.replyGap.count() < 0 || o.replyGap.count() > 10000 ||
+        o.closeCommandAfter.count() < 0 || o.stallHeartbeatAfter.count() < 0) {
+        return "times must not be negative, and the reply gap at most 10 s";
+    }
+    if (!within(o.dropFraction, 0, 1)) return "the drop fraction must be 0 to 1";
     return {};
 }
 
@@ -83,6 +113,10 @@ std::optional<StartFailure> ScannerSimulator::start() {
     }
     pointPort_ = *offsetPort(options_.pointPort, options_.portOffset);
     heartbeatPort_ = *offsetPort(options_.heartbeatPort, options_.portOffset);
+    posePort_ = *offsetPort(options_.posePort, options_.portOffset);
+    gnssPort_ = *offsetPort(options_.gnssPort, options_.portOffset);
+    scanMode_ = ScannerStatus{}.scanMode;
+    for (std::string& name : fakeRuns(options_.album)) album_.add(std::move(name));
 
     if (!options_.cloudFile.empty()) {
         CloudFile file = loadCloudFile(options_.cloudFile);
@@ -95,6 +129,8 @@ std::optional<StartFailure> ScannerSimulator::start() {
         cloud_ = std::make_shared<const std::vector<net::ScannerPoint>>(std::move(file.points));
     } else {
         scene_ = std::make_shared<const ProceduralScene>(options_.seed);
+        walkStart_ = SceneGenerator(scene_, options_.seed, options_.rate).pose();
+        walk_ = walkStart_;
     }
 
     int error = 0;
@@ -106,17 +142,28 @@ std::optional<StartFailure> ScannerSimulator::start() {
     }
     if (!udp_.bind(self_, 0, &error)) {
         listener_.close();
-        return StartFailure{Kind::Network, "cannot bind UDP on " + options_.address + ": " +
+        return StartFailure{
+            Kind::Network, "cannot bind UDP on " + options_.address + ": " + net::errorText(error)};
+    }
+    if (!options_.foreignSender.empty() &&
+        !foreign_.bind(net::Endpoint::parse(options_.foreignSender, 0)->address, 0, &error)) {
+        listener_.close();
+        udp_.close();
+        return StartFailure{Kind::Network, "cannot bind UDP on the foreign sender " +
+                                               options_.foreignSender + ": " +
                                                net::errorText(error)};
     }
+    startedAt_ = Clock::now();
     running_ = true;
     streamThread_ = std::jthread([this] { streamLoop(); });
-    heartbeatThread_ = std::jthread([this] { heartbeatLoop(); });
+    telemetryThread_ = std::jthread([this] { telemetryLoop(); });
     acceptThread_ = std::jthread([this] { acceptLoop(); });
     log_("listening on " + options_.address + ":" + std::to_string(listener_.localPort()) +
          "; app ports: points " + std::to_string(pointPort_) + ", heartbeat " +
-         std::to_string(heartbeatPort_) + "; " + std::to_string(std::llround(options_.rate)) +
-         " points/s, " + std::to_string(options_.pointsPerDatagram) + " per datagram");
+         std::to_string(heartbeatPort_) + ", pose " + std::to_string(posePort_) + ", GNSS " +
+         std::to_string(gnssPort_) + "; " + std::to_string(std::llround(options_.rate)) +
+         " points/s, " + std::to_string(options_.pointsPerDatagram) + " per datagram; " +
+         options_.model + " " + options_.firmware);
     return std::nullopt;
 }
 
@@ -128,12 +175,42 @@ void ScannerSimulator::stop() {
     }
     cv_.notify_all();
     listener_.shutdown();
-    for (std::jthread* t : {&acceptThread_, &heartbeatThread_, &streamThread_}) {
+    for (std::jthread* t : {&acceptThread_, &telemetryThread_, &streamThread_}) {
         if (t->joinable()) t->join();
     }
     listener_.close();
     udp_.close();
-    log_("stopped after " + std::to_string(pointsSent_.load()) + " points");
+    foreign_.close();
+    log_("stopped after " + std::to_string(pointsSent()) + " points");
+}
+
+SimulatorCounters ScannerSimulator::counters() const {
+    const std::lock_guard lock(countersMutex_);
+    return counters_;
+}
+
+bool ScannerSimulator::waitFor(const std::function<bool(const SimulatorCounters&)>& done,
+                               std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(countersMutex_);
+    return countersCv_.wait_for(lock, timeout, [&] { return done(counters_); });
+}
+
+std::vector<Command> ScannerSimulator::commandsReceived() const {
+    const std::lock_guard lock(countersMutex_);
+    return commands_;
+}
+
+std::vector<std::string> ScannerSimulator::album() const {
+    const std::lock_guard lock(mutex_);
+    return album_.names();
+}
+
+void ScannerSimulator::count(uint64_t SimulatorCounters::*counter, uint64_t n) {
+    {
+        const std::lock_guard lock(countersMutex_);
+        counters_.*counter += n;
+    }
+    countersCv_.notify_all();
 }
 
 void ScannerSimulator::acceptLoop() {
@@ -159,138 +236,71 @@ void ScannerSimulator::acceptLoop() {
         }
         if (stream) log_("new connection replaces the current one");
         endSession();
+        count(&SimulatorCounters::connections);
         stream = std::make_unique<net::TcpStream>(std::move(*accepted));
         session = std::jthread([this, s = stream.get()] { serve(*s); });
     }
     endSession();
 }
 
-void ScannerSimulator::serve(net::TcpStream& stream) {
-    const net::Endpoint peer = stream.peer();
-    log_("connection from " + peer.addressText() + ":" + std::to_string(peer.port));
-    bool boundHere = false;
-    bool unbind = false;
-    std::array<std::byte, 4096> buffer;
-    while (!unbind) {
-        const long n = stream.receive(buffer);
-        if (n <= 0) break;  // closed by the app, failed, or shut down by stop()
-        const std::string_view read(reinterpret_cast<const char*>(buffer.data()),
-                                    static_cast<size_t>(n));
-        for (const std::string_view piece : splitCommands(read)) {
-            const Command command = parseCommand(piece);
-            if (!boundHere && command.kind != Command::Kind::Bind) {
-                log_("ignored before the bind: " + printable(piece));
-                continue;
-            }
-            switch (command.kind) {
-                case Command::Kind::Bind:
-                    if (!bind(stream, peer, command)) unbind = true;
-                    boundHere = !unbind;
-                    break;
-                case Command::Kind::Start:
-                    startRun(command.runName);
-                    break;
-                case Command::Kind::KillProcess:
-                    stopRun();
-                    break;
-                case Command::Kind::Unbind:
-                    unbind = true;
-                    break;
-                case Command::Kind::Unknown:
-                    log_("ignored: " + printable(piece));
-                    break;
-            }
-            if (unbind) break;
-        }
-    }
-    if (boundHere) {
-        {
-            const std::lock_guard lock(mutex_);
-            bound_ = false;
-        }
-        cv_.notify_all();
-        log_(unbind ? "unbound by the app" : "app connection closed");
-    }
-    stream.shutdown();
-}
-
-bool ScannerSimulator::bind(net::TcpStream& stream, const net::Endpoint& peer,
-                            const Command& command) {
-    const uint32_t app = appOverride_.value_or(peer.address);
-    if (!options_.allowNonLoopback && !isLoopback(app)) {
-        log_("refusing to bind: would send to " + text(app) + ", outside 127.0.0.0/8");
-        return false;
-    }
-    int error = 0;
-    if (!stream.send("OK", &error)) {
-        log_("cannot answer the bind: " + net::errorText(error));
-        return false;
-    }
+void ScannerSimulator::startRun(const std::string& name, bool keep) {
     {
         const std::lock_guard lock(mutex_);
-        bound_ = true;
-        ++bindCount_;
-        appAddress_ = app;
-    }
-    cv_.notify_all();
-    log_("bound: app " + command.appAddress + " version " + command.appVersion + ", sending to " +
-         text(app));
-    if (options_.autostart && !mapping_) startRun("autostart");
-    return true;
-}
-
-void ScannerSimulator::startRun(const std::string& name) {
-    {
-        const std::lock_guard lock(mutex_);
-        if (mapping_) {
-            log_("START while mapping: ignored");
+        if (phase_ != Phase::Idle) {
+            log_(phase_ == Phase::Mapping ? "START while mapping: ignored"
+                                          : "START while the last run is saved: ignored");
             return;
         }
-        mapping_ = true;
+        phase_ = Phase::Mapping;
         ++runCount_;
+        runName_ = name;
+        keepRun_ = keep;
+        runStartedAt_ = Clock::now();
+        if (scene_) walk_ = walkStart_;  // a run walks the path from its start
     }
     cv_.notify_all();
-    log_("run " + name + " started");
+    count(&SimulatorCounters::runsStarted);
+    log_("run " + name + " started" + (keep ? "" : " (not kept on the card)"));
 }
 
 void ScannerSimulator::stopRun() {
     {
         const std::lock_guard lock(mutex_);
-        if (!mapping_) {
-            log_("KILLPROC while idle: ignored");
+        if (phase_ != Phase::Mapping) {
+            log_(phase_ == Phase::Idle ? "KILLPROC while idle: ignored"
+                                       : "KILLPROC while saving: ignored");
             return;
         }
-        mapping_ = false;
+        const Clock::time_point now = Clock::now();
+        mappedBefore_ += now - runStartedAt_;
+        phase_ = Phase::Saving;
+        savingUntil_ = now + options_.savingTime;
+        settle(now);
     }
     cv_.notify_all();
-    log_("run stopped; " + std::to_string(pointsSent_.load()) + " points sent in total");
+    log_("run stopped; " + std::to_string(pointsSent()) + " points sent in total");
 }
 
-void ScannerSimulator::heartbeatLoop() {
-    uint64_t lastBind = 0;
-    Clock::time_point due;
-    std::unique_lock lock(mutex_);
-    while (true) {
-        cv_.wait(lock, [&] { return stopping_ || bound_; });
-        if (stopping_) return;
-        if (bindCount_ != lastBind) {
-            lastBind = bindCount_;
-            due = Clock::now();  // the first heartbeat goes right after the bind
-        }
-        const bool changed = cv_.wait_until(
-            lock, due, [&] { return stopping_ || !bound_ || bindCount_ != lastBind; });
-        if (changed) continue;
-        const net::Endpoint to{appAddress_, heartbeatPort_};
-        const std::string_view beat = mapping_ ? HeartbeatMapping : HeartbeatIdle;
-        lock.unlock();
-        int error = 0;
-        if (!udp_.sendTo(std::as_bytes(std::span(beat)), to, &error)) {
-            log_("heartbeat not sent: " + net::errorText(error));
-        }
-        due += options_.heartbeatInterval;
-        if (due < Clock::now()) due = Clock::now() + options_.heartbeatInterval;
-        lock.lock();
-    }
+void ScannerSimulator::settle(Clock::time_point now) {
+    if (phase_ != Phase::Saving || now < savingUntil_) return;
+    phase_ = Phase::Idle;
+    if (keepRun_) album_.add(runName_);
+    count(&SimulatorCounters::runsSaved);
+    cv_.notify_all();
+    log_("run " + runName_ + (keepRun_ ? " saved" : " ended"));
+}
+
+ScannerStatus ScannerSimulator::status(Clock::time_point now) const {
+    const Clock::duration mapped =
+        mappedBefore_ + (phase_ == Phase::Mapping ? now - runStartedAt_ : Clock::duration{});
+    const double minutes = std::chrono::duration<double, std::ratio<60>>(mapped).count();
+    return {options_.sensor,
+            scanMode_,
+            options_.cpuTemperature,
+            options_.diskSizeG,
+            std::min(options_.diskSizeG, options_.diskUsedG + options_.diskFillRateG * minutes),
+            options_.sdStatus,
+            phase_ != Phase::Idle};
 }
 
 std::unique_ptr<PointSource> ScannerSimulator::makeSource() const {

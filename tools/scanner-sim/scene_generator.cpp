@@ -53,6 +53,15 @@ size_t SceneGenerator::next(std::span<net::ScannerPoint> out) {
     return done;
 }
 
+SourcePose SceneGenerator::pose() const {
+    constexpr double Ahead = 0.25;  // seconds: short enough to turn with the path's corners
+    const double t = elapsedSeconds();
+    const glm::vec3 at = scene_->positionAt(t);
+    glm::vec3 way = scene_->positionAt(t + Ahead) - at;
+    if (glm::length(way) < 1e-4f) way = at - scene_->positionAt(t - Ahead);
+    return {at, std::atan2(way.y, way.x)};
+}
+
 void SceneGenerator::refresh(const glm::vec3& at) {
     refreshed_ = true;
     refreshedAt_ = at;

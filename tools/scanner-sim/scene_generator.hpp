@@ -20,6 +20,8 @@ public:
                    double pointsPerSecond);
 
     size_t next(std::span<net::ScannerPoint> out) override;
+    // On the path, facing the way the walk goes.
+    SourcePose pose() const override;
 
     double elapsedSeconds() const { return static_cast<double>(emitted_) / pointsPerSecond_; }
     glm::vec3 scannerPosition() const { return scene_->positionAt(elapsedSeconds()); }

@@ -55,7 +55,7 @@ std::string readXyz(std::string_view data, RawCloud& out) {
             continue;
         }
         out.points.push_back(net::ScannerPoint{static_cast<float>(v[0]), static_cast<float>(v[1]),
-                                                static_cast<float>(v[2])});
+                                               static_cast<float>(v[2])});
         if (out.hasIntensity) out.intensity.push_back(static_cast<float>(v[3]));
         if (out.hasColour) {
             for (size_t c = n - 3; c < n; ++c) {
