@@ -114,13 +114,11 @@ bool CommandChannel::command(std::string_view text, const std::string& line,
     return false;
 }
 
+// Under the lock for the few milliseconds of the poll: the channel's thread closes its socket
+// under the same lock, so the descriptor cannot be closed (and reused) while it is polled.
 bool CommandChannel::connectionAlive(int timeoutMicros) const {
-    std::shared_ptr<net::TcpStream> stream;
-    {
-        std::lock_guard lock(mutex_);
-        stream = stream_;
-    }
-    return stream && stream->connectionAlive(timeoutMicros);
+    std::lock_guard lock(mutex_);
+    return stream_ && stream_->connectionAlive(timeoutMicros);
 }
 
 void CommandChannel::stop(bool closeSocket) {

@@ -78,7 +78,9 @@ void LinkSupervisor::tick(int64_t nowMs) {
         l.pointCloudIsReceive = false;
         logging::info("ReceivePointCloud Timeout");
     }
-    // 4. The phone's address.
+    // 4. The phone's address; the streams' sender filter follows the scanner's address, which
+    // the mesh mode changes.
+    l.applyScannerAddress();
     const std::string address = l.network_.GetWifiIPAddress();
     l.LocalIPduan.set(address);
     logging::info("mobiIP:" + address);
@@ -95,7 +97,9 @@ void LinkSupervisor::checkNetwork() {
     PointCloudRenderer& l = link_;
     if (onScannerNetwork(l.LocalIPduan.get(), l.defaultIPString.get())) {
         l.host_.lidarStatusStandby();
-        if (l.AutoBind) l.getIP();
+        // A channel still counted as bound is checked (and torn down when dead) first; binding
+        // next to it would let that tear-down close the new connection.
+        if (l.AutoBind && l.deviceBind == 0) l.getIP();
         const std::string name = l.network_.GetWifiSSID();
         IPSSID = ssidScannerName(name);
         logging::info("[PCRUpdateLog] IPSSID : " + name);

@@ -621,9 +621,10 @@ void PointCloudRenderer::handleGnss(std::span<const std::byte> datagram) {
     for (char& c : text) {
         if (static_cast<unsigned char>(c) > 0x7f) c = '?';
     }
-    rtkStatus = true;
     logging::info("[GPSThreadLog] Receive GPS MSG : " + text);
+    // The text first: a reader that sees the status sees its message.
     receveGPSString.set(std::move(text));
+    rtkStatus = true;
 }
 
 // ---- Display operations and clearing
