@@ -24,7 +24,9 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
       pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
+    ui.clock = &clock_;
     driver.addUpdate([this] { pointCloud.Update(); });
+    driver.addUpdate([this] { ui.Update(); });
     driver.addUpdate([this] { fitCamera(); });
 }
 

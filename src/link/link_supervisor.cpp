@@ -65,10 +65,11 @@ void LinkSupervisor::tick(int64_t nowMs) {
     if (!l.pointReceiver_.alive()) logging::info("[PCRLog]receiveThread Close");
     if (!l.poseReceiver_.alive()) logging::info("[PCRLog]receivePositionThread Close");
     if (!l.gnssReceiver_.alive()) logging::info("[PCRLog]receiveGPSMsgThread Close");
-    if (l.ingest_.storageFull.exchange(false) && !l.mobileSpaceIsFull) {
+    if (l.ingest_.storageFull.exchange(false) && !l.recordFileFull) {
         logging::error(
-            "[PCRError] the phone's storage is full: point records are no longer written");
-        l.mobileSpaceIsFull = true;
+            "[PCRError] the record file cannot grow (storage or file-size limit): point records "
+            "are no longer written for this run");
+        l.recordFileFull = true;
     }
     // 3. Points still arriving after a stop: stop the scanner again, at most every 8 s.
     if (!l.host_.isPlaying && l.pointCloudIsReceive &&

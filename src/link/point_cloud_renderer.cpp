@@ -521,7 +521,7 @@ void PointCloudRenderer::deviceInformation(const std::string& reply) {
 
 IngestSwitches PointCloudRenderer::ingestSwitches() const {
     IngestSwitches s;
-    s.record = host_.mobileSave && !mobileSpaceIsFull;
+    s.record = host_.mobileSave && !mobileSpaceIsFull && !recordFileFull;
     if (s.record) {
         const std::string path = host_.mobileSavePath.get();
         if (!path.empty()) s.recordPath = appPath_ + path;

@@ -128,6 +128,9 @@ public:
     std::optional<Version> deviceFirmwareVersionNum;  // main thread
     int bagCount = 0;                                 // main thread
     std::atomic<bool> mobileSpaceIsFull{false};
+    // A write of this run's point record failed for want of room (the storage, or the process's
+    // file-size limit): the file stays whole and stops growing until the next run starts.
+    std::atomic<bool> recordFileFull{false};
     std::atomic<int> lidarStatusWork{1};  // 2 on the scanner's network, 1 not
     int64_t currentTimestamp = 0;         // Unix milliseconds, each frame
 

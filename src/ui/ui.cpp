@@ -7,7 +7,130 @@
 namespace tervalo::ui {
 
 UI::UI(settings::SettingsStore& store, std::string appDataDir)
-    : settings_(store), appDataDir_(std::move(appDataDir)) {}
+    : settings_(store), appDataDir_(std::move(appDataDir)) {
+    addElements();
+}
+
+// The elements the controller writes and the events it handles. The layout shows them by name.
+void UI::addElements() {
+    using K = ElementKind;
+    const std::pair<const char*, K> list[] = {
+        {"playBag", K::Button},
+        {"alert", K::Container},
+        {"alertlabel", K::Label},
+        {"alertmsg", K::Label},
+        {"savefilenameinfotab", K::Container},
+        {"savefilenameinput", K::TextField},
+        {"savefilenameinfoalert", K::Container},
+        {"savefilenameinfoalertlabel", K::Label},
+        {"savefilenameinfotabconfirm", K::Button},
+        {"closesavefileinfotabbtn", K::Button},
+        {"viewersidebarsettingscustomfilename", K::Toggle},
+        {"viewersidebarsettingscontinueshot", K::Toggle},
+        {"mobilesave", K::Toggle},
+        {"savebag", K::Toggle},
+        {"resolution", K::TextField},
+        {"playtimecountelement", K::Container},
+        {"playtimecount", K::Label},
+        {"viewerfollowdevicebtn", K::Button},
+        {"topr2", K::Image},
+        {"topl1", K::Button},
+        {"viewersidebarwlanstatus", K::Label},
+        {"viewersidebarbindstatus", K::Label},
+        {"viewersdstatus", K::Image},
+        {"viewersdstorageprogressbar", K::ProgressBar},
+        {"viewermappingalertvisualelement", K::Container},
+        {"viewermappingtimecountlabel", K::Label},
+        {"viewerstatuslidarlabel", K::Label},
+        {"viewerstatuscameralabel", K::Label},
+    };
+    for (const auto& [name, kind] : list) elements.add(name, kind);
+    for (const char* hidden : {"alert", "savefilenameinfotab", "savefilenameinfoalert",
+                               "playtimecountelement", "viewermappingalertvisualelement"}) {
+        elements.at(hidden).display = false;
+    }
+    elements.at("playBag").backgroundImage = "icon/startMapping";
+    elements.at("alertlabel").text = "Warning!";
+
+    elements.on("playBag", ElementEvent::Click, [this] {
+        logging::info("[UILog] Mapping Btn Click");
+        startStopTrigger();
+    });
+    elements.on("savefilenameinput", ElementEvent::TextChange,
+                [this] { checkSaveFileName(elements.at("savefilenameinput").text); });
+    elements.on("savefilenameinfotabconfirm", ElementEvent::Click, [this] {
+        if (!saveFileNameInputIsLegal || elements.at("savefilenameinput").text.empty()) return;
+        saveFileNameInfoTabShown = false;
+        playAndStop();
+        elements.setDisplay("savefilenameinfotab", false);
+    });
+    elements.on("closesavefileinfotabbtn", ElementEvent::Click, [this] {
+        elements.setDisplay("savefilenameinfotab", false);
+        elements.setText("savefilenameinput", "");
+        saveFileNameInfoTabShown = false;
+    });
+    elements.on("viewersidebarsettingscustomfilename", ElementEvent::ValueChange, [this] {
+        viewerSidebarSettingsCustomFilename =
+            elements.at("viewersidebarsettingscustomfilename").checked;
+    });
+}
+
+void UI::Update() {
+    if (!pointCloud) return;
+    superviseRun();
+    deriveStatus();
+}
+
+// The status derivations a run depends on: the card gate, the sensors, the phone's storage and
+// the messages to clear.
+void UI::deriveStatus() {
+    link::PointCloudRenderer& link = *pointCloud;
+    const link::HeartbeatStatus s = link.status.get();
+    // Card gate: a gigabyte free makes the card usable again.
+    if (s.diskSize - s.diskUsed >= 1) {
+        sdCardAvil = true;
+        sdAlert = false;
+    }
+    // Sensors.
+    const int code = static_cast<int>(s.deviceSensorStatus);
+    const bool whole = static_cast<float>(code) == s.deviceSensorStatus;
+    const bool lidar =
+        whole && (code == 3 || code == 4 || code == 9 || code == 10 || code == 5 || code == 11);
+    const bool camera = whole && (code == 2 || code == 8 || code == 17 || code == 5 || code == 11);
+    deviceSensorWorkBool = lidar && camera;
+    const std::string work = appLanguage == "zh" ? "正常" : "Work";
+    elements.setText("viewerstatuslidarlabel", lidar ? work : "---");
+    elements.setColour("viewerstatuslidarlabel", lidar ? 0x00ff00ff : 0xff0000ff);
+    elements.setText("viewerstatuscameralabel", camera ? work : "---");
+    elements.setColour("viewerstatuscameralabel", camera ? 0x00ff00ff : 0xff0000ff);
+    // The phone's storage, every 2 s: below 300 MB free the point record stops growing.
+    const int64_t now = clock->steadyMs();
+    const int64_t total = link.supervisor().mobileStorageTotal;
+    const int64_t used = link.supervisor().mobileStorageUsed;
+    if (now - storageCheckTime > 2000 && total > 0) {
+        const bool full = total - used < 300;
+        if (full != link.mobileSpaceIsFull) {
+            logging::info(std::string("[UILog] phone storage ") +
+                          (full ? "below 300 MB free: points are no longer recorded"
+                                : "free again: points are recorded"));
+        }
+        link.mobileSpaceIsFull = full;
+        storageCheckTime = now;
+    }
+    // Messages to clear.
+    if (fileAlert || sdAlert) {
+        elements.setDisplay("alert", false, 2);
+        fileAlert = false;
+        sdAlert = false;
+    }
+    // The card was pulled out while bound.
+    if (isSDCardEject && link.deviceBind == 1) {
+        alertDisplay("SD unexpectedly removed,format SD to exfat",
+                     "SD卡被不正确移除,请格式化SD卡为exfat格式", 2);
+        sdAlert = true;
+        isSDCardEject = false;
+    }
+}
 
 void UI::startUp() {
     deviceFirmwareUpdateVersionNum =
@@ -70,6 +193,9 @@ void UI::resolutionChange() {
 void UI::alertDisplay(const std::string& en, const std::string& zh, int seconds) {
     const std::string& text = appLanguage == "zh" ? zh : en;
     logging::info("[UILog] Alert : " + text);
+    elements.setText("alertmsg", text);
+    elements.setDisplay("alert", true);
+    elements.setDisplay("alert", false, static_cast<float>(seconds));
     if (onAlert) onAlert(text, seconds);
 }
 
@@ -117,16 +243,6 @@ void UI::sdSizeFullAlert() {
     sdAlert = true;
     sdCardAvil = false;
     if (pointCloud) pointCloud->UDPSend2();
-}
-
-// Taking charge of a run the scanner reports as recording. The run's timer and the screens of
-// the resumption come with the run control.
-void UI::reconnectMapping() {
-    logging::info("[UILog] reconnectMapping");
-    ++reconnectCount;
-    playtimeStart = true;
-    isPlaying = true;
-    startStopIcon = "icon/stopMapping";
 }
 
 void UI::runStoppedInInterface() {

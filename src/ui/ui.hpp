@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.hpp"
 #include "common/shared_text.hpp"
 #include "common/version.hpp"
 #include "link/link_host.hpp"
 #include "settings/stored_settings.hpp"
+#include "ui/element_model.hpp"
 
 namespace tervalo::link {
 class PointCloudRenderer;
@@ -26,6 +28,25 @@ public:
 
     // Set when the scene is composed.
     link::PointCloudRenderer* pointCloud = nullptr;
+    const Clock* clock = &systemClock_;
+
+    // The retained element model the layout shows; the controller's elements are added when
+    // the controller is made.
+    ElementModel elements;
+
+    // Frame update on the main thread: the run's supervision (first points, timer, waiting
+    // time-out, saving alert) and the status derivations a run needs.
+    void Update();
+
+    // Run control.
+    // The start/stop button and the volume keys: the file-name dialog first when a custom name
+    // is used and no run is in progress, else playAndStop.
+    void startStopTrigger();
+    void playAndStop();
+    // The name check of the file-name dialog's field; returns whether the name is legal.
+    bool checkSaveFileName(const std::string& name);
+    // Formats a run time as the timer shows it: hours of the day part, minutes, seconds.
+    static std::string playTimeText(int64_t elapsedMs);
 
     // Start-up: reads the stored settings into their fields, rebuilds the run paths of a run
     // that was open, applies the resolution.
@@ -83,6 +104,30 @@ public:
     float fileAlbumViewerAlphaSlider = 1;
     float fileAlbumViewerPointSizeSlider = 1;
 
+    // Run state.
+    bool viewerSidebarSettingsCustomFilename = false;
+    int viewerSideBarDownSampleValue = 10;
+    std::string viewerSideBArOffLineString = "0";
+    bool viewerFollowDeviceBool = false;
+    bool forestToggleWhenMapping = false;
+    bool saveFileNameInputIsLegal = true;
+    bool saveFileNameInfoTabShown = false;
+    int64_t pointWaitTime = 0;  // steady ms of the start command
+    int64_t playTimeNow = 0;    // steady ms of the timer's origin
+    std::string playTimeString = "00:00:00";
+    std::array<float, 4> fileCameraRotationVec3{0.7071068f, 0, 0, 0.7071068f};
+    int64_t storageCheckTime = INT64_MIN / 2;  // last phone-storage derivation (steady ms)
+    bool fileAlert = false;
+    bool deviceObjectParked = true;  // the device figure is out of view (no run)
+    // Called at the stop with the run's name: the thumbnail (where a renderer exists) and the
+    // project-list entry (name, duration, camera position and rotation).
+    std::function<void(const std::string& name)> captureThumbnail;
+    std::function<void(const std::string& name, const std::string& duration,
+                       const std::array<float, 3>& position, const std::array<float, 4>& rotation)>
+        addProjectEntry;
+    // The last run-control refusal or failure, for front ends without a screen.
+    std::string lastRunMessage;
+
     // What the indicators show, until the element model shows it.
     std::string wifiIcon = "icon/NO_WIFI";  // "topr2"
     std::string viewersidebarwlanstatus = "Disconnected";
@@ -109,6 +154,17 @@ public:
     int reconnectCount = 0;
 
 private:
+    void addElements();
+    void stopRun();
+    void startRun();
+    void superviseRun();
+    void deriveStatus();
+    void unlockRunSettings(bool all);
+    void lockRunSettings();
+
+    static inline SystemClock systemClock_;
+    bool stopIconNextFrame_ = false;
+    bool savingAlert_ = false;
     settings::StoredSettings settings_;
     std::string appDataDir_;
     std::string resolutionText_ = "1";

@@ -94,6 +94,7 @@ public:
         link = std::make_unique<PointCloudRenderer>(
             PointCloudRenderer::Wiring{ui, queue, clock, network, chunks, overview}, config);
         ui.pointCloud = link.get();
+        ui.clock = &clock;
     }
     ~LinkHarness() {
         scanner.shutdown();
@@ -107,6 +108,7 @@ public:
         clock.advanceMs(1600);
         queue.drain();
         link->Update();
+        ui.Update();
     }
 
     // The phone's ports as bound (after OnEnable).

@@ -42,6 +42,18 @@ std::string referenceRecords(const std::vector<std::vector<std::byte>>& datagram
     return out;
 }
 
+// A simulator that sends to the harness's ports.
+sim::SimulatorOptions optionsFor(const LinkHarness& h) {
+    sim::SimulatorOptions options;
+    options.commandPort = h.config.commandPort;
+    options.pointPort = h.config.pointPort;
+    options.heartbeatPort = h.config.heartbeatPort;
+    options.posePort = h.config.posePort;
+    options.gnssPort = h.config.gnssPort;
+    options.quiet = true;
+    return options;
+}
+
 void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     LinkHarness h(portBase);
     h.ui.setResolutionText(resolutionText);
@@ -49,17 +61,11 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
 
     std::mutex mutex;
     std::vector<std::vector<std::byte>> sent;
-    sim::SimulatorOptions options;
-    options.commandPort = h.config.commandPort;
-    options.pointPort = h.config.pointPort;
-    options.heartbeatPort = h.config.heartbeatPort;
-    options.posePort = h.config.posePort;
-    options.gnssPort = h.config.gnssPort;
+    sim::SimulatorOptions options = optionsFor(h);
     options.foreignSender = "127.0.0.3";  // its datagrams must change nothing
     options.autostart = true;
     options.maxPoints = 300000;
     options.rate = 600000;
-    options.quiet = true;
     options.onDatagramSent = [&](std::span<const std::byte> d) {
         std::lock_guard lock(mutex);
         sent.emplace_back(d.begin(), d.end());
@@ -104,14 +110,8 @@ TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtFiveCentimetres) {
 
 TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
     LinkHarness h(21800);
-    sim::SimulatorOptions options;
-    options.commandPort = h.config.commandPort;
-    options.pointPort = h.config.pointPort;
-    options.heartbeatPort = h.config.heartbeatPort;
-    options.posePort = h.config.posePort;
-    options.gnssPort = h.config.gnssPort;
+    sim::SimulatorOptions options = optionsFor(h);
     options.closeCommandAfter = std::chrono::milliseconds(300);
-    options.quiet = true;
     sim::ScannerSimulator simulator(options);
     ASSERT_FALSE(simulator.start());
     ASSERT_TRUE(h.link->OnEnable());

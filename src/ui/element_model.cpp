@@ -1,0 +1,106 @@
+#include "ui/element_model.hpp"
+
+#include "logging/logger.hpp"
+
+namespace tervalo::ui {
+
+Element& ElementModel::add(const std::string& name, ElementKind kind) {
+    auto [it, added] = elements_.try_emplace(name);
+    if (added) {
+        it->second.name = name;
+        it->second.kind = kind;
+    }
+    return it->second;
+}
+
+Element& ElementModel::at(const std::string& name) {
+    const auto it = elements_.find(name);
+    if (it != elements_.end()) return it->second;
+    logging::error("[UIErr] no element named " + name);
+    detached_ = Element{};
+    detached_.name = name;
+    return detached_;
+}
+
+const Element* ElementModel::find(const std::string& name) const {
+    const auto it = elements_.find(name);
+    return it == elements_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ElementModel::names() const {
+    std::vector<std::string> out;
+    out.reserve(elements_.size());
+    for (const auto& [name, e] : elements_) out.push_back(name);
+    return out;
+}
+
+void ElementModel::changed(Element& e) {
+    ++e.revision;
+    for (const Observer& o : observers_) o(e);
+}
+
+void ElementModel::change(const std::string& name, const std::function<void(Element&)>& edit) {
+    Element& e = at(name);
+    edit(e);
+    if (&e != &detached_) changed(e);
+}
+
+void ElementModel::setText(const std::string& name, const std::string& text) {
+    change(name, [&](Element& e) { e.text = text; });
+}
+
+void ElementModel::setDisplay(const std::string& name, bool shown, float delaySeconds) {
+    change(name, [&](Element& e) {
+        e.display = shown;
+        e.transitionDelay = delaySeconds;
+    });
+}
+
+void ElementModel::setBackgroundImage(const std::string& name, const std::string& key) {
+    change(name, [&](Element& e) { e.backgroundImage = key; });
+}
+
+void ElementModel::setEnabled(const std::string& name, bool enabled) {
+    change(name, [&](Element& e) { e.enabled = enabled; });
+}
+
+void ElementModel::setReadOnly(const std::string& name, bool readOnly) {
+    change(name, [&](Element& e) { e.readOnly = readOnly; });
+}
+
+void ElementModel::setColour(const std::string& name, uint32_t rgba) {
+    change(name, [&](Element& e) { e.colour = rgba; });
+}
+
+void ElementModel::setOpacity(const std::string& name, float opacity) {
+    change(name, [&](Element& e) { e.opacity = opacity; });
+}
+
+void ElementModel::on(const std::string& name, ElementEvent event, Handler handler) {
+    handlers_[{name, event}].push_back(std::move(handler));
+}
+
+void ElementModel::raise(const std::string& name, ElementEvent event) {
+    const auto it = handlers_.find({name, event});
+    if (it == handlers_.end()) return;
+    // Handlers may register others; run the ones present now.
+    const std::vector<Handler> handlers = it->second;
+    for (const Handler& h : handlers) h();
+}
+
+void ElementModel::userText(const std::string& name, const std::string& text) {
+    setText(name, text);
+    raise(name, ElementEvent::TextChange);
+}
+
+void ElementModel::userValue(const std::string& name, float value) {
+    change(name, [&](Element& e) { e.value = value; });
+    raise(name, ElementEvent::ValueChange);
+}
+
+void ElementModel::userChecked(const std::string& name, bool checked) {
+    change(name, [&](Element& e) { e.checked = checked; });
+    raise(name, ElementEvent::ValueChange);
+}
+
+}  // namespace tervalo::ui

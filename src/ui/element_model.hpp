@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tervalo::ui {
+
+// What an element is; the layout document shows each kind with its own control.
+enum class ElementKind {
+    Container,
+    Label,
+    Button,
+    Toggle,
+    TextField,
+    Slider,
+    Image,
+    ScrollView,
+    ListView,
+    ProgressBar,
+    RadioGroup,
+};
+
+// One named element of the interface and its retained state. The controller writes it; the
+// layout shows it.
+struct Element {
+    std::string name;
+    ElementKind kind = ElementKind::Container;
+    std::string text;
+    bool display = true;          // shown; false is the layout's "display none"
+    float opacity = 1;            // 0..1
+    float left = 0, top = 0;      // offsets in percent of the parent
+    float right = 0, bottom = 0;  // offsets in percent of the parent
+    float transitionDelay = 0;    // seconds before a change of display takes effect
+    bool enabled = true;
+    bool readOnly = false;
+    bool checked = false;                // toggles
+    float value = 0, low = 0, high = 1;  // sliders and progress bars
+    std::string backgroundImage;         // an icon resource key, e.g. "icon/startMapping"
+    std::vector<std::string> classes;    // style classes
+    std::vector<std::string> items;      // list views
+    uint32_t colour = 0xffffffff;        // text colour, 0xRRGGBBAA
+    uint64_t revision = 0;               // raised by every change
+};
+
+enum class ElementEvent {
+    Click,
+    ValueChange,
+    TextChange,
+    PointerDown,
+    PointerUp,
+    PointerEnter,
+    PointerLeave
+};
+
+// The retained element model: the interface's elements by name, their state and the events they
+// raise. Plain C++, so the controller runs and is tested without a toolkit; the layout binds to
+// it and forwards what the user does as events.
+class ElementModel {
+public:
+    using Handler = std::function<void()>;
+    using Observer = std::function<void(const Element&)>;
+
+    // Adds an element (once per name; a second add returns the first).
+    Element& add(const std::string& name, ElementKind kind);
+    bool has(const std::string& name) const { return elements_.count(name) != 0; }
+    // The element of that name; a name the model does not have is logged once and answered
+    // with a detached element, so a missing name never crashes the controller.
+    Element& at(const std::string& name);
+    const Element* find(const std::string& name) const;
+    std::vector<std::string> names() const;
+
+    // Changes an element and tells the observers.
+    void change(const std::string& name, const std::function<void(Element&)>& edit);
+    void setText(const std::string& name, const std::string& text);
+    void setDisplay(const std::string& name, bool shown, float delaySeconds = 0);
+    void setBackgroundImage(const std::string& name, const std::string& key);
+    void setEnabled(const std::string& name, bool enabled);
+    void setReadOnly(const std::string& name, bool readOnly);
+    void setColour(const std::string& name, uint32_t rgba);
+    void setOpacity(const std::string& name, float opacity);
+
+    // Events: the controller registers handlers; the layout (or a test, or the headless front
+    // end) raises them.
+    void on(const std::string& name, ElementEvent event, Handler handler);
+    // The user changed a value: the new text or value is stored, then the event raised.
+    void raise(const std::string& name, ElementEvent event);
+    void userText(const std::string& name, const std::string& text);
+    void userValue(const std::string& name, float value);
+    void userChecked(const std::string& name, bool checked);
+
+    void observe(Observer observer) { observers_.push_back(std::move(observer)); }
+
+private:
+    void changed(Element& e);
+
+    std::map<std::string, Element> elements_;
+    std::map<std::pair<std::string, ElementEvent>, std::vector<Handler>> handlers_;
+    std::vector<Observer> observers_;
+    Element detached_;
+};
+
+}  // namespace tervalo::ui

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "link_harness.hpp"
+#include "net/point_datagram.hpp"
+
+namespace tervalo::link {
+namespace {
+using namespace net;
+using testing::LinkHarness;
+using testing::waitFor;
+
+std::string readSome(TcpStream& stream) {
+    std::byte buffer[512];
+    const long n = stream.receive(buffer);
+    return n > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)) : "";
+}
+
+// The interface controller's run control against a fake scanner: bound, heartbeats and points
+// sent by the test, the clock moved by hand.
+class RunControlTest : public ::testing::Test {
+protected:
+    LinkHarness h{0};
+    UdpSocket streams;
+    std::optional<TcpStream> channel;
+
+    void SetUp() override {
+        ASSERT_TRUE(streams.bind(Endpoint::parse("127.0.0.2", 0)->address, 0));
+        ASSERT_TRUE(h.link->OnEnable());
+        h.link->Start();
+        h.clock.setLocalTime({2024, 3, 15, 14, 25, 1});
+        h.tick();
+        channel = h.scanner.accept();
+        ASSERT_TRUE(channel);
+        readSome(*channel);
+        ASSERT_TRUE(channel->send("OK"));
+        ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    }
+    void heartbeat(const std::string& text) {
+        const uint64_t before = h.link->heartbeats();
+        const std::string t = text;
+        ASSERT_TRUE(streams.sendTo(std::as_bytes(std::span(t.data(), t.size())),
+                                   h.phone(h.link->boundPorts().heartbeat)));
+        ASSERT_TRUE(waitFor([&] { return h.link->heartbeats() > before; }));
+        h.queue.drain();
+    }
+    void points() {
+        const ScannerPoint p[] = {{1, 2, 3, 9, 8, 7, 6}, {4, 5, 6, 1, 1, 1, 1}};
+        const uint64_t before = h.link->pointDatagrams();
+        ASSERT_TRUE(streams.sendTo(encodePointDatagram(p), h.phone(h.link->boundPorts().point)));
+        ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() > before; }));
+    }
+    // One frame without the supervision interval.
+    void frame(int64_t ms = 16) {
+        h.clock.advanceMs(ms);
+        h.queue.drain();
+        h.link->Update();
+        h.ui.Update();
+    }
+    void ready() {
+        heartbeat("5/1/45/64/10/1/PCDOK");
+        frame();
+    }
+};
+
+TEST_F(RunControlTest, StartPreconditions) {
+    const struct {
+        const char* heartbeat;
+        const char* refusal;  // nullptr: the run starts
+    } cases[] = {
+        {"5/1/45/64/10/0/PCDOK", "the scanner's card cannot take a run"},
+        {"5/1/45/64/10/2/PCDOK", "the scanner's card cannot take a run"},
+        {"3/1/45/64/10/1/PCDOK", "the scanner's sensors are not working"},
+        {"5/1/45/64/10/1/PCDOK", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heartbeat);
+        heartbeat(c.heartbeat);
+        frame();
+        h.ui.playAndStop();
+        if (c.refusal) {
+            EXPECT_FALSE(h.ui.isPlaying);
+            EXPECT_EQ(h.ui.lastRunMessage, c.refusal);
+        } else {
+            EXPECT_TRUE(h.ui.isPlaying);
+            EXPECT_EQ(readSome(*channel), "START/MT20240315-142501/0/10/0");
+            EXPECT_EQ(h.ui.mobileSaveName, "MT20240315-142501");
+            EXPECT_EQ(h.store.getString("mobileSaveName"), "MT20240315-142501");
+            EXPECT_EQ(h.ui.mobileSavePath.get(), "/record/MT20240315-142501");
+            EXPECT_EQ(h.ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
+            EXPECT_TRUE(h.ui.elements.at("resolution").readOnly);
+        }
+    }
+}
+
+TEST_F(RunControlTest, TheScannerStillSavingRefusesTheStartWithItsAlert) {
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    frame();
+    std::string alert;
+    h.ui.onAlert = [&](const std::string& text, int seconds) {
+        alert = text + " " + std::to_string(seconds);
+    };
+    h.ui.playAndStop();
+    EXPECT_FALSE(h.ui.isPlaying);
+    EXPECT_EQ(alert, "mapping Error,Try Later. 5");
+    EXPECT_EQ(readSome(*channel), "KILLPROC");
+}
+
+TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
+    ready();
+    h.ui.elements.userChecked("viewersidebarsettingscustomfilename", true);
+    h.ui.elements.raise("playBag", ui::ElementEvent::Click);
+    EXPECT_TRUE(h.ui.elements.at("savefilenameinfotab").display);
+    EXPECT_FALSE(h.ui.isPlaying);
+    const struct {
+        const char* name;
+        bool legal;
+    } names[] = {{"plot_A-01.x", true}, {"plot A", false}, {"样地", false}, {"", false}};
+    for (const auto& n : names) {
+        h.ui.elements.userText("savefilenameinput", n.name);
+        EXPECT_EQ(h.ui.saveFileNameInputIsLegal, n.legal) << n.name;
+    }
+    h.ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
+    EXPECT_FALSE(h.ui.isPlaying);  // the empty name is refused
+    h.ui.elements.userText("savefilenameinput", "plot_A-01.x");
+    h.ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
+    EXPECT_TRUE(h.ui.isPlaying);
+    EXPECT_FALSE(h.ui.elements.at("savefilenameinfotab").display);
+    EXPECT_EQ(readSome(*channel), "START/plot_A-01.x_MT20240315-142501/0/10/0");
+}
+
+TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
+    ready();
+    h.ui.playAndStop();
+    readSome(*channel);
+    h.ui.playAndStop();  // no points yet: the stop is refused
+    EXPECT_TRUE(h.ui.isPlaying);
+    frame(19000);
+    EXPECT_TRUE(h.ui.isPlaying);
+    frame(1500);
+    EXPECT_FALSE(h.ui.isPlaying);
+    EXPECT_EQ(readSome(*channel), "KILLPROC");
+    EXPECT_TRUE(h.log->has("[UILog] mapping timeout "));
+    EXPECT_FALSE(h.ui.elements.at("resolution").readOnly);
+    EXPECT_FALSE(h.ui.elements.at("mobilesave").enabled);  // until the next regular stop
+}
+
+TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {
+    std::string entry;
+    h.ui.addProjectEntry = [&](const std::string& name, const std::string& duration,
+                               const std::array<float, 3>&, const std::array<float, 4>& rot) {
+        entry = name + " " + duration + " " + std::to_string(rot[0]);
+    };
+    ready();
+    h.ui.playAndStop();
+    readSome(*channel);
+    points();
+    frame();
+    EXPECT_TRUE(h.ui.playtimeStart);
+    frame(3 * 3600 * 1000 + 12 * 60 * 1000 + 7000);
+    EXPECT_EQ(h.ui.elements.at("playtimecount").text, "03:12:07");
+    h.ui.playAndStop();
+    EXPECT_FALSE(h.ui.isPlaying);
+    EXPECT_EQ(entry, "MT20240315-142501 03:12:07 0.707107");
+    EXPECT_EQ(readSome(*channel), "KILLPROC");
+    EXPECT_EQ(h.store.getString("mobileSaveName"), "");
+    EXPECT_EQ(h.ui.elements.at("alertmsg").text, "Data saving to MT20240315-142501");
+    heartbeat("5/1/45/64/10/1/PCDOK");
+    frame();
+    EXPECT_FALSE(h.ui.elements.at("alert").display);
+    EXPECT_EQ(h.ui.elements.at("alert").transitionDelay, 3.0f);
+}
+
+TEST_F(RunControlTest, ResumptionCountsFromTheStoredStamp) {
+    const struct {
+        const char* stamp;
+        const char* timer;  // 10 s after the resumption
+    } cases[] = {
+        {"MT20240315-140000", "00:25:11"},  // resumed at 14:25:01
+        {"", "00:00:10"},
+        {"MTgarbage", "00:00:10"},
+    };
+    points();  // the scanner's run streams
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        h.ui.recordStartTime = c.stamp;
+        h.ui.reconnectMapping();
+        frame(10000);
+        EXPECT_EQ(h.ui.playTimeString, c.timer);
+        EXPECT_EQ(h.ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
+    }
+}
+
+TEST(PlayTime, ShowsTheHoursOfTheDayPart) {
+    EXPECT_EQ(ui::UI::playTimeText(0), "00:00:00");
+    EXPECT_EQ(ui::UI::playTimeText(25 * 3600 * 1000), "01:00:00");
+    EXPECT_EQ(ui::UI::playTimeText((12 * 60 + 7) * 1000), "00:12:07");
+}
+
+}  // namespace
+}  // namespace tervalo::link
