@@ -13,7 +13,7 @@ TEST(SimTelemetryTexts, Heartbeat) {
         ScannerStatus status;
         std::string text;
     } cases[] = {
-        {{}, "3/1/45.5/59.6/12.3/1/PCDOK"},
+        {{}, "5/1/45.5/59.6/12.3/1/PCDOK"},
         {{7, 0, 50, 60, 10, 3, true}, "7/0/50.0/60.0/10.0/3/PCDNOOK"},
         {{3, 2, 61.26, 128, 127.96, 0, false}, "3/2/61.3/128.0/128.0/0/PCDOK"},
     };

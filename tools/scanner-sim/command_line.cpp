@@ -49,7 +49,7 @@ Streams:
 The scanner:
   --model NAME               orbisk, kestra or any other name (default orbisk)
   --firmware VERSION         firmware version it reports (default 2.1.5)
-  --sensor N                 heartbeat sensor code; 6 and more: sub-camera attached (default 3)
+  --sensor N                 heartbeat sensor code; 6 and more: sub-camera attached (default 5)
   --sd-status N              heartbeat SD card status; odd: usable card (default 1)
   --cpu-temp C               CPU temperature (default 45.5)
   --disk-size G              card size in gigabytes (default 59.6)

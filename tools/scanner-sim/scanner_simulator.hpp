@@ -51,7 +51,7 @@ struct SimulatorOptions {
     // What the scanner says about itself.
     std::string model = "orbisk";  // "orbisk", "kestra" or any other name
     std::string firmware = "2.1.5";
-    int sensor = 3;  // heartbeat sensor code; 6 and more: a sub-camera is attached
+    int sensor = 5;  // heartbeat sensor code: 5 lidar and camera work; 6 and more: a sub-camera
     int sdStatus = 1;
     double cpuTemperature = 45.5;
     double diskSizeG = 59.6;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_scene.hpp"
+
+namespace tervalo::cli {
+
+// Exit statuses of tervalo-cli.
+enum Exit : int {
+    Done = 0,
+    Failed = 1,  // the scanner did not answer as it should
+    Usage = 2,
+    NoBind = 3,
+    StartRefused = 4,
+    NoPoints = 5,
+    DataFolderInUse = 6,
+};
+
+struct CliOptions {
+    std::string command;                 // record, status, album, scan-mode, rtk
+    std::vector<std::string> arguments;  // what follows the command
+    std::string dataDir;
+    std::optional<std::string> scanner;
+    int portOffset = 0;
+    std::optional<std::string> resolution;  // centimetres, as the resolution field takes it
+    std::string name;                       // a custom run name
+    double duration = 10;                   // seconds of recording
+    double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
+    bool showPasswords = false;
+    bool help = false;
+};
+
+// Parses the command line; returns the error text of a bad one.
+std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out);
+std::string cliUsage();
+
+// The app's scene without a window, driven frame by frame by the command in progress.
+class Session {
+public:
+    Session(app::AppScene& scene, std::atomic<bool>& interrupted)
+        : scene_(scene), interrupted_(interrupted) {}
+
+    // Frames at about 60 per second until the condition holds, the time runs out or the user
+    // interrupts; returns whether the condition came true.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                  const std::function<void()>& eachFrame = {});
+    bool interrupted() const { return interrupted_.load(); }
+    app::AppScene& scene() { return scene_; }
+
+private:
+    app::AppScene& scene_;
+    std::atomic<bool>& interrupted_;
+};
+
+// The subcommands: each prints its result (JSON on stdout, reasons on stderr) and returns the
+// exit status.
+int record(Session& session, const CliOptions& options);
+int status(Session& session, const CliOptions& options);
+int album(Session& session, const CliOptions& options);
+int scanMode(Session& session, const CliOptions& options);
+int rtk(Session& session, const CliOptions& options);
+
+// A JSON string literal of a text (UTF-8 passed through, control characters escaped).
+std::string jsonString(const std::string& text);
+
+}  // namespace tervalo::cli

@@ -1,0 +1,329 @@
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "cli/cli.hpp"
+#include "link/replies.hpp"
+
+namespace tervalo::cli {
+
+using namespace std::chrono_literals;
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char u[8];
+                    std::snprintf(u, sizeof u, "\\u%04x", c);
+                    out += u;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+namespace {
+
+std::string number(double v) {
+    if (!std::isfinite(v)) return "null";
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+link::PointCloudRenderer& linkOf(Session& s) { return s.scene().pointCloud; }
+ui::UI& uiOf(Session& s) { return s.scene().ui; }
+
+std::chrono::milliseconds seconds(double s) {
+    return std::chrono::milliseconds(static_cast<int64_t>(s * 1000));
+}
+
+bool bind(Session& s, const CliOptions& o) {
+    if (s.runUntil([&] { return linkOf(s).deviceBind == 1; }, seconds(o.waitBind))) return true;
+    std::cerr << "tervalo-cli: no bind with the scanner at " << linkOf(s).defaultIPString.get()
+              << " within " << o.waitBind << " s\n";
+    return false;
+}
+
+std::string heartbeatJson(const link::HeartbeatStatus& h) {
+    return "{\"deviceSensorStatus\":" + number(h.deviceSensorStatus) +
+           ",\"deviceScanMode\":" + number(h.deviceScanMode) +
+           ",\"deviceCPUTemperature\":" + number(h.deviceCPUTemperature) +
+           ",\"diskSize\":" + number(h.diskSize) + ",\"diskUsed\":" + number(h.diskUsed) +
+           ",\"sdCardStatus\":" + number(h.sdCardStatus) +
+           ",\"pcdIsSave\":" + jsonString(h.pcdIsSave) + "}";
+}
+
+const char* modelName(int model) { return model == 1 ? "orbisk" : model == 2 ? "kestra" : ""; }
+
+std::string firmwareText(link::PointCloudRenderer& l) {
+    return l.deviceFirmwareVersionNum ? l.deviceFirmwareVersionNum->toString() : "";
+}
+
+// The run may start: the state the start preconditions look at.
+bool readyToStart(Session& s) {
+    const link::HeartbeatStatus h = linkOf(s).status.get();
+    return linkOf(s).heartbeats() > 0 && uiOf(s).sdCardAvil && uiOf(s).deviceSensorWorkBool &&
+           std::fmod(h.sdCardStatus, 2.0f) == 1.0f && h.pcdIsSave == "PCDOK";
+}
+
+}  // namespace
+
+bool Session::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                       const std::function<void()>& eachFrame) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        scene_.frame();
+        if (eachFrame) eachFrame();
+        if (done()) return true;
+        if (interrupted_ || std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(16ms);
+    }
+}
+
+int record(Session& s, const CliOptions& o) {
+    ui::UI& ui = uiOf(s);
+    link::PointCloudRenderer& link = linkOf(s);
+    if (o.resolution) ui.setResolutionText(*o.resolution);
+    if (!o.name.empty()) {
+        if (!ui.checkSaveFileName(o.name)) {
+            std::cerr << "tervalo-cli: --name: "
+                      << ui.elements.at("savefilenameinfoalertlabel").text << "\n";
+            return Usage;
+        }
+        ui.viewerSidebarSettingsCustomFilename = true;
+        ui.elements.setText("savefilenameinput", o.name);
+    }
+    if (!bind(s, o)) return NoBind;
+    s.runUntil([&] { return readyToStart(s); }, seconds(o.waitBind));
+
+    ui.playAndStop();
+    if (!ui.isPlaying || !ui.lastRunMessage.empty()) {
+        std::cerr << "tervalo-cli: the run was not started: "
+                  << (ui.lastRunMessage.empty() ? "refused" : ui.lastRunMessage) << "\n";
+        if (ui.isPlaying) link.UDPSend2();
+        return StartRefused;
+    }
+    const std::string run = ui.mobileSaveName;
+
+    // The first points, or the interface's 20-s time-out (which stops the scanner).
+    s.runUntil([&] { return link.pointCloudIsReceive || !ui.isPlaying; }, 25s);
+    if (!ui.isPlaying || !link.pointCloudIsReceive) {
+        std::cerr << "tervalo-cli: no points within 20 s of the start\n";
+        if (ui.isPlaying) link.UDPSend2();
+        return NoPoints;
+    }
+
+    const bool terminal = ::isatty(2) == 1;
+    const auto started = std::chrono::steady_clock::now();
+    auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    int frames = 0;
+    s.runUntil([&] { return elapsed() >= o.duration || !ui.isPlaying; }, seconds(o.duration + 1),
+               [&] {
+                   if (!terminal || ++frames % 15 != 0) return;
+                   const auto& c = link.pointCounters();
+                   std::fprintf(stderr, "\r%s  %s  %6.1f s  %llu points, %llu kept  ", run.c_str(),
+                                ui.playTimeString.c_str(), elapsed(),
+                                static_cast<unsigned long long>(c.pointsReceived.load()),
+                                static_cast<unsigned long long>(c.pointsAdmitted.load()));
+               });
+    if (terminal) std::fputs("\n", stderr);
+
+    // The stop: as the button does it; a stop the interface refuses (no points any more, the
+    // link lost) still stops the scanner.
+    const uint64_t heartbeatsAtStop = link.heartbeats();
+    if (ui.isPlaying) ui.playAndStop();
+    if (ui.isPlaying) {
+        link.UDPSend2();
+        ui.isPlaying = false;
+    }
+    const bool saved = s.runUntil(
+        [&] {
+            return link.heartbeats() > heartbeatsAtStop + 1 &&
+                   link.status.get().pcdIsSave == "PCDOK";
+        },
+        60s);
+    if (!saved) std::cerr << "tervalo-cli: the scanner did not report the run saved\n";
+
+    const auto& c = link.pointCounters();
+    std::cout << "{\"run\":" << jsonString(run)
+              << ",\"datagrams_received\":" << c.pointDatagrams.load()
+              << ",\"datagrams_rejected\":" << link.rejectedSenders()
+              << ",\"points_received\":" << c.pointsReceived.load()
+              << ",\"points_admitted\":" << c.pointsAdmitted.load()
+              << ",\"path_records\":" << link.pathRecords()
+              << ",\"heartbeat\":" << heartbeatJson(link.status.get())
+              << ",\"firmware\":" << jsonString(firmwareText(link))
+              << ",\"model\":" << jsonString(modelName(link.deviceObjModel)) << "}\n";
+    return saved ? Done : Failed;
+}
+
+int status(Session& s, const CliOptions& o) {
+    link::PointCloudRenderer& link = linkOf(s);
+    if (!bind(s, o)) return NoBind;
+    const bool heard = s.runUntil([&] { return link.heartbeats() > 0; }, seconds(o.waitBind));
+    // The device information follows the bind's acceptance.
+    s.runUntil([&] { return link.deviceFirmwareVersionNum.has_value(); }, 2s);
+    const link::HeartbeatStatus h = link.status.get();
+    std::cout << "{\"deviceBind\":" << link.deviceBind.load()
+              << ",\"deviceObjModel\":" << link.deviceObjModel.load()
+              << ",\"deviceFirmwareVersionNum\":" << jsonString(firmwareText(link))
+              << ",\"deviceSensorStatus\":" << number(h.deviceSensorStatus)
+              << ",\"deviceScanMode\":" << number(h.deviceScanMode)
+              << ",\"deviceCPUTemperature\":" << number(h.deviceCPUTemperature)
+              << ",\"diskSize\":" << number(h.diskSize) << ",\"diskUsed\":" << number(h.diskUsed)
+              << ",\"sdCardStatus\":" << number(h.sdCardStatus)
+              << ",\"pcdIsSave\":" << jsonString(h.pcdIsSave)
+              << ",\"lidarStatusStr\":" << jsonString(link.lidarStatusStr.get()) << "}\n";
+    link.linkDisconnectPress();
+    if (!heard) std::cerr << "tervalo-cli: no heartbeat from the scanner\n";
+    return heard ? Done : Failed;
+}
+
+int album(Session& s, const CliOptions& o) {
+    ui::UI& ui = uiOf(s);
+    link::PointCloudRenderer& link = linkOf(s);
+    const std::vector<std::string>& a = o.arguments;
+    const std::string what = a.empty() ? "" : a[0];
+    const bool list = what == "list" && a.size() == 1;
+    const bool rename = what == "rename" && a.size() == 3;
+    const bool remove = what == "delete" && a.size() >= 2;
+    const bool removeAll = what == "delete-all" && a.size() == 1;
+    if (!list && !rename && !remove && !removeAll) {
+        std::cerr << "tervalo-cli: album list|rename OLD NEW|delete NAME...|delete-all\n";
+        return Usage;
+    }
+    // Names travel between "/" separators: one holding "/" would shift the scanner's fields.
+    for (size_t i = 1; i < a.size(); ++i) {
+        if (a[i].empty() || a[i].find('/') != std::string::npos) {
+            std::cerr << "tervalo-cli: album: \"" << a[i] << "\" is not a run name\n";
+            return Usage;
+        }
+    }
+    if (!bind(s, o)) return NoBind;
+    if (list) {
+        ui.getFileStatus = false;
+        if (!link.UDPSend3() || !s.runUntil([&] { return ui.getFileStatus; }, 15s)) {
+            std::cerr << "tervalo-cli: the scanner sent no run list\n";
+            return Failed;
+        }
+        // The list carries the runs' names only; their sizes are not known to the phone.
+        std::cout << "[";
+        for (size_t i = 0; i < ui.items.size(); ++i) {
+            std::cout << (i ? "," : "") << "{\"name\":" << jsonString(ui.items[i])
+                      << ",\"size\":null}";
+        }
+        std::cout << "]\n";
+        return Done;
+    }
+    link.changeFileNameSuccess = false;
+    const bool sent = rename ? link.UDPSendRename(a[1], a[2])
+                      : remove
+                          ? link.deletePackage(std::vector<std::string>(a.begin() + 1, a.end()))
+                          : link.deleteAllPackage();
+    if (!sent || !s.runUntil([&] { return link.changeFileNameSuccess.load(); }, 10s)) {
+        std::cerr << "tervalo-cli: the scanner did not confirm the change\n";
+        return Failed;
+    }
+    return Done;
+}
+
+int scanMode(Session& s, const CliOptions& o) {
+    link::PointCloudRenderer& link = linkOf(s);
+    const std::string mode = o.arguments.size() == 1 ? o.arguments[0] : "";
+    const char* code = mode == "normal"       ? "1"
+                       : mode == "outdoor"    ? "0"
+                       : mode == "degenerate" ? "2"
+                                              : nullptr;
+    if (!code) {
+        std::cerr << "tervalo-cli: scan-mode normal|outdoor|degenerate\n";
+        return Usage;
+    }
+    if (!bind(s, o)) return NoBind;
+    const float want = static_cast<float>(code[0] - '0');
+    if (!link.UDPSendScanMode(code) ||
+        !s.runUntil([&] { return link.status.get().deviceScanMode == want; }, 10s)) {
+        std::cerr << "tervalo-cli: the scanner's heartbeat does not show the scan mode\n";
+        return Failed;
+    }
+    return Done;
+}
+
+int rtk(Session& s, const CliOptions& o) {
+    ui::UI& ui = uiOf(s);
+    link::PointCloudRenderer& link = linkOf(s);
+    const std::vector<std::string>& a = o.arguments;
+    static const char* const Fields[] = {"wifi",       "wifiPassword", "server",  "port",
+                                         "mountPoint", "user",         "password"};
+    if (!a.empty() && a[0] == "get" && a.size() == 1) {
+        if (!bind(s, o)) return NoBind;
+        ui.rtkCFGReply.clear();
+        if (!link.TCPSendRTKConfigCheck() ||
+            !s.runUntil([&] { return !ui.rtkCFGReply.empty(); }, 10s)) {
+            std::cerr << "tervalo-cli: the scanner sent no RTK settings\n";
+            return Failed;
+        }
+        const std::string reply =
+            o.showPasswords ? ui.rtkCFGReply : link::maskPasswords(ui.rtkCFGReply);
+        const std::vector<std::string> f = link::splitFields(reply);
+        std::cout << "{";
+        for (size_t i = 0; i < 7; ++i) {
+            std::cout << (i ? "," : "") << "\"" << Fields[i]
+                      << "\":" << jsonString(i + 1 < f.size() ? f[i + 1] : "");
+        }
+        std::cout << "}\n";
+        return Done;
+    }
+    if (!a.empty() && a[0] == "set" && a.size() == 8) {
+        const std::vector<std::string> fields(a.begin() + 1, a.end());
+        for (const std::string& f : fields) {
+            if (f.find('/') != std::string::npos) {
+                std::cerr << "tervalo-cli: rtk set: a field may not hold \"/\"\n";
+                return Usage;
+            }
+        }
+        if (!bind(s, o)) return NoBind;
+        std::copy(fields.begin(), fields.end(), ui.rtkInputs.begin());
+        std::string result;
+        ui.onAlert = [&](const std::string& text, int) { result = text; };
+        ui.isSendingRTKCFG = true;
+        if (!link.TCPSendRTKCustomize(fields) ||
+            !s.runUntil([&] { return !ui.isSendingRTKCFG.load(); }, 10s)) {
+            std::cerr << "tervalo-cli: the scanner did not confirm the RTK settings\n";
+            return Failed;
+        }
+        if (result != "Success") {
+            std::cerr << "tervalo-cli: the scanner kept other RTK settings\n";
+            return Failed;
+        }
+        return Done;
+    }
+    std::cerr << "tervalo-cli: rtk get | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n";
+    return Usage;
+}
+
+}  // namespace tervalo::cli

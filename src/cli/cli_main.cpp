@@ -1,0 +1,84 @@
+// tervalo-cli: the app without a window, for scripts in the field. It shares the app's data
+// folder and stored settings and runs the same scene, frame by frame, for one command.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <atomic>
+#include <csignal>
+#include <iostream>
+
+#include "app/app_options.hpp"
+#include "app/app_scene.hpp"
+#include "cli/cli.hpp"
+#include "common/instance_lock.hpp"
+#include "platform/settings/qt_settings_store.hpp"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void onSignal(int) { interrupted = true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tervalo;
+    cli::CliOptions options;
+    if (auto error = cli::parseCliOptions({argv + 1, argv + argc}, options)) {
+        std::cerr << "tervalo-cli: " << *error << "\n" << cli::cliUsage();
+        return cli::Usage;
+    }
+    if (options.help) {
+        std::cout << cli::cliUsage();
+        return cli::Done;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write instead
+
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("tervalo");
+    QCoreApplication::setOrganizationName("tervalo");
+    const QString dataDir =
+        options.dataDir.empty()
+            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            : QFileInfo(QString::fromStdString(options.dataDir)).absoluteFilePath();
+    if (!QDir().mkpath(dataDir)) {
+        std::cerr << "tervalo-cli: cannot create the data folder " << dataDir.toStdString() << "\n";
+        return cli::Usage;
+    }
+    std::string lockError;
+    const auto lock = InstanceLock::acquire(dataDir.toStdString(), &lockError);
+    if (!lock) {
+        std::cerr << "tervalo-cli: " << lockError << "\n";
+        return cli::DataFolderInUse;
+    }
+
+    platform::QtSettingsStore store(dataDir + "/settings.ini");
+    settings::StoredSettings settings(store);
+    app::AppOptions appOptions;
+    appOptions.scanner = options.scanner;
+    appOptions.portOffset = options.portOffset;
+    link::LinkConfig config;
+    if (auto error = app::linkConfigFrom(settings, appOptions, config)) {
+        std::cerr << "tervalo-cli: " << *error << "\n";
+        return cli::Usage;
+    }
+
+    SystemClock clock;
+    app::AppScene scene(store, clock, dataDir.toStdString(), config);
+    scene.start();
+    cli::Session session(scene, interrupted);
+    int rc = cli::Usage;
+    if (options.command == "record") rc = cli::record(session, options);
+    if (options.command == "status") rc = cli::status(session, options);
+    if (options.command == "album") rc = cli::album(session, options);
+    if (options.command == "scan-mode") rc = cli::scanMode(session, options);
+    if (options.command == "rtk") rc = cli::rtk(session, options);
+    scene.quit();
+    return rc;
+}

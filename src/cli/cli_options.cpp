@@ -1,0 +1,95 @@
+#include <charconv>
+
+#include "cli/cli.hpp"
+
+namespace tervalo::cli {
+
+namespace {
+
+std::optional<double> number(const std::string& text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string cliUsage() {
+    return "usage: tervalo-cli COMMAND [OPTIONS]\n"
+           "commands:\n"
+           "  record [--resolution CM] [--name NAME] [--duration S] [--wait-bind S]\n"
+           "      bind, start a run, record it on this computer, stop after S seconds (or on\n"
+           "      Ctrl-C), wait until the scanner has saved it; prints the run as JSON\n"
+           "  status                      the scanner's state as JSON\n"
+           "  album list|rename OLD NEW|delete NAME...|delete-all\n"
+           "                              the runs on the scanner\n"
+           "  scan-mode normal|outdoor|degenerate\n"
+           "  rtk get [--show-passwords] | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n"
+           "options of every command:\n"
+           "  --scanner ADDR   the scanner's address (default: the stored setting)\n"
+           "  --port-offset N  added to every port\n"
+           "  --data-dir DIR   the app data folder (default: the app's)\n"
+           "exit status: 0 done, 1 the scanner did not answer, 2 usage, 3 no bind,\n"
+           "  4 start refused, 5 no points within 20 s, 6 the data folder is in use\n";
+}
+
+std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+            continue;
+        }
+        if (a == "--show-passwords") {
+            out.showPasswords = true;
+            continue;
+        }
+        if (a.rfind("--", 0) != 0) {
+            if (out.command.empty()) {
+                out.command = a;
+            } else {
+                out.arguments.push_back(a);
+            }
+            continue;
+        }
+        if (i + 1 >= args.size()) return a + " needs a value";
+        const std::string& v = args[++i];
+        if (a == "--data-dir") {
+            out.dataDir = v;
+        } else if (a == "--scanner") {
+            out.scanner = v;
+        } else if (a == "--port-offset") {
+            const auto n = number(v);
+            if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
+            out.portOffset = static_cast<int>(*n);
+        } else if (a == "--resolution") {
+            const auto n = number(v);
+            if (!n || *n < 1 || *n > 10) return "--resolution takes 1 to 10 (cm), got " + v;
+            out.resolution = v;
+        } else if (a == "--name") {
+            out.name = v;
+        } else if (a == "--duration") {
+            const auto n = number(v);
+            if (!n || *n <= 0) return "bad --duration " + v;
+            out.duration = *n;
+        } else if (a == "--wait-bind") {
+            const auto n = number(v);
+            if (!n) return "bad --wait-bind " + v;
+            out.waitBind = *n;
+        } else {
+            return "unknown option " + a;
+        }
+    }
+    if (out.help) return std::nullopt;
+    static const char* const Commands[] = {"record", "status", "album", "scan-mode", "rtk"};
+    bool known = false;
+    for (const char* c : Commands) known = known || out.command == c;
+    if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
+    if (out.command != "record" && (out.resolution || !out.name.empty())) {
+        return "--resolution and --name go with record";
+    }
+    return std::nullopt;
+}
+
+}  // namespace tervalo::cli
