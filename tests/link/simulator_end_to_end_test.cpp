@@ -8,6 +8,7 @@
 #include "link/point_stream.hpp"
 #include "link_harness.hpp"
 #include "net/point_datagram.hpp"
+#include "reference_thinning.hpp"
 #include "scanner_simulator.hpp"
 
 namespace tervalo::link {
@@ -16,31 +17,8 @@ using namespace net;
 
 using testing::LinkHarness;
 using testing::readFile;
+using testing::referenceRecords;
 using testing::waitFor;
-
-// The record file a plain thinning of the sent datagrams gives: the first point of each cell, in
-// arrival order, as label, scene x, y, z and the colour bytes.
-std::string referenceRecords(const std::vector<std::vector<std::byte>>& datagrams, float r) {
-    std::set<std::tuple<int32_t, int32_t, int32_t>> cells;
-    std::string out;
-    for (const auto& d : datagrams) {
-        const uint32_t label = readU32(d.data() + 12);
-        for (size_t k = 0; k < pointCountOf(d.size()); ++k) {
-            const ScannerPoint p = readPointRecord(d.data() + k * PointRecordSize);
-            const auto key =
-                std::make_tuple(static_cast<int32_t>(p.x / r), static_cast<int32_t>(p.y / r),
-                                static_cast<int32_t>(p.z / r));
-            if (!cells.insert(key).second) continue;
-            char record[20];
-            const float scene[3] = {p.x, p.z, p.y};
-            std::memcpy(record, &label, 4);
-            std::memcpy(record + 4, scene, 12);
-            std::memcpy(record + 16, &p.r, 4);
-            out.append(record, 20);
-        }
-    }
-    return out;
-}
 
 // A simulator that sends to the harness's ports.
 sim::SimulatorOptions optionsFor(const LinkHarness& h) {

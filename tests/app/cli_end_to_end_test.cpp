@@ -1,0 +1,138 @@
+// tervalo-cli against the simulated scanner on loopback: what a script in the field gets.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "reference_thinning.hpp"
+#include "scanner_simulator.hpp"
+
+namespace tervalo {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the CLI with the arguments and returns its exit status and standard output.
+Result runCli(const std::string& arguments) {
+    const std::string command = std::string(TERVALO_CLI) + " " + arguments + " 2>/dev/null";
+    Result r;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The value of a JSON member as text (numbers and strings), enough for the CLI's flat output.
+std::string member(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    const size_t at = json.find(key);
+    if (at == std::string::npos) return {};
+    size_t start = at + key.size();
+    if (json[start] == '"') {
+        const size_t end = json.find('"', start + 1);
+        return json.substr(start + 1, end - start - 1);
+    }
+    const size_t end = json.find_first_of(",}", start);
+    return json.substr(start, end - start);
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    static constexpr int Offset = 930;  // this test's ports: the defaults plus this
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tervalo-cli-" + std::to_string(::getpid()));
+    std::string common = "--data-dir " + dir.string() + " --scanner 127.0.0.2 --port-offset " +
+                         std::to_string(Offset) + " --wait-bind 10";
+    sim::SimulatorOptions options;
+    std::mutex mutex;
+    std::vector<std::vector<std::byte>> sent;
+
+    void SetUp() override {
+        options.portOffset = Offset;
+        options.quiet = true;
+        options.album = 2;
+        options.savingTime = std::chrono::milliseconds(200);
+        options.onDatagramSent = [this](std::span<const std::byte> d) {
+            std::lock_guard lock(mutex);
+            sent.emplace_back(d.begin(), d.end());
+        };
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const Result r = runCli("record --duration 2 --resolution 5 --name plot7 " + common);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string run = member(r.out, "run");
+    EXPECT_EQ(run.rfind("plot7_MT", 0), 0u) << r.out;
+    EXPECT_EQ(member(r.out, "model"), "orbisk");
+    EXPECT_EQ(member(r.out, "firmware"), "2.1.5");
+    scanner.stop();
+
+    std::lock_guard lock(mutex);
+    // The spacing as the interface computes it from the field's "5" (centimetres).
+    const std::string expected = link::testing::referenceRecords(sent, 5.0f * 0.01f);
+    const std::string actual = readFile(dir / "record" / run);
+    EXPECT_GT(actual.size(), 0u);
+    EXPECT_TRUE(actual == expected)
+        << actual.size() / 20 << " records, reference " << expected.size() / 20;
+    EXPECT_EQ(member(r.out, "points_admitted"), std::to_string(expected.size() / 20));
+    const uint64_t poses = scanner.counters().posesSent;
+    EXPECT_EQ(std::filesystem::file_size(dir / "pathRecord" / run), poses * 32);
+    EXPECT_EQ(member(r.out, "path_records"), std::to_string(poses));
+}
+
+TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const Result status = runCli("status " + common);
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(member(status.out, "deviceBind"), "1");
+    EXPECT_EQ(member(status.out, "pcdIsSave"), "PCDOK");
+
+    const Result list = runCli("album list " + common);
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("\"name\":\"plotx_001\""), std::string::npos) << list.out;
+    EXPECT_EQ(runCli("album rename plotx_001 site_B " + common).status, 0);
+    EXPECT_NE(runCli("album list " + common).out.find("site_B"), std::string::npos);
+    EXPECT_EQ(runCli("album rename a/b c " + common).status, 2);
+
+    EXPECT_EQ(runCli("scan-mode outdoor " + common).status, 0);
+    EXPECT_EQ(runCli("rtk set home pw1 caster 2101 MP user pw2 " + common).status, 0);
+    const Result rtk = runCli("rtk get " + common);
+    EXPECT_EQ(member(rtk.out, "server"), "caster");
+    EXPECT_EQ(member(rtk.out, "password"), "********");
+    EXPECT_EQ(runCli("record --name 'bad name' " + common).status, 2);
+    EXPECT_EQ(runCli("fly " + common).status, 2);
+}
+
+TEST_F(CliTest, NoScannerIsNoBind) {
+    EXPECT_EQ(runCli("status --data-dir " + dir.string() +
+                     " --scanner 127.0.0.2 --port-offset 931 --wait-bind 1")
+                  .status,
+              3);
+}
+
+}  // namespace
+}  // namespace tervalo
