@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "link/disk_space.hpp"
 
 namespace tervalo::link {
 
@@ -50,6 +53,8 @@ public:
     int64_t mappingTimeOutTime = 0;
     int64_t mobileStorageTotal = 0, mobileStorageUsed = 0;  // megabytes
     std::string IPSSID;
+    // The disk-space query of the volume that holds the app data folder (a seam for tests).
+    std::function<std::optional<DiskSpace>(const std::string& path)> diskSpace = queryDiskSpace;
 
 private:
     void tick(int64_t nowMs);
