@@ -154,13 +154,14 @@ void UI::stopRun() {
     deviceObjectParked = true;
     // 11-12. The project-list entry with a camera that looks straight down on the run.
     const link::CloudExtent e = link.extent.get();
-    const float w = e.maxAxisX - e.minAxisX, d = e.maxAxisZ - e.minAxisZ;
-    const float height = std::sqrt(w * w + d * d) / (2.0f * std::tan(30.0f * 3.14159265f / 180));
-    const std::array<float, 3> position{(e.maxAxisX + e.minAxisX) / 2, height,
-                                        (e.maxAxisZ + e.minAxisZ) / 2};
-    fileCameraRotationVec3 = {0.7071068f, 0, 0, 0.7071068f};
-    if (addProjectEntry)
-        addProjectEntry(mobileSaveName, playTimeString, position, fileCameraRotationVec3);
+    const files::CameraPose pose =
+        files::topDownCameraPose(e.minAxisX, e.maxAxisX, e.minAxisZ, e.maxAxisZ);
+    fileCameraRotationVec3 = {pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w};
+    const files::ChangeResult added = projectList.AddFile(mobileSaveName, playTimeString, pose);
+    if (added.status == files::ChangeStatus::SaveFailed) {
+        alertDisplay("The project list could not be saved: " + added.error,
+                     "项目列表无法保存: " + added.error, 5);
+    }
     // 13. The thumbnail, where a renderer can take one.
     if (captureThumbnail) captureThumbnail(mobileSaveName);
     // 14-15. Stop the scanner; the run's name is no longer the one to append to.

@@ -7,7 +7,7 @@
 namespace tervalo::ui {
 
 UI::UI(settings::SettingsStore& store, std::string appDataDir)
-    : settings_(store), appDataDir_(std::move(appDataDir)) {
+    : projectList(appDataDir), settings_(store), appDataDir_(std::move(appDataDir)) {
     addElements();
 }
 
@@ -164,6 +164,12 @@ void UI::startUp() {
     if (settings_.getInt("MobileSave") == 0) mobileSave = false;
 
     resolutionChange();
+    const files::LoadResult list = projectList.LoadData();
+    if (list.status == files::LoadStatus::KeptAside ||
+        list.status == files::LoadStatus::LeftInPlace) {
+        alertDisplay("The project list could not be read and was kept aside: " + list.error,
+                     "项目列表无法读取，已另存: " + list.error, 5);
+    }
     logging::info("[UILog]Program Start Ends");
 }
 

@@ -9,6 +9,7 @@
 #include "common/clock.hpp"
 #include "common/shared_text.hpp"
 #include "common/version.hpp"
+#include "files/project_list.hpp"
 #include "link/link_host.hpp"
 #include "settings/stored_settings.hpp"
 #include "ui/element_model.hpp"
@@ -119,12 +120,10 @@ public:
     int64_t storageCheckTime = INT64_MIN / 2;  // last phone-storage derivation (steady ms)
     bool fileAlert = false;
     bool deviceObjectParked = true;  // the device figure is out of view (no run)
-    // Called at the stop with the run's name: the thumbnail (where a renderer exists) and the
-    // project-list entry (name, duration, camera position and rotation).
+    // Called at the stop with the run's name: the thumbnail, where a renderer can take one.
     std::function<void(const std::string& name)> captureThumbnail;
-    std::function<void(const std::string& name, const std::string& duration,
-                       const std::array<float, 3>& position, const std::array<float, 4>& rotation)>
-        addProjectEntry;
+    // The project list ("/Json/data.json"), loaded at start-up.
+    files::ProjectList projectList;
     // The last run-control refusal or failure, for front ends without a screen.
     std::string lastRunMessage;
 

@@ -101,6 +101,11 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     const uint64_t poses = scanner.counters().posesSent;
     EXPECT_EQ(std::filesystem::file_size(dir / "pathRecord" / run), poses * 32);
     EXPECT_EQ(member(r.out, "path_records"), std::to_string(poses));
+    // In the project list with the timer's duration (two seconds of recording).
+    const std::string list = readFile(dir / "Json" / "data.json");
+    EXPECT_NE(list.find("{\"fileName\":\"" + run + "\",\"fileDuration\":\"00:00:0"),
+              std::string::npos)
+        << list;
 }
 
 TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {

@@ -145,11 +145,6 @@ TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
 }
 
 TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {
-    std::string entry;
-    h.ui.addProjectEntry = [&](const std::string& name, const std::string& duration,
-                               const std::array<float, 3>&, const std::array<float, 4>& rot) {
-        entry = name + " " + duration + " " + std::to_string(rot[0]);
-    };
     ready();
     h.ui.playAndStop();
     readSome(*channel);
@@ -160,7 +155,9 @@ TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {
     EXPECT_EQ(h.ui.elements.at("playtimecount").text, "03:12:07");
     h.ui.playAndStop();
     EXPECT_FALSE(h.ui.isPlaying);
-    EXPECT_EQ(entry, "MT20240315-142501 03:12:07 0.707107");
+    EXPECT_EQ(h.ui.projectList.GetDuration("MT20240315-142501"), "03:12:07");
+    ASSERT_EQ(h.ui.projectList.fileDataList().size(), 1u);
+    EXPECT_EQ(h.ui.projectList.fileDataList()[0].fileCameraRot.x, 0.7071068f);
     EXPECT_EQ(readSome(*channel), "KILLPROC");
     EXPECT_EQ(h.store.getString("mobileSaveName"), "");
     EXPECT_EQ(h.ui.elements.at("alertmsg").text, "Data saving to MT20240315-142501");

@@ -1,0 +1,59 @@
+#include "files/run_files.hpp"
+
+#include "common/utf8.hpp"
+
+namespace tervalo::files {
+
+namespace {
+
+// C0 controls, DEL, and the C1 controls U+0080..U+009F (UTF-8 C2 80..C2 9F).
+bool holdsControlCharacter(std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < name.size()) {
+            const auto next = static_cast<unsigned char>(name[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
+bool isValidUtf8(std::string_view text) {
+    return decodeUtf8Lossy(reinterpret_cast<const std::byte*>(text.data()), text.size()) == text;
+}
+
+}  // namespace
+
+std::string makeRunName(bool customToggle, std::string_view customName,
+                        std::string_view recordStartTime) {
+    std::string name;
+    if (customToggle) {
+        name += customName;
+        name += '_';
+    }
+    name += recordStartTime;
+    return name;
+}
+
+std::optional<std::string> validateRunName(std::string_view name) {
+    if (name.size() > MaxRunNameBytes) {
+        return "the name is " + std::to_string(name.size()) + " bytes long, at most " +
+               std::to_string(MaxRunNameBytes) + " are allowed";
+    }
+    if (holdsControlCharacter(name)) return "the name holds a control character";
+    if (!isValidUtf8(name)) return "the name is not valid UTF-8 text";
+    if (!isSafeFileName(name)) {
+        if (name.empty()) return "the name is empty";
+        if (name == "." || name == "..") return "the name is " + std::string(name);
+        return "the name holds a / or \\";
+    }
+    return std::nullopt;
+}
+
+RunPaths runPaths(std::string_view runName) {
+    const std::string name(runName);
+    return {"/record/" + name, "/pathRecord/" + name, "/CSV/" + name};
+}
+
+}  // namespace tervalo::files

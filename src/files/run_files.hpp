@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/run_name.hpp"
+
+// The files that one mapping run leaves below the app data folder, all named after the run. The
+// start stamp ("MT" + yyyyMMdd-HHmmss, the value of recordStartTime) is recordStartTimeText() in
+// common/run_name.hpp.
+namespace tervalo::files {
+
+// The run name: the typed name, "_" and the start stamp when the custom-file-name option is on,
+// else the stamp alone. The result still has to pass validateRunName.
+std::string makeRunName(bool customToggle, std::string_view customName,
+                        std::string_view recordStartTime);
+
+// The longest run name kept, in bytes, leaving room for ".png" and ".txt" within a file name.
+inline constexpr size_t MaxRunNameBytes = 200;
+
+// Run names end up in paths, so a name must be one plain file name: not empty, not "." or "..",
+// no "/" or "\", no control character (NUL included, C1 controls too), valid UTF-8, at most
+// MaxRunNameBytes. Any other text is kept as typed, Chinese names included. Returns why a name
+// is refused, nothing for a good one.
+std::optional<std::string> validateRunName(std::string_view name);
+
+// Paths relative to the app data folder, built by concatenation.
+struct RunPaths {
+    std::string mobileSavePath;      // "/record/" + name: the point record file
+    std::string mobilePathSavePath;  // "/pathRecord/" + name: the path record file
+    std::string mobileCSVPath;       // "/CSV/" + name: forest annotations, ".txt" appended on use
+};
+RunPaths runPaths(std::string_view runName);
+
+inline constexpr std::string_view ProjectListPath = "/Json/data.json";
+
+// Both record files are bare runs of fixed-size little-endian records. A file cut off inside a
+// record (a crash while appending) holds only its whole records; readers ignore the tail.
+inline constexpr uint64_t PointRecordSize = 20;  // label, x, y, z, four colour bytes
+inline constexpr uint64_t PathRecordSize = 32;   // label, position x y z, rotation x z y w
+constexpr uint64_t pointRecordCount(uint64_t fileBytes) { return fileBytes / PointRecordSize; }
+constexpr uint64_t pathRecordCount(uint64_t fileBytes) { return fileBytes / PathRecordSize; }
+
+// Below this much free space the point record file stops growing; the path file goes on.
+inline constexpr int64_t PhoneSpaceReserveMb = 300;
+constexpr bool phoneSpaceIsFull(int64_t totalMb, int64_t usedMb) {
+    return totalMb - usedMb < PhoneSpaceReserveMb;
+}
+
+}  // namespace tervalo::files
