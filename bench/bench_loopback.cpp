@@ -1,15 +1,18 @@
-// The device link over loopback: a sender bound to 127.0.0.2 paces point datagrams at the
-// scanner's rate to a real PointCloudRenderer, whose point thread thins, records and hands over
-// while the main thread builds the live mesh at 60 Hz. The baseline is the same processing behind
-// a plain receive loop on a socket left at the kernel's default receive buffer.
+// The device link over loopback: a sender bound to 127.0.0.2 paces point datagrams at a scanner's
+// rate to a real PointCloudRenderer, whose point thread thins, records and hands over while the
+// main thread runs Update() at 60 Hz. The sender leaves out every twentieth datagram on purpose,
+// so that the link sees a lossy Wi-Fi stream; everything else it sends must arrive: the baseline
+// of the loss is the sender's own drops.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -21,13 +24,11 @@
 #include "common/aligned_buffer.hpp"
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
-#include "display/live_mesh.hpp"
 #include "link/link_config.hpp"
 #include "link/network_info.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "net/socket.hpp"
-#include "point_path.hpp"
 #include "scan_stream.hpp"
 #include "settings/settings_store.hpp"
 #include "ui/ui.hpp"
@@ -36,23 +37,25 @@ namespace tervalo::bench {
 namespace {
 
 const char* const Usage = R"(bench_loopback: point datagrams over loopback into the device link.
-  --seconds S       how long the sender sends (default 60; --quick 3)
-  --rate N          points per second sent, 4092 per datagram (default 2600000)
+  --seconds S       how long the sender sends in each case (default 20; --quick 2)
+  --rates LIST      points per second of the cases, comma separated (default 1e6,2.6e6,5e6)
+  --loss-rate N     the rate whose loss is judged, also run 50 km from the origin
+                    (default 2.6e6)
   --port-offset N   added to every port: point 8000, command 8001, pose 9000, GNSS 9002,
                     heartbeat 30021, sender 8003 (default 0; use multiples of 10 side by side)
   --resolution M    cell size in metres (default 0.01)
   --no-record       do not write the record file
-  --dir PATH        where the app data folder goes (default $TMPDIR or /tmp)
-  --pool-seconds S  distinct stream held in memory; later passes are lifted a storey up so
-                    their cells are new (default 10; --quick 2)
-  --skip-baseline   run only the device link
-  --plain-buffer N  receive buffer the plain loop asks for (default 0: the kernel's default);
-                    with the link's request it shows where the link's own stalls are
+  --dir PATH        where the app data folders go (default $TMPDIR or /tmp)
+  --pool-seconds S  distinct stream held in memory at the judged rate; later passes are lifted
+                    a storey up so their cells are new (default 10; --quick 2)
   --quick           small sizes, for a smoke run
 )";
 
 constexpr uint16_t SenderPort = 8003;
-constexpr float StoreyLift = 4.0f;  // metres between passes over the pool
+constexpr float StoreyLift = 4.0f;     // metres between passes over the pool
+constexpr size_t DropEvery = 20;       // the sender leaves out one datagram in 20 (5 %)
+constexpr float FarOffset = 50000.0f;  // metres, added to x for the far-from-origin case
+constexpr double FrameBudgetMs = 1000.0 / 60;
 
 // The phone is on no network, so the link never tries to bind a scanner.
 class NoNetwork final : public link::NetworkInfo {
@@ -119,11 +122,14 @@ int datagramsHeld(int request, uint16_t port, uint16_t fromPort, int& granted) {
     return held;
 }
 
-// Sends the pool's datagrams on an absolute steady-clock schedule.
+// Sends the pool's datagrams on an absolute steady-clock schedule, leaving out every DropEvery-th.
+// Passes after the first over the pool are lifted a storey up, and every point is moved `offsetX`
+// along x.
 class Sender {
 public:
-    Sender(const DatagramSet& pool, size_t total, double rate, uint16_t fromPort, uint16_t toPort)
-        : pool_(pool), total_(total), period_(net::MaxPointsPerDatagram / rate) {
+    Sender(const DatagramSet& pool, size_t total, double rate, float offsetX, uint16_t fromPort,
+           uint16_t toPort)
+        : pool_(pool), total_(total), period_(net::MaxPointsPerDatagram / rate), offsetX_(offsetX) {
         int error = 0;
         if (!socket_.bind(net::Endpoint::parse("127.0.0.2", 0)->address, fromPort, &error)) {
             throw std::runtime_error("cannot bind the sender to 127.0.0.2:" +
@@ -139,14 +145,14 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    std::atomic<uint64_t> sent{0}, sendFailures{0};
+    std::atomic<uint64_t> sent{0}, left{0}, sendFailures{0}, points{0};
     std::atomic<bool> done{false};
     double maxLateMs = 0;
     double seconds = 0;
 
 private:
     void run() {
-        AlignedBuffer lifted(DatagramSet::Stride);
+        AlignedBuffer moved(DatagramSet::Stride);
         const auto t0 = Clock::now() + std::chrono::milliseconds(20);
         for (size_t i = 0; i < total_; ++i) {
             const auto due = t0 + std::chrono::duration_cast<Clock::duration>(
@@ -154,20 +160,26 @@ private:
             std::this_thread::sleep_until(due);
             maxLateMs = std::max(
                 maxLateMs, std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+            if (i % DropEvery == DropEvery - 1) {
+                ++left;
+                continue;
+            }
             std::span<const std::byte> datagram = pool_[i % pool_.size()];
-            if (const size_t pass = i / pool_.size(); pass > 0) {
-                std::memcpy(lifted.data(), datagram.data(), datagram.size());
-                const float lift = StoreyLift * pass;
-                for (size_t k = 0; k < net::pointCountOf(datagram.size()); ++k) {
-                    float z;
-                    std::memcpy(&z, lifted.data() + k * net::PointRecordSize + 8, 4);
-                    z += lift;
-                    std::memcpy(lifted.data() + k * net::PointRecordSize + 8, &z, 4);
+            const size_t n = net::pointCountOf(datagram.size());
+            const float lift = StoreyLift * static_cast<float>(i / pool_.size());
+            if (lift != 0 || offsetX_ != 0) {
+                std::memcpy(moved.data(), datagram.data(), datagram.size());
+                for (size_t k = 0; k < n; ++k) {
+                    float xyz[3];
+                    std::memcpy(xyz, moved.data() + k * net::PointRecordSize, sizeof xyz);
+                    xyz[0] += offsetX_, xyz[2] += lift;
+                    std::memcpy(moved.data() + k * net::PointRecordSize, xyz, sizeof xyz);
                 }
-                datagram = {lifted.data(), datagram.size()};
+                datagram = {moved.data(), datagram.size()};
             }
             if (socket_.sendTo(datagram, to_)) {
                 ++sent;
+                points += n;
             } else {
                 ++sendFailures;
             }
@@ -179,59 +191,34 @@ private:
     const DatagramSet& pool_;
     size_t total_;
     double period_;
+    float offsetX_;
     net::UdpSocket socket_;
     net::Endpoint to_;
     std::jthread thread_;
 };
 
-struct Outcome {
-    uint64_t sent = 0, received = 0, points = 0, admitted = 0;
-    int64_t drops = -1;
-    int granted = 0;
-    double senderLateMs = 0, senderSeconds = 0, handleMaxMs = -1;
-    std::vector<double> frameMs;
-    std::vector<std::string> dropLines;
-    std::vector<std::string> slowLines;  // datagrams that took the receive thread over 50 ms
+struct Case {
+    double rate = 0;
+    bool far = false;
 };
 
-// Main thread: frames at 60 Hz until the sender is done and nothing more arrives. `frame` runs
-// one frame; `received` reads the datagrams taken so far.
-template <class Frame, class Received, class Cells>
-void runFrames(Sender& sender, uint16_t port, Outcome& out, Frame frame, Received received,
-               Cells cells) {
-    const auto period = std::chrono::microseconds(16667);
-    auto next = Clock::now();
-    auto lastSample = Clock::now();
-    const auto start = lastSample;
-    int64_t lastDrops = 0;
-    uint64_t lastReceived = 0;
-    auto stableSince = Clock::now();
-    while (true) {
-        const auto t0 = Clock::now();
-        frame();
-        out.frameMs.push_back(secondsSince(t0) * 1e3);
-        if (Clock::now() - lastSample >= std::chrono::seconds(1)) {
-            lastSample = Clock::now();
-            const int64_t drops = kernelDrops(port);
-            if (drops > lastDrops) {
-                out.dropLines.push_back("t=" + fixed(secondsSince(start), 1) + " s: " +
-                                        std::to_string(drops - lastDrops) + " dropped, " + cells());
-                lastDrops = drops;
-            }
-        }
-        const uint64_t now = received();
-        if (now != lastReceived) lastReceived = now, stableSince = Clock::now();
-        if (sender.done &&
-            (now >= sender.sent || Clock::now() - stableSince > std::chrono::milliseconds(500))) {
-            break;
-        }
-        next += period;
-        std::this_thread::sleep_until(next);
-    }
-    out.drops = kernelDrops(port);
-}
+struct Outcome {
+    uint64_t scheduled = 0, sent = 0, left = 0, sendFailures = 0, sentPoints = 0;
+    uint64_t datagrams = 0, failures = 0, points = 0, admitted = 0, rejected = 0;
+    uint64_t written = 0, lost = 0, stalls = 0, longestStallUs = 0, fileBytes = 0;
+    uint64_t handOverDropped = 0, mainThreadDropped = 0, foreign = 0;
+    int64_t kernelDrops = -1;
+    int granted = 0;
+    double senderLateMs = 0, senderSeconds = 0;
+    std::vector<double> frameMs;
+    std::vector<std::string> dropLines;
 
-Outcome runLink(const DatagramSet& pool, size_t total, double rate, int offset, float r,
+    // Datagrams of the schedule that the link did not handle: the sender's own drops and any
+    // loss on the way.
+    uint64_t missing() const { return scheduled - std::min(scheduled, datagrams); }
+};
+
+Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offset, float r,
                 bool record, const std::string& dir) {
     settings::MemorySettingsStore store;
     TempDir appData(dir);
@@ -255,202 +242,188 @@ Outcome runLink(const DatagramSet& pool, size_t total, double rate, int offset, 
 
     Outcome out;
     out.granted = link.pointReceiveBufferGranted();
-    Sender sender(pool, total, rate, SenderPort + offset, config.pointPort);
+    out.scheduled = static_cast<size_t>(seconds * c.rate / net::MaxPointsPerDatagram);
+    Sender sender(pool, out.scheduled, c.rate, c.far ? FarOffset : 0.0f,
+                  static_cast<uint16_t>(SenderPort + offset), config.pointPort);
     sender.start();
-    runFrames(
-        sender, config.pointPort, out,
-        [&] {
-            queue.drain();
-            link.Update();
-        },
-        [&] { return link.pointDatagrams(); },
-        [&] {
-            return std::to_string(link.cubeDic.count()) + " cells in " +
-                   std::to_string(link.cubeDic.mapCount()) + " generations";
-        });
-    sender.join();
-    link.OnDisable();
-    out.sent = sender.sent, out.received = link.pointDatagrams();
-    out.points = link.pointCounters().pointsReceived, out.admitted = link.pointCounters().pointsAdmitted;
-    out.senderLateMs = sender.maxLateMs, out.senderSeconds = sender.seconds;
-    if (link.rejectedSenders() > 0) {
-        std::cout << "  (" << link.rejectedSenders() << " datagrams from other senders)\n";
-    }
-    return out;
-}
 
-// The baseline receiver: a plain socket at the kernel's default buffer, the same processing.
-Outcome runPlain(const DatagramSet& pool, size_t total, double rate, int offset, float r,
-                 bool record, const std::string& dir, int bufferRequest) {
-    const uint16_t port = static_cast<uint16_t>(8000 + offset);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = INADDR_ANY;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-        throw std::runtime_error("cannot bind the plain receiver to port " + std::to_string(port));
-    }
-    if (bufferRequest > 0) {
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferRequest, sizeof bufferRequest);
-    }
-    timeval tv{0, 100000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    Outcome out;
-    socklen_t len = sizeof out.granted;
-    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &out.granted, &len);
-
-    TempDir appData(dir);
-    display::NodeDicList cells(4000000);
-    display::HandOverList handOver;
-    display::DisplayParameters display;
-    scene::Node root("root");
-    scene::Node& chunks = root.addChild("pointcloudrender");
-    scene::Node& overview = root.addChild("downSampleObject");
-    display::LiveMesh mesh(chunks, overview, handOver, display, [] { return 1; });
-    mesh.Start();
-    link::PointDatagramProcessor processor(cells);
-    PointThreadPath<link::PointDatagramProcessor> path(
-        processor, handOver, record ? appData.path() + "/loopback" : std::string());
-    const uint32_t scanner = net::Endpoint::parse("127.0.0.2", 0)->address;
-
-    std::atomic<bool> stop{false};
-    double handleMax = 0;
-    const auto runStart = Clock::now();
-    std::vector<std::string> slow;
-    std::jthread receiver([&] {
-        AlignedBuffer buffer(net::MaxUdpPayload + 1);
-        while (!stop) {
-            sockaddr_in from{};
-            socklen_t fromLen = sizeof from;
-            const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0,
-                                         reinterpret_cast<sockaddr*>(&from), &fromLen);
-            if (n <= 0) continue;
-            if (from.sin_addr.s_addr != scanner) continue;
-            const auto t0 = Clock::now();
-            path.handle({buffer.data(), static_cast<size_t>(n)}, r);
-            const double ms = secondsSince(t0) * 1e3;
-            handleMax = std::max(handleMax, ms);
-            if (ms > 50 && slow.size() < 40) {
-                slow.push_back("t=" + fixed(secondsSince(runStart), 1) + " s: " + fixed(ms, 0) +
-                               " ms, " + std::to_string(cells.count()) + " cells in " +
-                               std::to_string(cells.mapCount()) + " generations");
+    // The main thread: a frame every 1/60 s until the sender is done and nothing more arrives.
+    const auto period = std::chrono::microseconds(16667);
+    auto next = Clock::now();
+    const auto start = next;
+    auto lastSample = next;
+    int64_t lastDrops = std::max<int64_t>(0, kernelDrops(config.pointPort));
+    const int64_t dropsBefore = lastDrops;
+    uint64_t lastHandled = 0;
+    auto stableSince = next;
+    while (true) {
+        const auto t0 = Clock::now();
+        queue.drain();
+        link.Update();
+        out.frameMs.push_back(secondsSince(t0) * 1e3);
+        if (Clock::now() - lastSample >= std::chrono::seconds(1)) {
+            lastSample = Clock::now();
+            const int64_t drops = kernelDrops(config.pointPort);
+            if (drops > lastDrops) {
+                out.dropLines.push_back("t=" + fixed(secondsSince(start), 1) +
+                                        " s: " + std::to_string(drops - lastDrops) + " dropped, " +
+                                        std::to_string(link.cubeDic.count()) + " cells in " +
+                                        std::to_string(link.cubeDic.mapCount()) + " generations");
+                lastDrops = drops;
             }
         }
-    });
-
-    Sender sender(pool, total, rate, static_cast<uint16_t>(SenderPort + offset), port);
-    sender.start();
-    runFrames(
-        sender, port, out, [&] { mesh.UpdateMesh(); }, [&] { return path.datagrams.load(); },
-        [&] {
-            return std::to_string(cells.count()) + " cells in " + std::to_string(cells.mapCount()) +
-                   " generations";
-        });
+        const uint64_t handled = link.pointDatagrams();
+        if (handled != lastHandled) lastHandled = handled, stableSince = Clock::now();
+        if (sender.done && (handled >= sender.sent ||
+                            Clock::now() - stableSince > std::chrono::milliseconds(500))) {
+            break;
+        }
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+    out.kernelDrops = kernelDrops(config.pointPort) - dropsBefore;
     sender.join();
-    stop = true;
-    receiver.join();
-    ::close(fd);
-    out.sent = sender.sent, out.received = path.datagrams;
-    out.points = path.pointsReceived, out.admitted = path.pointsAdmitted;
+    link.OnDisable();
+
+    const link::PointStreamCounters& counters = link.pointCounters();
+    out.sent = sender.sent, out.left = sender.left, out.sendFailures = sender.sendFailures;
+    out.sentPoints = sender.points;
     out.senderLateMs = sender.maxLateMs, out.senderSeconds = sender.seconds;
-    out.handleMaxMs = handleMax;
-    out.slowLines = std::move(slow);
+    out.datagrams = counters.pointDatagrams, out.failures = counters.pointDatagramFailures;
+    out.points = counters.pointsReceived, out.admitted = counters.pointsAdmitted;
+    out.rejected = counters.pointsRejected;
+    out.written = counters.records.recordsWritten, out.lost = counters.records.recordsLost;
+    out.stalls = counters.records.stalls, out.longestStallUs = counters.records.longestStallUs;
+    out.handOverDropped = link.handOverDropped();
+    out.mainThreadDropped = link.mainThreadDropped();
+    out.foreign = link.rejectedSenders();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(appData.path() + "/record/loopback", ec);
+    out.fileBytes = ec ? 0 : size;
     return out;
 }
 
-void print(const std::string& title, const Outcome& o) {
-    const uint64_t lost = o.sent - std::min(o.sent, o.received);
-    std::cout << title << "\n";
-    std::cout << "  receive buffer granted: " << o.granted << " bytes\n";
-    std::cout << "  datagrams sent " << o.sent << " in " << fixed(o.senderSeconds, 1)
-              << " s (sender at most " << fixed(o.senderLateMs, 2)
-              << " ms behind schedule), received " << o.received << ", lost " << lost << " ("
-              << fixed(o.sent ? 100.0 * lost / o.sent : 0, 2) << " %); kernel drop counter "
-              << o.drops << "\n";
-    std::cout << "  points received " << o.points << ", admitted " << o.admitted << "\n";
-    if (o.handleMaxMs >= 0) {
-        std::cout << "  slowest datagram on the receive thread: " << fixed(o.handleMaxMs, 1)
-                  << " ms\n";
-    }
-    std::cout << "  main-thread frame (UpdateMesh): median " << fixed(median(o.frameMs), 3)
-              << " ms, max " << fixed(maximum(o.frameMs), 3) << " ms over " << o.frameMs.size()
-              << " frames\n";
-    for (const auto& line : o.dropLines) std::cout << "    drops " << line << "\n";
-    for (const auto& line : o.slowLines) std::cout << "    slow datagram " << line << "\n";
+std::string title(const Case& c, float r, bool record) {
+    return fixed(c.rate / 1e6, 1) + " M points/s, " + fixed(r * 100, 0) + " cm, record " +
+           (record ? "on" : "off") + (c.far ? ", 50 km from the origin" : "");
+}
+
+void print(const Case& c, float r, bool record, const Outcome& o) {
+    const double s = o.senderSeconds > 0 ? o.senderSeconds : 1;
+    std::cout << title(c, r, record) << "\n";
+    std::cout << "  sender: " << o.scheduled << " datagrams scheduled in "
+              << fixed(o.senderSeconds, 1) << " s, " << o.left << " left out on purpose, " << o.sent
+              << " sent (" << o.sendFailures << " send failures; at most "
+              << fixed(o.senderLateMs, 2) << " ms behind schedule)\n";
+    std::cout << "  link: " << o.datagrams << " datagrams handled (" << o.failures
+              << " failed), kernel drop counter +" << o.kernelDrops << ", foreign datagrams "
+              << o.foreign << "\n";
+    std::cout << "  per second: datagrams received " << fixed(o.datagrams / s, 1)
+              << "; points received " << fixed(o.points / s / 1e6, 2) << " M, admitted "
+              << fixed(o.admitted / s / 1e6, 2) << " M, recorded "
+              << fixed(static_cast<double>(o.fileBytes / link::PointFileRecordSize) / s / 1e6, 2)
+              << " M (" << o.rejected << " points rejected)\n";
+    std::cout << "  record writer: " << o.written << " records written, " << o.lost
+              << " lost; the point thread waited for the writer " << o.stalls << " times (longest "
+              << fixed(o.longestStallUs / 1e3, 2) << " ms); record file " << o.fileBytes
+              << " bytes ("
+              << (o.fileBytes == o.admitted * link::PointFileRecordSize || !record
+                      ? "20 bytes per admitted point"
+                      : "NOT 20 bytes per admitted point")
+              << ")\n";
+    std::cout << "  hand-over dropped " << o.handOverDropped
+              << " points, main-thread queue dropped " << o.mainThreadDropped << "\n";
+    std::cout << "  main thread (queue + Update at 60 Hz): median " << fixed(median(o.frameMs), 3)
+              << " ms, p99 " << fixed(percentile(o.frameMs, 0.99), 3) << " ms, max "
+              << fixed(maximum(o.frameMs), 3) << " ms over " << o.frameMs.size() << " frames\n";
+    for (const auto& line : o.dropLines) std::cout << "    kernel drops " << line << "\n";
+    std::cout << "  lost beyond the sender's drops: " << o.missing() - std::min(o.missing(), o.left)
+              << " datagrams\n";
 }
 
 int main(int argc, char** argv) {
     std::cout << std::unitbuf;  // lines appear as they are printed, also into a pipe
     Options opt(argc, argv, Usage);
     const bool quick = opt.flag("--quick");
-    const double seconds = opt.number("--seconds", quick ? 3 : 60);
-    const double rate = opt.number("--rate", 2.6e6);
+    const double seconds = opt.number("--seconds", quick ? 2 : 20);
+    const std::string rateList = opt.text("--rates", "1e6,2.6e6,5e6");
+    const double lossRate = opt.number("--loss-rate", 2.6e6);
     const int offset = static_cast<int>(opt.integer("--port-offset", 0));
     const float r = static_cast<float>(opt.number("--resolution", 0.01));
     const bool record = !opt.flag("--no-record");
     const std::string dir = opt.text("--dir", "");
     const double poolSeconds = opt.number("--pool-seconds", quick ? 2 : 10);
-    const bool skipBaseline = opt.flag("--skip-baseline");
-    const int plainBuffer = static_cast<int>(opt.integer("--plain-buffer", 0));
     opt.finish();
 
+    std::vector<Case> cases;
+    {
+        std::stringstream in(rateList);
+        for (std::string item; std::getline(in, item, ',');) cases.push_back({std::stod(item)});
+    }
+    cases.push_back({lossRate, true});
+
     logging::Logger::instance().addSink(std::make_shared<ErrorSink>());
-    const size_t total = static_cast<size_t>(seconds * rate / net::MaxPointsPerDatagram);
-    std::cout << "bench_loopback: " << total << " datagrams of " << net::MaxPointsPerDatagram
-              << " points from 127.0.0.2 at " << rate / 1e6 << " M points/s ("
-              << fixed(rate / net::MaxPointsPerDatagram, 0) << " datagrams/s) for " << seconds
-              << " s; cells " << r * 100 << " cm; record " << (record ? "on" : "off")
-              << "; port offset " << offset << "\n";
+    std::cout << "bench_loopback: PointCloudRenderer fed from 127.0.0.2 in datagrams of "
+              << net::MaxPointsPerDatagram << " points, " << seconds << " s a case; cells "
+              << r * 100 << " cm; record " << (record ? "on" : "off") << "; the sender leaves out "
+              << "every " << DropEvery << "th datagram (5 %); port offset " << offset << "\n";
     std::cout << "  /proc/sys/net/core/rmem_max " << readProcInteger("/proc/sys/net/core/rmem_max")
               << ", rmem_default " << readProcInteger("/proc/sys/net/core/rmem_default") << "\n";
-
     for (const int request : {link::LinkConfig{}.pointReceiveBuffer, 0}) {
         int granted = 0;
         const int held = datagramsHeld(request, static_cast<uint16_t>(8000 + offset),
                                        static_cast<uint16_t>(SenderPort + offset), granted);
         std::cout << "  a receive buffer of " << granted << " bytes"
-                  << (request ? " (asked for " + std::to_string(request) + ")" : " (default)");
+                  << (request ? " (the link's request of " + std::to_string(request) + ")"
+                              : " (the kernel's default)");
         if (held < 0) {
             std::cout << ": could not be measured (port taken)\n";
             continue;
         }
-        std::cout << " holds " << held << " datagrams of "
-                  << (net::MaxPointsPerDatagram + 2) * net::PointRecordSize
-                  << " bytes = " << fixed(held * net::MaxPointsPerDatagram / rate * 1e3, 0)
-                  << " ms of stream\n";
+        std::cout << " holds " << held
+                  << " datagrams = " << fixed(held * net::MaxPointsPerDatagram / lossRate * 1e3, 0)
+                  << " ms at " << fixed(lossRate / 1e6, 1) << " M points/s\n";
     }
 
     const ScanStream stream;
     const auto genStart = Clock::now();
     const size_t poolPoints =
-        static_cast<size_t>(std::min(seconds, poolSeconds) * rate) + net::MaxPointsPerDatagram;
-    const DatagramSet pool = [&] {
-        const auto points = stream.firstPoints(poolPoints);
-        return DatagramSet(points);
-    }();
+        static_cast<size_t>(std::min(seconds, poolSeconds) * lossRate) + net::MaxPointsPerDatagram;
+    const DatagramSet pool(stream, poolPoints);
     std::cout << "  stream pool: " << pool.size() << " datagrams, generated in "
-              << fixed(secondsSince(genStart), 1) << " s\n\n";
+              << fixed(secondsSince(genStart), 1) << " s\n";
 
-    const Outcome ours = runLink(pool, total, rate, offset, r, record, dir);
-    print("PointCloudRenderer (OnEnable; asks for " +
-              std::to_string(link::LinkConfig{}.pointReceiveBuffer) + " bytes):",
-          ours);
-    const uint64_t lostOurs = ours.sent - std::min(ours.sent, ours.received);
-    std::cout << "  target: none lost: "
-              << (quick           ? "not judged in a quick run"
-                  : lostOurs == 0 ? "met"
-                                  : "MISSED")
-              << "\n\n";
-    if (!skipBaseline) {
-        const Outcome plain = runPlain(pool, total, rate, offset, r, record, dir, plainBuffer);
-        print(plainBuffer > 0 ? "plain receive loop, asking for " + std::to_string(plainBuffer) +
-                                    " bytes, same processing:"
-                              : "baseline: plain receive loop, kernel default buffer, same "
-                                "processing:",
-              plain);
+    std::vector<std::string> figures;
+    bool allMet = true;
+    for (const Case& c : cases) {
+        std::cout << "\n";
+        const Outcome o = runCase(pool, c, seconds, offset, r, record, dir);
+        print(c, r, record, o);
+        if (c.rate != lossRate) continue;
+        const uint64_t missing = o.missing();
+        const std::string where = c.far ? ", 50 km from the origin" : "";
+        const std::string rate = fixed(c.rate / 1e6, 1) + " M points/s" + where;
+        figures.push_back("figure: loopback loss at " + rate + " = " + std::to_string(missing) +
+                          " datagrams (baseline injected drops = " + std::to_string(o.left) +
+                          ", ratio " + fixed(o.left ? double(missing) / o.left : 0, 2) + ")");
+        const double p99 = percentile(o.frameMs, 0.99);
+        figures.push_back("figure: loopback frame p99 at " + rate + " = " + fixed(p99, 2) +
+                          " ms (baseline frame budget = " + fixed(FrameBudgetMs, 1) +
+                          " ms, ratio " + fixed(p99 / FrameBudgetMs, 2) + ")");
+        std::cout << figures[figures.size() - 2] << "\n" << figures.back() << "\n";
+        const bool met = missing == o.left && o.lost == 0 &&
+                         (!record || o.fileBytes == o.admitted * link::PointFileRecordSize);
+        allMet = allMet && met;
+        std::cout << "  target: nothing lost beyond the sender's drops, every admitted point "
+                     "recorded: "
+                  << (quick ? "not judged in a quick run"
+                      : met ? "met"
+                            : "MISSED")
+                  << "\n";
     }
-    return 0;
+    std::cout << "\n";
+    for (const std::string& f : figures) std::cout << f << "\n";
+    return quick || allMet ? 0 : 1;
 }
 
 }  // namespace

@@ -1,88 +1,97 @@
-// The point thread's path on a scan-like stream: decode, cell test, admission, record append and
-// hand-over, at 1 cm and 5 cm, against the literal list-of-hash-maps cell set on the same points.
+// The point thread's path as the device link runs it, link::PointIngest: decode, cell test and
+// admission, the record file (through its writer thread), the extent and the hand-over, on a
+// scan-like stream at 1 cm and 5 cm, against PCL's VoxelGrid thinning the same points. Then the
+// time each datagram takes over a long run: the point thread must never stall, or datagrams
+// overflow the socket's receive buffer.
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_support.hpp"
+#include "common/clock.hpp"
+#include "common/shared_value.hpp"
 #include "display/hand_over_list.hpp"
 #include "display/node_dic_list.hpp"
+#include "link/point_ingest.hpp"
 #include "link/point_stream.hpp"
-#include "literal_cell_set.hpp"
-#include "point_path.hpp"
+#include "pcl_voxel_grid.hpp"
 #include "scan_stream.hpp"
 
 namespace tervalo::bench {
 namespace {
 
-const char* const Usage = R"(bench_point_path: the point thread's path on a scan-like stream.
-  --points N           stream length (default 40000000; --quick 2000000)
-  --reps N             repetitions of each run of our path (default 5; --quick 1)
-  --baseline-points N  prefix the literal baseline runs on (default 4000000; --quick 500000)
-  --baseline-reps N    repetitions of the baseline (default 3; --quick 1)
-  --baseline-whole 0|1 also run the literal baseline's full path once on the whole stream
-                       (default 1)
-  --resolutions LIST   cell sizes in metres, comma separated (default 0.01,0.05)
-  --dir PATH           where the record file goes (default $TMPDIR or /tmp)
-  --cpu N              CPU to run on (default: the one the program starts on)
-  --threads N          threads that generate the stream (default: every core)
-  --quick              small sizes, for a smoke run
+const char* const Usage = R"(bench_point_path: link::PointIngest against PCL's VoxelGrid.
+  --points N              stream of the throughput runs (default 40000000; --quick 2000000)
+  --reps N                repetitions of each throughput run, ours and PCL's (default 3;
+                          --quick 1)
+  --resolutions LIST      cell sizes in metres, comma separated (default 0.01,0.05)
+  --latency-points N      stream of the per-datagram latency run (default 100000000;
+                          --quick 4000000; 0 skips it)
+  --latency-resolution M  cell size of the latency run (default 0.01)
+  --dir PATH              where the record files go (default $TMPDIR or /tmp)
+  --cpu N                 CPU the point thread runs on (default: the one the program starts on);
+                          the record writer's thread is left free
+  --threads N             threads that generate the stream (default: every core)
+  --quick                 small sizes, for a smoke run
 )";
 
 constexpr int64_t CellCapacity = 4000000;  // as the device link creates its set
 constexpr size_t DrainEvery = 4;           // datagrams between hand-over drains (~a frame)
+constexpr double TargetRatio = 2.5;
+constexpr double LatencyLimitMs = 2.0;
 
-enum class Mode { Full, NoRecord, DecodeAndTest, TestOnly, KeptOpen, Gathered };
-constexpr int ModeCount = 6;
+// A PointIngest with the surroundings the device link gives it.
+struct Ingest {
+    display::NodeDicList cells{CellCapacity};
+    display::HandOverList handOver;
+    SharedValue<link::CloudExtent> extent;
+    std::atomic<bool> pointCloudIsReceive{false};
+    SystemClock clock;
+    link::PointIngest ingest{cells, handOver, extent, pointCloudIsReceive, clock};
+    std::vector<LivePoint> sink;
 
-const char* modeName(Mode m) {
-    switch (m) {
-        case Mode::Full:
-            return "full path (decode, test, admit, record, hand-over)";
-        case Mode::NoRecord:
-            return "without the record write";
-        case Mode::DecodeAndTest:
-            return "decode + cell test only";
-        case Mode::TestOnly:
-            return "cell test only (keys precomputed)";
-        case Mode::KeptOpen:
-            return "what if: full path, record file kept open";
-        default:
-            return "what if: full path, records gathered into 256 KiB writes";
+    // What the frame update does with the handed-over points, short of building meshes.
+    void drain() {
+        if (handOver.takeIfMoreThan(0, sink)) sink.clear();
     }
-}
+};
 
 struct Run {
     double seconds = 0;
-    uint64_t points = 0;
-    uint64_t admitted = 0;
-    uint64_t recordBytes = 0;
+    uint64_t points = 0, admitted = 0, recordBytes = 0, stalls = 0, lost = 0;
+    bool recordsOk = true;
     double rate() const { return seconds > 0 ? points / seconds / 1e6 : 0; }
 };
 
-// Keys of every datagram, for the runs that time the cell test alone.
-struct KeyedStream {
-    std::vector<display::CellKey> keys;
-    std::vector<size_t> begin;  // first key of each datagram; one more entry at the end
-};
-
-KeyedStream keysOf(const DatagramSet& set, size_t datagrams, float r) {
-    KeyedStream out;
-    out.keys.reserve(set.pointsInFirst(datagrams));
-    for (size_t i = 0; i < datagrams; ++i) {
-        out.begin.push_back(out.keys.size());
-        appendCellKeys(set[i], r, out.keys);
+// The record file holds `records` whole records whose labels (the datagram labels, 1, 2, ...)
+// never go down and never pass `datagrams`: nothing lost, doubled or out of order.
+bool recordsLookRight(const std::string& path, uint64_t records, size_t datagrams) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(link::PointFileRecordSize * 65536);
+    uint64_t count = 0;
+    uint32_t last = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        if (got % link::PointFileRecordSize != 0) return false;
+        for (size_t at = 0; at < got; at += link::PointFileRecordSize) {
+            uint32_t label;
+            std::memcpy(&label, buffer.data() + at, 4);
+            if (label < last || label < 1 || label > datagrams) return false;
+            last = label;
+            ++count;
+        }
     }
-    out.begin.push_back(out.keys.size());
-    return out;
-}
-
-void drain(display::HandOverList& handOver, std::vector<LivePoint>& sink) {
-    if (handOver.takeIfMoreThan(0, sink)) sink.clear();
+    return count == records;
 }
 
 uint64_t fileSize(const std::string& path) {
@@ -91,141 +100,225 @@ uint64_t fileSize(const std::string& path) {
     return ec ? 0 : size;
 }
 
-Run runOurs(const DatagramSet& set, size_t datagrams, float r, Mode mode, const KeyedStream* keyed,
-            const std::string& recordPath) {
+// Datagrams [0, datagrams) through a fresh PointIngest, recording into `recordPath` when it is
+// not empty. The time runs until the last record is in the file.
+Run runIngest(const DatagramSet& set, size_t datagrams, float r, const std::string& recordPath,
+              int cpu) {
     std::filesystem::remove(recordPath);
-    display::NodeDicList cells(CellCapacity);
-    display::HandOverList handOver;
-    link::PointDatagramProcessor processor(cells);
-    const bool record = mode == Mode::Full || mode == Mode::KeptOpen || mode == Mode::Gathered;
-    const Recording recording = mode == Mode::KeptOpen   ? Recording::KeptOpen
-                                : mode == Mode::Gathered ? Recording::Gathered
-                                                         : Recording::PerDatagram;
-    PointThreadPath<link::PointDatagramProcessor> path(processor, handOver,
-                                                       record ? recordPath : "", recording);
-    std::vector<LivePoint> sink;
-    std::vector<display::CellKey> keys;
-    std::vector<uint8_t> admitted(net::MaxPointsPerDatagram);
-    keys.reserve(net::MaxPointsPerDatagram);
+    auto ingest = std::make_unique<Ingest>();
+    const link::IngestSwitches switches{
+        .record = !recordPath.empty(), .recordPath = recordPath, .resolution = r};
     Run run;
     run.points = set.pointsInFirst(datagrams);
-    uint64_t admittedCount = 0;
-
-    const auto start = Clock::now();
-    switch (mode) {
-        case Mode::Full:
-        case Mode::NoRecord:
-        case Mode::KeptOpen:
-        case Mode::Gathered:
-            for (size_t i = 0; i < datagrams; ++i) {
-                path.handle(set[i], r);
-                if (i % DrainEvery == DrainEvery - 1) drain(handOver, sink);
-            }
-            path.flush();
-            break;
-        case Mode::DecodeAndTest:
-            for (size_t i = 0; i < datagrams; ++i) {
-                keys.clear();
-                appendCellKeys(set[i], r, keys);
-                admittedCount += cells.admitBatch(keys.data(), keys.size(), admitted.data());
-            }
-            break;
-        case Mode::TestOnly:
-            for (size_t i = 0; i < datagrams; ++i) {
-                const size_t from = keyed->begin[i], n = keyed->begin[i + 1] - from;
-                admittedCount += cells.admitBatch(keyed->keys.data() + from, n, admitted.data());
-            }
-            break;
+    {
+        PinnedCpu pin(cpu);
+        const auto start = Clock::now();
+        for (size_t i = 0; i < datagrams; ++i) {
+            ingest->ingest.handle(set[i], switches);
+            if (i % DrainEvery == DrainEvery - 1) ingest->drain();
+        }
+        ingest->ingest.flushRecords();
+        run.seconds = secondsSince(start);
     }
-    run.seconds = secondsSince(start);
-    run.admitted = mode == Mode::DecodeAndTest || mode == Mode::TestOnly
-                       ? admittedCount
-                       : path.pointsAdmitted.load();
-    if (path.failures) std::cout << "    (" << path.failures << " datagram failures)\n";
-    run.recordBytes = record ? fileSize(recordPath) : 0;
+    const link::PointStreamCounters& c = ingest->ingest.counters;
+    run.admitted = c.pointsAdmitted;
+    run.stalls = c.records.stalls;
+    run.lost = c.records.recordsLost;
+    if (!recordPath.empty()) {
+        run.recordBytes = fileSize(recordPath);
+        run.recordsOk = run.recordBytes == run.admitted * link::PointFileRecordSize &&
+                        c.records.recordsWritten == run.admitted &&
+                        recordsLookRight(recordPath, run.admitted, datagrams);
+    }
+    if (c.pointDatagramFailures > 0) {
+        std::cout << "    (" << c.pointDatagramFailures << " datagram failures)\n";
+    }
+    ingest.reset();
     std::filesystem::remove(recordPath);
     return run;
 }
 
-using Literal = LiteralCellSet<>;
-
-Run runLiteral(const DatagramSet& set, size_t datagrams, float r, bool full,
-               const std::vector<CornerKey>* corners, const std::string& recordPath) {
-    std::filesystem::remove(recordPath);
-    Literal cells(CellCapacity);
-    display::HandOverList handOver;
-    LiteralDatagramProcessor<Literal> processor(cells);
-    PointThreadPath<LiteralDatagramProcessor<Literal>> path(processor, handOver, recordPath);
-    std::vector<LivePoint> sink;
-    Run run;
-    run.points = set.pointsInFirst(datagrams);
-    const auto start = Clock::now();
-    if (full) {
-        for (size_t i = 0; i < datagrams; ++i) {
-            path.handle(set[i], r);
-            if (i % DrainEvery == DrainEvery - 1) drain(handOver, sink);
-        }
-        run.admitted = path.pointsAdmitted;
-    } else {
-        for (const CornerKey& k : *corners) run.admitted += cells.admit(k);
-    }
-    run.seconds = secondsSince(start);
-    run.recordBytes = full ? fileSize(recordPath) : 0;
-    std::filesystem::remove(recordPath);
-    return run;
-}
-
-std::vector<CornerKey> cornersOf(const DatagramSet& set, size_t datagrams, float r) {
-    std::vector<CornerKey> out;
-    std::vector<display::CellKey> keys;
-    for (size_t i = 0; i < datagrams; ++i) {
-        keys.clear();
-        appendCellKeys(set[i], r, keys);
-        for (const auto& k : keys) out.push_back({k.x * r, k.y * r, k.z * r});
-    }
-    return out;
-}
-
-// The admitted points, in order, of both structures on the same datagrams, with generations of
-// `capacity` cells. Returns the index of the first admitted point that differs (the shorter
-// count when one sequence is a prefix of the other), or -1 when they are the same.
-int64_t firstDifference(const DatagramSet& set, size_t datagrams, float r, int64_t capacity,
-                        uint64_t& ours, uint64_t& literal) {
-    std::vector<LivePoint> a, b;
-    std::vector<std::byte> records;
-    link::PointDatagramResult result;
-    {
-        display::NodeDicList cells(capacity);
-        link::PointDatagramProcessor processor(cells);
-        for (size_t i = 0; i < datagrams; ++i) {
-            processor.process(set[i], r, false, result, a, records);
-        }
-    }
-    {
-        Literal cells(static_cast<size_t>(capacity));
-        LiteralDatagramProcessor<Literal> processor(cells);
-        for (size_t i = 0; i < datagrams; ++i) {
-            processor.process(set[i], r, false, result, b, records);
-        }
-    }
-    ours = a.size(), literal = b.size();
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (std::memcmp(&a[i], &b[i], sizeof(LivePoint)) != 0) return static_cast<int64_t>(i);
-    }
-    return a.size() == b.size() ? -1 : static_cast<int64_t>(n);
-}
-
-std::string rates(const std::vector<Run>& runs) {
+std::string list(const std::vector<double>& values, int decimals) {
     std::ostringstream out;
-    for (size_t i = 0; i < runs.size(); ++i) out << (i ? " " : "") << fixed(runs[i].rate(), 2);
+    for (size_t i = 0; i < values.size(); ++i) out << (i ? " " : "") << fixed(values[i], decimals);
     return out.str();
 }
 
-double medianRate(const std::vector<Run>& runs) {
-    std::vector<double> r;
-    for (const Run& run : runs) r.push_back(run.rate());
-    return median(r);
+std::string centimetres(float r) {
+    const double cm = r * 100.0;
+    return fixed(cm, std::abs(cm - std::round(cm)) < 1e-6 ? 0 : 1) + " cm";
+}
+
+std::string millions(double n) { return fixed(n / 1e6, 2) + " M"; }
+
+// Throughput at one cell size: ours with and without recording, PCL's VoxelGrid, interleaved
+// repetition by repetition. Returns whether the checks held.
+bool throughput(const DatagramSet& set, size_t datagrams, float r, int reps, bool quick,
+                const std::string& recordPath, int cpu, std::vector<std::string>& figures) {
+    const std::string cm = centimetres(r);
+    std::cout << "\nresolution " << cm << "\n";
+    std::unique_ptr<PclVoxelGrid> pcl;
+    if (PclVoxelGrid::available()) {
+        const auto start = Clock::now();
+        pcl = std::make_unique<PclVoxelGrid>(set.pointsOfFirst(datagrams), r);
+        std::cout << "  PCL VoxelGrid " << cm << ": ";
+        if (pcl->wholeRefused()) {
+            std::cout << "refuses the whole stream (its box holds "
+                      << fixed(pcl->wholeVoxels() / 1e9, 1)
+                      << " G voxels, more than its 32-bit voxel index numbers), so it runs on "
+                      << pcl->slabs() << " x-slabs of " << pcl->slabWidthVoxels() << " voxels ("
+                      << fixed(pcl->slabWidthVoxels() * r, 2)
+                      << " m) cut at voxel boundaries: the same voxels as the whole stream";
+        } else {
+            std::cout << "takes the whole stream in one cloud ("
+                      << fixed(pcl->wholeVoxels() / 1e9, 2) << " G voxels in its box)";
+        }
+        std::cout << "; conversion" << (pcl->wholeRefused() ? " and cut" : "")
+                  << " outside the timing (" << fixed(secondsSince(start), 1) << " s)\n";
+    } else {
+        std::cout << "  PCL VoxelGrid baseline SKIPPED: the benchmarks were built without PCL "
+                     "(install libpcl-dev and reconfigure)\n";
+    }
+
+    std::vector<Run> recorded, unrecorded;
+    std::vector<PclVoxelGrid::Run> pclRuns;
+    for (int rep = 0; rep < reps; ++rep) {
+        recorded.push_back(runIngest(set, datagrams, r, recordPath, cpu));
+        unrecorded.push_back(runIngest(set, datagrams, r, "", cpu));
+        if (pcl) {
+            PinnedCpu pin(cpu);
+            pclRuns.push_back(pcl->run());
+        }
+    }
+    std::vector<double> ours, bare, theirs;
+    for (const Run& run : recorded) ours.push_back(run.rate());
+    for (const Run& run : unrecorded) bare.push_back(run.rate());
+    const uint64_t points = recorded.front().points;
+    for (const auto& run : pclRuns)
+        theirs.push_back(run.seconds > 0 ? points / run.seconds / 1e6 : 0);
+
+    const Run& first = recorded.front();
+    bool ok = true;
+    for (const Run& run : recorded) ok = ok && run.recordsOk && run.admitted == first.admitted;
+    std::cout << "  ours, PointIngest with recording: " << fixed(median(ours), 2) << " M points/s ["
+              << list(ours, 2) << "], admitted " << millions(first.admitted) << " of "
+              << millions(static_cast<double>(points)) << "\n";
+    std::cout << "  ours, PointIngest without recording: " << fixed(median(bare), 2)
+              << " M points/s [" << list(bare, 2) << "]\n";
+    std::cout << "  record file: " << first.recordBytes << " bytes, "
+              << (ok ? "20 bytes per admitted point, labels in order"
+                     : "NOT the admitted points' records in order")
+              << "; the point thread waited for the writer " << first.stalls << " times, "
+              << first.lost << " records lost\n";
+    ok = ok && first.lost == 0;
+
+    const double ourRate = median(ours);
+    std::string figure = "figure: point path " + cm + " = " + fixed(ourRate, 1) + " M points/s ";
+    if (pcl) {
+        const double pclRate = median(theirs);
+        std::cout << "  PCL VoxelGrid " << cm << ": " << fixed(pclRate, 2) << " M points/s ["
+                  << list(theirs, 2) << "], " << millions(static_cast<double>(pclRuns[0].voxels))
+                  << " voxels (its cells are floor(c / r), ours trunc(c / r): the cells that "
+                     "touch 0 differ)\n";
+        const double ratio = pclRate > 0 ? ourRate / pclRate : 0;
+        // Each repetition ran ours and PCL's back to back: their ratios show how much of the
+        // spread is the machine's.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < theirs.size(); ++i) {
+            if (theirs[i] > 0) ratios.push_back(ours[i] / theirs[i]);
+        }
+        std::cout << "  ours / PCL per repetition: " << list(ratios, 2) << "\n";
+        figure += "(baseline PCL VoxelGrid " + cm + " = " + fixed(pclRate, 1) +
+                  " M points/s, ratio " + fixed(ratio, 2) + ")";
+        std::cout << figure << "\n";
+        std::cout << "  target ratio >= " << fixed(TargetRatio, 1) << ": "
+                  << (quick                  ? "not judged in a quick run"
+                      : ratio >= TargetRatio ? "met"
+                                             : "MISSED")
+                  << "\n";
+    } else {
+        figure += "(baseline PCL VoxelGrid " + cm + " skipped: built without PCL)";
+        std::cout << figure << "\n";
+    }
+    figures.push_back(figure);
+    return ok;
+}
+
+// Datagrams [0, datagrams) through one PointIngest with recording on, each handle() timed.
+bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
+             const std::string& recordPath, int cpu, std::vector<std::string>& figures) {
+    const size_t points = set.pointsInFirst(datagrams);
+    std::cout << "\nper-datagram latency of PointIngest::handle, " << centimetres(r)
+              << ", recording on, " << millions(static_cast<double>(points)) << " points in "
+              << datagrams << " datagrams, one run\n";
+    std::filesystem::remove(recordPath);
+    auto ingest = std::make_unique<Ingest>();
+    const link::IngestSwitches switches{.record = true, .recordPath = recordPath, .resolution = r};
+    std::vector<double> ms(datagrams);
+    struct Slow {
+        size_t datagram;
+        double ms;
+        bool forgot;  // the cell set forgot cells (a generation) in this datagram
+    };
+    std::vector<Slow> slow;
+    double seconds = 0;
+    {
+        PinnedCpu pin(cpu);
+        const auto start = Clock::now();
+        for (size_t i = 0; i < datagrams; ++i) {
+            const int64_t cellsBefore = ingest->cells.count();
+            const auto t0 = Clock::now();
+            ingest->ingest.handle(set[i], switches);
+            ms[i] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            if (ms[i] > LatencyLimitMs / 2 && slow.size() < 1000) {
+                slow.push_back({i, ms[i], ingest->cells.count() < cellsBefore});
+            }
+            if (i % DrainEvery == DrainEvery - 1) ingest->drain();
+        }
+        ingest->ingest.flushRecords();
+        seconds = secondsSince(start);
+    }
+    const link::PointStreamCounters& c = ingest->ingest.counters;
+    const double p9999 = percentile(ms, 0.9999);
+    std::cout << "  ms per datagram: median " << fixed(median(ms), 3) << ", p99 "
+              << fixed(percentile(ms, 0.99), 3) << ", p99.9 " << fixed(percentile(ms, 0.999), 3)
+              << ", p99.99 " << fixed(p9999, 3) << ", max " << fixed(maximum(ms), 3) << "\n";
+    std::cout << "  " << fixed(points / seconds / 1e6, 2) << " M points/s overall; admitted "
+              << millions(static_cast<double>(c.pointsAdmitted.load())) << " into "
+              << ingest->cells.mapCount() << " generations of " << CellCapacity
+              << " cells; the point thread waited for the record writer " << c.records.stalls
+              << " times (longest " << fixed(c.records.longestStallUs / 1e3, 2) << " ms), "
+              << c.records.recordsLost << " records lost\n";
+    std::sort(slow.begin(), slow.end(), [](const Slow& a, const Slow& b) { return a.ms > b.ms; });
+    if (!slow.empty()) {
+        const auto forgetting =
+            std::count_if(slow.begin(), slow.end(), [](const Slow& x) { return x.forgot; });
+        std::cout << "  datagrams over " << fixed(LatencyLimitMs / 2, 1) << " ms: " << slow.size()
+                  << (slow.size() >= 1000 ? "+" : "") << ", " << forgetting
+                  << " of them while the cell set forgot a generation; slowest:";
+        for (size_t i = 0; i < std::min<size_t>(slow.size(), 8); ++i) {
+            std::cout << " #" << slow[i].datagram << " " << fixed(slow[i].ms, 2) << " ms"
+                      << (slow[i].forgot ? " (forgetting)" : "");
+        }
+        std::cout << "\n";
+    }
+    const bool ok = c.records.recordsLost == 0 &&
+                    fileSize(recordPath) == c.pointsAdmitted * link::PointFileRecordSize;
+    if (!ok) std::cout << "  the record file does NOT hold every admitted point\n";
+    ingest.reset();
+    std::filesystem::remove(recordPath);
+
+    const std::string figure = "figure: point path p99.99 per datagram = " + fixed(p9999, 3) +
+                               " ms (baseline limit = " + fixed(LatencyLimitMs, 1) + " ms, ratio " +
+                               fixed(p9999 / LatencyLimitMs, 2) + ")";
+    std::cout << figure << "\n";
+    std::cout << "  target p99.99 <= " << fixed(LatencyLimitMs, 1) << " ms (ratio <= 1): "
+              << (quick                     ? "not judged in a quick run"
+                  : p9999 <= LatencyLimitMs ? "met"
+                                            : "MISSED")
+              << "\n";
+    figures.push_back(figure);
+    return ok;
 }
 
 int main(int argc, char** argv) {
@@ -233,11 +326,10 @@ int main(int argc, char** argv) {
     Options opt(argc, argv, Usage);
     const bool quick = opt.flag("--quick");
     const size_t points = opt.integer("--points", quick ? 2000000 : 40000000);
-    const int reps = static_cast<int>(opt.integer("--reps", quick ? 1 : 5));
-    const size_t baselinePoints = opt.integer("--baseline-points", quick ? 500000 : 4000000);
-    const int baselineReps = static_cast<int>(opt.integer("--baseline-reps", quick ? 1 : 3));
-    const bool baselineWhole = opt.integer("--baseline-whole", 1) != 0;
+    const int reps = static_cast<int>(std::max<int64_t>(1, opt.integer("--reps", quick ? 1 : 3)));
     const std::string resolutionList = opt.text("--resolutions", "0.01,0.05");
+    const size_t latencyPoints = opt.integer("--latency-points", quick ? 4000000 : 100000000);
+    const float latencyR = static_cast<float>(opt.number("--latency-resolution", 0.01));
     const std::string dir = opt.text("--dir", "");
     const int cpu = static_cast<int>(opt.integer("--cpu", -1));
     const int threads = static_cast<int>(opt.integer("--threads", 0));
@@ -250,117 +342,46 @@ int main(int argc, char** argv) {
     }
 
     const ScanStream stream;
-    std::cout << "bench_point_path: scan-like stream of " << points
-              << " points (rooms off a corridor, walked at " << stream.config().walkingSpeed
-              << " m/s, " << stream.config().firingsPerSecond / 1000 << " k firings/s, "
-              << stream.config().noiseFraction * 100 << " % stray returns, range "
-              << stream.config().maxRange << " m)\n";
-    auto start = Clock::now();
-    const DatagramSet set = [&] {
-        const std::vector<net::ScannerPoint> pts = stream.firstPoints(points, threads);
-        return DatagramSet(pts);
-    }();
-    std::cout << "  generated " << set.size() << " datagrams of up to " << net::MaxPointsPerDatagram
-              << " points in " << fixed(secondsSince(start), 1) << " s (walk of about "
-              << fixed(stream.walkedAt(static_cast<uint64_t>(points * 1.03)), 0) << " m)\n";
+    const size_t total = std::max(points, latencyPoints);
+    std::cout << "bench_point_path: scan-like stream (rooms off a corridor, walked at "
+              << stream.config().walkingSpeed << " m/s, " << stream.config().firingsPerSecond / 1000
+              << " k firings/s, " << stream.config().noiseFraction * 100
+              << " % stray returns, range " << stream.config().maxRange << " m)\n";
+    const auto start = Clock::now();
+    const DatagramSet set(stream, total, threads);
+    std::cout << "  generated " << millions(static_cast<double>(total)) << " points in "
+              << set.size() << " datagrams of up to " << net::MaxPointsPerDatagram << " points in "
+              << fixed(secondsSince(start), 1) << " s (walk of about "
+              << fixed(stream.walkedAt(static_cast<uint64_t>(total * 1.03)), 0) << " m)\n";
+    // Every datagram but the set's last is full.
+    const auto datagramsFor = [&](size_t n) {
+        return std::min(set.size(),
+                        (n + net::MaxPointsPerDatagram - 1) / net::MaxPointsPerDatagram);
+    };
+    const size_t datagrams = datagramsFor(points);
 
-    const int pinned = pinToCpu(cpu);
-    std::cout << "  one core: CPU " << pinned << "; record file in "
-              << (dir.empty() ? "$TMPDIR or /tmp" : dir) << "; M points/s are medians of " << reps
-              << " repetitions (each value listed)\n";
     TempDir tmp(dir);
-    const std::string recordPath = tmp.path() + "/record.bin";
-
-    // The baseline prefix: whole datagrams covering at least the asked-for points.
-    size_t prefix = 0;
-    while (prefix < set.size() && set.pointsInFirst(prefix) < baselinePoints) ++prefix;
-
-    bool allOk = true;
-    for (const float r : resolutions) {
-        const double target = r < 0.03f ? 25 : 60;
-        std::cout << "\nresolution " << r * 100 << " cm\n";
-        std::vector<Run> ours[ModeCount];
-        std::vector<Run> oursPrefix;
-        const KeyedStream keyed = keysOf(set, set.size(), r);
-        for (int rep = 0; rep < reps; ++rep) {
-            for (int m = 0; m < ModeCount; ++m) {
-                ours[m].push_back(
-                    runOurs(set, set.size(), r, static_cast<Mode>(m), &keyed, recordPath));
-            }
-        }
-        for (int m = 0; m < ModeCount; ++m) {
-            std::cout << "  ours " << modeName(static_cast<Mode>(m)) << ": "
-                      << fixed(medianRate(ours[m]), 2) << " M points/s  [" << rates(ours[m])
-                      << "]  admitted " << ours[m].front().admitted << " of "
-                      << ours[m].front().points << "\n";
-        }
-        const Run& full = ours[0].front();
-        std::cout << "  record file: " << full.recordBytes << " bytes ("
-                  << (full.recordBytes == full.admitted * link::PointFileRecordSize
-                          ? "20 bytes"
-                          : "NOT 20 bytes")
-                  << " per admitted point)\n";
-
-        // Baseline and our path on the same prefix.
-        const std::vector<CornerKey> corners = cornersOf(set, prefix, r);
-        std::vector<Run> literalFull, literalTest;
-        for (int rep = 0; rep < baselineReps; ++rep) {
-            oursPrefix.push_back(runOurs(set, prefix, r, Mode::Full, nullptr, recordPath));
-            literalFull.push_back(runLiteral(set, prefix, r, true, nullptr, recordPath));
-            literalTest.push_back(runLiteral(set, prefix, r, false, &corners, recordPath));
-        }
-        const uint64_t prefixPoints = set.pointsInFirst(prefix);
-        std::cout << "  on the first " << prefixPoints << " points (" << prefix
-                  << " datagrams), medians of " << baselineReps << ":\n";
-        std::cout << "    ours full path:                 " << fixed(medianRate(oursPrefix), 2)
-                  << " M points/s  [" << rates(oursPrefix) << "]  admitted "
-                  << oursPrefix.front().admitted << "\n";
-        std::cout << "    literal maps, full path:        " << fixed(medianRate(literalFull), 2)
-                  << " M points/s  [" << rates(literalFull) << "]  admitted "
-                  << literalFull.front().admitted << "\n";
-        std::cout << "    literal maps, cell test only:   " << fixed(medianRate(literalTest), 2)
-                  << " M points/s  [" << rates(literalTest) << "]\n";
-        const double base = medianRate(literalFull);
-        std::cout << "  ratio ours / literal, full path, same " << prefixPoints
-                  << " points: " << fixed(medianRate(oursPrefix) / base, 1) << "x\n";
-        std::cout << "  ratio ours on all " << full.points
-                  << " points / literal on the prefix: " << fixed(medianRate(ours[0]) / base, 1)
-                  << "x\n";
-
-        if (baselineWhole && prefix < set.size()) {
-            const Run whole = runLiteral(set, set.size(), r, true, nullptr, recordPath);
-            std::cout << "  literal maps, full path, all " << whole.points
-                      << " points (one run): " << fixed(whole.rate(), 2) << " M points/s, admitted "
-                      << whole.admitted << " ("
-                      << (whole.admitted == full.admitted ? "same as ours" : "DIFFERENT from ours")
-                      << ")\n";
-            std::cout << "  ratio ours / literal, full path, all " << whole.points
-                      << " points: " << fixed(medianRate(ours[0]) / whole.rate(), 1) << "x\n";
-            allOk = allOk && whole.admitted == full.admitted;
-        }
-
-        uint64_t a = 0, b = 0;
-        const int64_t differs = firstDifference(set, prefix, r, CellCapacity, a, b);
-        allOk = allOk && differs < 0;
-        std::cout << "  admitted sets on the prefix: " << (differs < 0 ? "OK" : "MISMATCH")
-                  << " (ours " << a << ", literal " << b << ")\n";
-        // The prefix fills far fewer than ten generations of 4 000 000 cells; with small
-        // generations it crosses many forgotten ones, which is where the structures could part.
-        const int64_t small = std::max<int64_t>(1000, static_cast<int64_t>(b / 14));
-        const int64_t forgetDiff = firstDifference(set, prefix, r, small, a, b);
-        std::cout << "  admitted sets on the prefix with generations of " << small
-                  << " cells (about " << std::max<int64_t>(0, static_cast<int64_t>(b) / small - 10)
-                  << " forgotten): "
-                  << (forgetDiff < 0 ? "OK"
-                                     : "MISMATCH from admitted point " + std::to_string(forgetDiff))
-                  << " (ours " << a << ", literal " << b << ")\n";
-        std::cout << "  target >= " << target << " M points/s for the full path: "
-                  << (quick                           ? "not judged in a quick run"
-                      : medianRate(ours[0]) >= target ? "met"
-                                                      : "MISSED")
-                  << "\n";
+    const std::string recordPath = tmp.path() + "/record";
+    {
+        PinnedCpu pin(cpu);
+        std::cout << "  point thread on CPU " << pin.cpu() << ", record writer unpinned; record "
+                  << "files in " << tmp.path() << "; rates are medians of " << reps
+                  << " repetitions (each listed), a run lasting until its last record is in the "
+                     "file\n";
     }
-    return allOk ? 0 : 1;
+
+    bool ok = true;
+    std::vector<std::string> figures;
+    for (const float r : resolutions) {
+        ok = throughput(set, datagrams, r, reps, quick, recordPath, cpu, figures) && ok;
+    }
+    if (latencyPoints > 0) {
+        ok = latency(set, datagramsFor(latencyPoints), latencyR, quick, recordPath, cpu, figures) &&
+             ok;
+    }
+    std::cout << "\n";
+    for (const std::string& f : figures) std::cout << f << "\n";
+    return ok ? 0 : 1;
 }
 
 }  // namespace

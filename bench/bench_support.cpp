@@ -107,6 +107,16 @@ int pinToCpu(int cpu) {
     return cpu;
 }
 
+PinnedCpu::PinnedCpu(int cpu) {
+    CPU_ZERO(&previous_);
+    restore_ = pthread_getaffinity_np(pthread_self(), sizeof previous_, &previous_) == 0;
+    cpu_ = pinToCpu(cpu);
+}
+
+PinnedCpu::~PinnedCpu() {
+    if (restore_) pthread_setaffinity_np(pthread_self(), sizeof previous_, &previous_);
+}
+
 TempDir::TempDir(const std::string& parent) {
     std::string base = parent;
     if (base.empty()) {

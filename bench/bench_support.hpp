@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sched.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +46,23 @@ double maximum(const std::vector<double>& values);
 // Pins the calling thread to one CPU; -1 picks the CPU it runs on now. Returns the CPU, or -1
 // when pinning failed.
 int pinToCpu(int cpu);
+
+// Pins the calling thread to one CPU (as pinToCpu) for the object's life, then gives it back the
+// CPUs it had. Threads started before it keep theirs: a PointIngest made before the pin has its
+// record writer free to run on another core, as it does in the app.
+class PinnedCpu {
+public:
+    explicit PinnedCpu(int cpu);
+    ~PinnedCpu();
+    PinnedCpu(const PinnedCpu&) = delete;
+    PinnedCpu& operator=(const PinnedCpu&) = delete;
+    int cpu() const { return cpu_; }
+
+private:
+    cpu_set_t previous_;
+    bool restore_ = false;
+    int cpu_ = -1;
+};
 
 // A fresh directory under `parent` (empty: $TMPDIR or /tmp), removed with everything in it when
 // the object goes.

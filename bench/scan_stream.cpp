@@ -286,15 +286,55 @@ DatagramSet::DatagramSet(std::span<const net::ScannerPoint> points, size_t perDa
     for (size_t i = 0; i < count; ++i) {
         const size_t from = i * perDatagram;
         const size_t n = std::min(perDatagram, points.size() - from);
-        std::byte* slot = arena_.data() + i * Stride;
-        std::memcpy(slot, points.data() + from, n * net::PointRecordSize);
-        // The two records the receiver skips.
-        std::memset(slot + n * net::PointRecordSize, 0, 2 * net::PointRecordSize);
-        const uint32_t label = firstLabel + static_cast<uint32_t>(i);
-        std::memcpy(slot + 12, &label, 4);
-        lengths_[i] = static_cast<uint32_t>((n + 2) * net::PointRecordSize);
+        fill(i, points.subspan(from, n), firstLabel + static_cast<uint32_t>(i));
     }
     points_ = points.size();
+}
+
+DatagramSet::DatagramSet(const ScanStream& stream, size_t points, int threads)
+    : arena_(((points + net::MaxPointsPerDatagram - 1) / net::MaxPointsPerDatagram) * Stride) {
+    constexpr size_t Per = net::MaxPointsPerDatagram;
+    lengths_.resize((points + Per - 1) / Per);
+    // Pieces of about 4 M points; firings without a return make a piece a little short, the next
+    // one makes up for it.
+    constexpr uint64_t PieceFirings = 1000 * Per;
+    std::vector<net::ScannerPoint> piece;
+    size_t next = 0;  // datagram to fill
+    uint64_t firing = 0;
+    while (next < lengths_.size()) {
+        stream.generateParallel(firing, PieceFirings, piece, threads);
+        firing += PieceFirings;
+        size_t used = 0;
+        while (next < lengths_.size()) {
+            const size_t n = std::min(Per, points - next * Per);
+            if (piece.size() - used < n) break;
+            fill(next, std::span(piece).subspan(used, n), 1 + static_cast<uint32_t>(next));
+            used += n, ++next;
+        }
+        piece.erase(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(used));
+    }
+    points_ = points;
+}
+
+void DatagramSet::fill(size_t i, std::span<const net::ScannerPoint> points, uint32_t label) {
+    std::byte* slot = arena_.data() + i * Stride;
+    std::memcpy(slot, points.data(), points.size() * net::PointRecordSize);
+    // The two records the receiver skips.
+    std::memset(slot + points.size() * net::PointRecordSize, 0, 2 * net::PointRecordSize);
+    std::memcpy(slot + 12, &label, 4);
+    lengths_[i] = static_cast<uint32_t>((points.size() + 2) * net::PointRecordSize);
+}
+
+std::vector<net::ScannerPoint> DatagramSet::pointsOfFirst(size_t n) const {
+    std::vector<net::ScannerPoint> out;
+    out.reserve(pointsInFirst(n));
+    for (size_t i = 0; i < std::min(n, size()); ++i) {
+        const std::span<const std::byte> d = (*this)[i];
+        for (size_t k = 0; k < net::pointCountOf(d.size()); ++k) {
+            out.push_back(net::readPointRecord(d.data() + k * net::PointRecordSize));
+        }
+    }
+    return out;
 }
 
 size_t DatagramSet::pointsInFirst(size_t n) const {

@@ -83,6 +83,10 @@ public:
 
     explicit DatagramSet(std::span<const net::ScannerPoint> points,
                          size_t perDatagram = net::MaxPointsPerDatagram, uint32_t firstLabel = 1);
+    // The first `points` points of the stream, generated a piece at a time on `threads` threads
+    // (0: every core) so that they are never all held twice: the same datagrams as
+    // DatagramSet(stream.firstPoints(points)).
+    DatagramSet(const ScanStream& stream, size_t points, int threads = 0);
 
     size_t size() const { return lengths_.size(); }
     size_t points() const { return points_; }
@@ -91,8 +95,13 @@ public:
     }
     // Points carried by datagrams [0, n).
     size_t pointsInFirst(size_t n) const;
+    // The points of datagrams [0, n) as they are in the datagrams (the first record of each holds
+    // the label in its colour bytes).
+    std::vector<net::ScannerPoint> pointsOfFirst(size_t n) const;
 
 private:
+    void fill(size_t i, std::span<const net::ScannerPoint> points, uint32_t label);
+
     AlignedBuffer arena_;
     std::vector<uint32_t> lengths_;
     size_t points_ = 0;

@@ -150,6 +150,9 @@ int main(int argc, char** argv) {
         if (const uint64_t dropped = scene.pointCloud.handOverDropped()) {
             linkText += " - view behind, " + std::to_string(dropped) + " points not shown";
         }
+        if (const uint64_t lost = scene.pointCloud.pointCounters().records.recordsLost.load()) {
+            linkText += " - " + std::to_string(lost) + " points not recorded";
+        }
         if (const uint64_t dropped = scene.pointCloud.mainThreadDropped()) {
             linkText += " - " + std::to_string(dropped) + " updates dropped";
         }

@@ -76,11 +76,14 @@ std::string PointCloudRenderer::countersLine() {
     return "point datagrams " + std::to_string(c.pointDatagrams) + " (failed " +
            std::to_string(c.pointDatagramFailures) + "), points " +
            std::to_string(c.pointsReceived) + " admitted " + std::to_string(c.pointsAdmitted) +
-           " rejected " + std::to_string(c.pointsRejected) + ", heartbeats " +
-           std::to_string(heartbeats()) + " (failed " + std::to_string(heartbeatFailures()) +
-           "), poses " + std::to_string(poseDatagrams()) + " (failed " +
-           std::to_string(poseFailures()) + "), path records " + std::to_string(pathRecords()) +
-           ", GNSS " + std::to_string(gnssDatagrams()) + ", unknown replies " +
+           " rejected " + std::to_string(c.pointsRejected) + ", records written " +
+           std::to_string(c.records.recordsWritten) + " lost " +
+           std::to_string(c.records.recordsLost) + " (writer waits " +
+           std::to_string(c.records.stalls) + "), heartbeats " + std::to_string(heartbeats()) +
+           " (failed " + std::to_string(heartbeatFailures()) + "), poses " +
+           std::to_string(poseDatagrams()) + " (failed " + std::to_string(poseFailures()) +
+           "), path records " + std::to_string(pathRecords()) + ", GNSS " +
+           std::to_string(gnssDatagrams()) + ", unknown replies " +
            std::to_string(unknownReplies()) + ", foreign datagrams " +
            std::to_string(rejectedSenders()) + ", hand-over dropped " +
            std::to_string(handOverDropped()) + " points, main-thread queue dropped " +
@@ -209,6 +212,7 @@ void PointCloudRenderer::OnApplicationQuit() {
     if (quitDone_) return;
     quitDone_ = true;
     stopReceivers();
+    ingest_.flushRecords();
     channel_.stop(false);
     const bool wasBound = deviceBind == 1;
     UDPSend2();
@@ -221,6 +225,8 @@ void PointCloudRenderer::OnDisable() {
     if (disabled_) return;
     disabled_ = true;
     stopReceivers();
+    // Every record handed to the writer is in the file before the component goes.
+    ingest_.flushRecords();
     channel_.stop(true);
     host_.settings().setFloat("Alpha", display.alpha);
     host_.settings().setString("ResolutionText", host_.resolutionText());

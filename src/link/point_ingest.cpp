@@ -10,28 +10,43 @@ namespace tervalo::link {
 
 PointIngest::PointIngest(display::NodeDicList& cells, display::HandOverList& handOver,
                          SharedValue<CloudExtent>& extent, std::atomic<bool>& pointCloudIsReceive,
-                         const Clock& clock)
+                         const Clock& clock, RecordWriter::Limits recordLimits)
     : processor_(cells),
       handOver_(handOver),
       extent_(extent),
       pointCloudIsReceive_(pointCloudIsReceive),
-      clock_(clock) {
+      clock_(clock),
+      writer_("Point Cloud Data", PointFileRecordSize, counters.records, storageFull,
+              recordLimits) {
     vertices_.reserve(net::MaxPointsPerDatagram);
     records_.reserve(net::MaxPointsPerDatagram * PointFileRecordSize);
 }
 
-// Counted once the datagram is fully handled, so a reader of the counter sees its effects.
 bool PointIngest::fail(const std::string& error) {
     logging::error("[PCRError]pointCloudData process error:" + error);
     extent_.update([](CloudExtent& e) { e.getAxis = false; });
     pointCloudIsReceive_ = false;
-    ++counters.pointDatagramFailures;
-    ++counters.pointDatagrams;
+    ++totals_.failures;
+    ++totals_.datagrams;
+    count({});
     return false;
 }
 
+// The totals go with the datagram's records and are published once those are in the file, so a
+// reader of the counters finds every counted record there.
+void PointIngest::count(std::span<const std::byte> records) {
+    writer_.append(records, [this, t = totals_] {
+        counters.pointDatagrams = t.datagrams;
+        counters.pointsReceived = t.received;
+        counters.pointsAdmitted = t.admitted;
+        counters.pointsRejected = t.rejected;
+        counters.pointDatagramFailures = t.failures;
+    });
+}
+
 bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitches& switches) {
-    // Recording follows the switches datagram by datagram; the file is open for this one only.
+    // Recording follows the switches datagram by datagram: the first datagram with recording on
+    // opens (creates) the run's file, and it stays open while the path stays the same.
     bool record = switches.record;
     if (record && switches.recordPath.empty()) {
         // No run name: nothing can be recorded. Said at most once a second.
@@ -44,9 +59,10 @@ bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitch
         }
         record = false;
     }
-    RecordFile file;
-    if (record) {
-        if (auto error = file.open(switches.recordPath, PointFileRecordSize)) return fail(*error);
+    if (!record) {
+        writer_.close();
+    } else if (writer_.path() != switches.recordPath) {
+        if (auto error = writer_.open(switches.recordPath)) return fail(*error);
     }
     pointCloudIsReceive_ = true;
 
@@ -55,22 +71,9 @@ bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitch
                                         records_)) {
         return fail(*error);
     }
-    counters.pointsReceived += result.points;
-    counters.pointsAdmitted += result.admitted;
-    counters.pointsRejected += result.rejected;
-
-    if (record && !records_.empty()) {
-        auto error = file.write(records_);
-        if (!error) error = file.close();
-        if (error) {
-            if (isStorageFull(file.lastError())) storageFull = true;
-            logging::error(std::string("[BinaryWriterError] Binary Writer ") +
-                           (file.created() ? "OpenOrCreate" : "Append") +
-                           " Point Cloud Data Error : " + *error);
-        }
-    }
-    file.close();
-    records_.clear();
+    totals_.received += result.points;
+    totals_.admitted += result.admitted;
+    totals_.rejected += result.rejected;
 
     extent_.update([&](CloudExtent& e) {
         if (result.hasExtent) {
@@ -88,7 +91,9 @@ bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitch
 
     if (!vertices_.empty()) handOver_.append(vertices_.data(), vertices_.size());
     vertices_.clear();
-    ++counters.pointDatagrams;
+    ++totals_.datagrams;
+    count(records_);
+    records_.clear();
     return true;
 }
 

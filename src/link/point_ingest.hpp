@@ -13,6 +13,7 @@
 #include "display/hand_over_list.hpp"
 #include "display/node_dic_list.hpp"
 #include "link/point_stream.hpp"
+#include "link/record_writer.hpp"
 
 namespace tervalo::link {
 
@@ -40,29 +41,45 @@ struct IngestSwitches {
     float resolution = 0.01f;
 };
 
-// Counters of the point stream, read by any thread.
+// Counters of the point stream, read by any thread. A datagram is counted once it is fully
+// handled: its points handed over and, with recording on, its records in the file.
 struct PointStreamCounters {
     std::atomic<uint64_t> pointDatagrams{0}, pointsReceived{0}, pointsAdmitted{0};
     std::atomic<uint64_t> pointsRejected{0}, pointDatagramFailures{0};
+    // The record file's writer: records written and lost, and waits of the point thread for it.
+    RecordCounters records;
 };
 
 // The point thread's work on one datagram: decode, cell test and admit, record append, extent,
 // hand-over. The production point thread and the benchmarks run this same class.
+//
+// The records go to a writer thread that keeps the run's file open and gathers them into large
+// writes; the point thread waits for it only when a run's file is opened (so that a file that
+// cannot be opened drops the datagram, as it always has) and when its bounded queue is full.
 class PointIngest {
 public:
     PointIngest(display::NodeDicList& cells, display::HandOverList& handOver,
                 SharedValue<CloudExtent>& extent, std::atomic<bool>& pointCloudIsReceive,
-                const Clock& clock);
+                const Clock& clock, RecordWriter::Limits recordLimits = {});
 
     // Handles one datagram. Returns false when it could not be handled (logged, counted).
     bool handle(std::span<const std::byte> datagram, const IngestSwitches& switches);
+    // Waits until every record of the datagrams handled so far is in the file.
+    void flushRecords() { writer_.flush(); }
 
     PointStreamCounters counters;
     // A record write found the storage (or the file-size limit) full.
     std::atomic<bool> storageFull{false};
 
 private:
+    // Running totals of the point thread, published to `counters` in datagram order.
+    struct Totals {
+        uint64_t datagrams = 0, received = 0, admitted = 0, rejected = 0, failures = 0;
+    };
+
     bool fail(const std::string& error);
+    // Queues the datagram's records and publishes the totals once they are in the file.
+    void count(std::span<const std::byte> records);
 
     PointDatagramProcessor processor_;
     display::HandOverList& handOver_;
@@ -72,6 +89,9 @@ private:
     std::vector<LivePoint> vertices_;
     std::vector<std::byte> records_;
     int64_t lastNoPathLogMs_ = INT64_MIN / 2;
+    Totals totals_;
+    // Last: it ends (writing what it holds and publishing the last totals) before the rest goes.
+    RecordWriter writer_;
 };
 
 }  // namespace tervalo::link

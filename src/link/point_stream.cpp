@@ -32,25 +32,21 @@ std::optional<std::string> PointDatagramProcessor::process(std::span<const std::
     result.points = n;
     if (n == 0) return std::nullopt;
 
-    // Cell keys of the points that can be placed on the grid. Branch-free, so the divisions of
-    // successive points overlap: a point that cannot be placed is written and then not counted.
+    // Cell keys of the points that can be placed on the grid: a point that cannot be placed is
+    // written and then not counted.
     keys_.resize(n);
     accepted_.resize(n);
     size_t m = 0;
     float minX = 1e30f, minY = 1e30f, minZ = 1e30f, maxX = -1e30f, maxY = -1e30f, maxZ = -1e30f;
     const std::byte* base = datagram.data();
-    constexpr float Low = -2147483648.0f, High = 2147483648.0f;
+    const CellGrid grid(r);
     for (size_t k = 0; k < n; ++k) {
-        float xyz[3];
-        std::memcpy(xyz, base + k * net::PointRecordSize, sizeof xyz);
-        const float qx = xyz[0] / r, qy = xyz[1] / r, qz = xyz[2] / r;
-        // NaN fails every comparison; infinities and huge values fail the range.
-        const bool ok =
-            (qx >= Low) & (qx < High) & (qy >= Low) & (qy < High) & (qz >= Low) & (qz < High);
-        keys_[m] = {static_cast<int32_t>(ok ? qx : 0.0f), static_cast<int32_t>(ok ? qy : 0.0f),
-                    static_cast<int32_t>(ok ? qz : 0.0f)};
+        const std::byte* record = base + k * net::PointRecordSize;
+        const bool ok = grid.cellOf(record, keys_[m]);
         accepted_[m] = static_cast<uint32_t>(k);
         m += ok;
+        float xyz[3];
+        std::memcpy(xyz, record, sizeof xyz);
         // Scene frame: y is the scanner's z (up), z the scanner's y.
         minX = ok ? std::min(minX, xyz[0]) : minX, maxX = ok ? std::max(maxX, xyz[0]) : maxX;
         minY = ok ? std::min(minY, xyz[2]) : minY, maxY = ok ? std::max(maxY, xyz[2]) : maxY;
@@ -67,25 +63,33 @@ std::optional<std::string> PointDatagramProcessor::process(std::span<const std::
     result.admitted = admittedCount;
     if (admittedCount == 0) return std::nullopt;
 
+    // The admitted records' indices, in order, gathered without a branch (admission is close to
+    // a coin toss at fine resolutions, which no branch predictor follows).
+    size_t w = 0;
+    for (size_t j = 0; j < m; ++j) {
+        accepted_[w] = accepted_[j];
+        w += admitted_[j];
+    }
+
     const size_t pointBase = admittedOut.size();
     admittedOut.resize(pointBase + admittedCount);
-    const size_t recordBase = recordsOut.size();
-    if (record) recordsOut.resize(recordBase + admittedCount * PointFileRecordSize);
     LivePoint* out = admittedOut.data() + pointBase;
-    std::byte* rec = record ? recordsOut.data() + recordBase : nullptr;
-    for (size_t j = 0; j < m; ++j) {
-        if (!admitted_[j]) continue;
+    for (size_t j = 0; j < admittedCount; ++j) {
         const net::ScannerPoint p =
             net::readPointRecord(base + accepted_[j] * net::PointRecordSize);
-        *out++ = {
+        out[j] = {
             p.x, p.z, p.y, ByteToUnit[p.r], ByteToUnit[p.g], ByteToUnit[p.b], ByteToUnit[p.a]};
-        if (rec) {
-            const float scene[3] = {p.x, p.z, p.y};
-            std::memcpy(rec, &result.label, 4);
-            std::memcpy(rec + 4, scene, 12);
-            std::memcpy(rec + 16, base + accepted_[j] * net::PointRecordSize + 12, 4);
-            rec += PointFileRecordSize;
-        }
+    }
+    if (!record) return std::nullopt;
+    const size_t recordBase = recordsOut.size();
+    recordsOut.resize(recordBase + admittedCount * PointFileRecordSize);
+    std::byte* rec = recordsOut.data() + recordBase;
+    for (size_t j = 0; j < admittedCount; ++j, rec += PointFileRecordSize) {
+        const std::byte* point = base + accepted_[j] * net::PointRecordSize;
+        const float scene[3] = {out[j].x, out[j].y, out[j].z};
+        std::memcpy(rec, &result.label, 4);
+        std::memcpy(rec + 4, scene, 12);
+        std::memcpy(rec + 16, point + 12, 4);
     }
     return std::nullopt;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,5 +55,74 @@ inline std::optional<int32_t> cellIndex(float c, float r) {
     if (!(q >= -2147483648.0f && q < 2147483648.0f)) return std::nullopt;
     return static_cast<int32_t>(q);
 }
+
+// The cells of one resolution r: for each coordinate c of a point, trunc(c / r) exactly as the
+// float division gives it (cellIndex), mostly without dividing. With `low` and `high` the float
+// 1 / r moved 8 floats toward 0 and away from it, c * low and c * high fall on either side of
+// c / r: each float step is at least 2^-24 of the value, and the reciprocal, the products and the
+// division each round by at most 2^-24. Truncation never decreases, so when c * low and c * high
+// truncate to the same integer, c / r does too. Otherwise the point takes the division: when an
+// integer lies between them (for a fraction |c / r| x 2^-20 of the coordinates: 1 in 1000 at
+// 10 m in 1 cm cells, every one from about 10 km out), or when a value is not finite or beyond
+// the 32-bit range.
+//
+// The three coordinates go together as one four-float vector (the record's colour bytes in the
+// fourth lane are masked off), so a point costs two vector products; the vector types are the
+// compiler's (GCC and Clang), which turn into SSE on x86 and NEON on ARM.
+class CellGrid {
+public:
+    explicit CellGrid(float r) : division_{r, r, r, 1.0f} {
+        float low = 1.0f / r, high = low;
+        for (int i = 0; i < 8; ++i) {
+            low = std::nextafter(low, 0.0f);
+            high = std::nextafter(high, HUGE_VALF);
+        }
+        byProducts_ = r > 0 && std::isnormal(r) && std::isnormal(low) && std::isfinite(high) &&
+                      high < 0x1p100f;
+        low_ = Float4{low, low, low, 0.0f};
+        high_ = Float4{high, high, high, 0.0f};
+    }
+
+    // The cell of the point record at `record` (x, y, z as its first three floats). False, with
+    // `key` cleared, when a coordinate has none: it is not finite, or its quotient does not fit
+    // a 32-bit integer.
+    bool cellOf(const std::byte* record, display::CellKey& key) const {
+        Float4 c;
+        std::memcpy(&c, record, sizeof c);
+        c = bits(asInt(c) & XyzLanes);
+        if (byProducts_) {
+            Float4 low = c * low_, high = c * high_;
+            // |c * high| >= |c * low|; NaN fails the comparison.
+            const Int4 fits = bits(asInt(high) & AbsoluteValue) < Float4{} + 0x1p31f;
+            low = bits(asInt(low) & fits), high = bits(asInt(high) & fits);
+            const Int4 a = __builtin_convertvector(low, Int4);
+            const Int4 same = (a == __builtin_convertvector(high, Int4)) & fits;
+            if (same[0] & same[1] & same[2]) {
+                key = {a[0], a[1], a[2]};
+                return true;
+            }
+        }
+        const Float4 q = c / division_;
+        const Int4 in = (q >= Float4{} - 0x1p31f) & (q < Float4{} + 0x1p31f);
+        if (!(in[0] & in[1] & in[2])) {
+            key = {};
+            return false;
+        }
+        const Int4 a = __builtin_convertvector(q, Int4);
+        key = {a[0], a[1], a[2]};
+        return true;
+    }
+
+private:
+    typedef float Float4 __attribute__((vector_size(16)));
+    typedef int32_t Int4 __attribute__((vector_size(16)));
+    static constexpr Int4 XyzLanes = {-1, -1, -1, 0};
+    static constexpr Int4 AbsoluteValue = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    static Int4 asInt(Float4 v) { return reinterpret_cast<Int4>(v); }
+    static Float4 bits(Int4 v) { return reinterpret_cast<Float4>(v); }
+
+    Float4 division_, low_{}, high_{};
+    bool byProducts_ = false;
+};
 
 }  // namespace tervalo::link

@@ -1,13 +1,24 @@
 #include "link/point_stream.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cfloat>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
 
+#include "common/clock.hpp"
+#include "link/point_ingest.hpp"
 #include "link/record_file.hpp"
+#include "link/record_writer.hpp"
 #include "net/point_datagram.hpp"
 
 namespace tervalo::link {
@@ -109,11 +120,137 @@ TEST(PointDatagram, NonFinitePointsAreRejectedAndCounted) {
     EXPECT_EQ(p.result.maxX, 1.0f);  // rejected points do not reach the extent
 }
 
+// The cell of every coordinate is trunc(c / r) of the float division, whether CellGrid takes the
+// reciprocal's products or the division.
+TEST(CellGrid, GivesTheCellsOfTheDivision) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float r : {0.01f, 0.02f, 0.03f, 0.05f, 0.07f, 0.1f}) {
+        std::vector<float> values = {0.0f,
+                                     -0.0f,
+                                     FLT_MIN,
+                                     -FLT_MIN,
+                                     1e-40f,
+                                     -1e-40f,
+                                     FLT_MAX,
+                                     -FLT_MAX,
+                                     inf,
+                                     -inf,
+                                     nan,
+                                     1e30f,
+                                     -1e30f,
+                                     50000.0f,
+                                     -49999.99f,
+                                     50000.005f,
+                                     0x1p22f * r,
+                                     0x1p23f * r,
+                                     2147483648.0f * r,
+                                     -2147483648.0f * r};
+        // Multiples of r, the floats just around them, and their negatives: where the product and
+        // the division can land on either side of an integer.
+        for (const double k :
+             {1.0, 2.0, 3.0, 7.0, 10.0, 49.0, 100.0, 333.0, 1000.0, 4567.0, 12345.0, 99999.0,
+              1048575.0, 4194303.0, 5000000.0, 8388607.0, 2147483520.0}) {
+            for (const float m : {static_cast<float>(k * r), static_cast<float>(k) * r}) {
+                float below = m, above = m;
+                for (int step = 0; step < 3; ++step) {
+                    below = std::nextafter(below, -inf), above = std::nextafter(above, inf);
+                    values.insert(values.end(), {below, above});
+                }
+                values.push_back(m);
+            }
+        }
+        const size_t n = values.size();
+        for (size_t i = 0; i < n; ++i) values.push_back(-values[i]);
+        // Every float within 64 of an exact multiple, over a spread of magnitudes.
+        for (double k = 1; k < 3e7; k = k * 1.05 + 1) {
+            float c = static_cast<float>(std::round(k) * r);
+            for (int step = 0; step < 64; ++step) c = std::nextafter(c, -inf);
+            for (int step = 0; step < 128; ++step, c = std::nextafter(c, inf)) {
+                values.insert(values.end(), {c, -c});
+            }
+        }
+
+        const CellGrid grid(r);
+        size_t differ = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            // Each value once as x, y and z, with neighbours of the table in the other places.
+            const float xyz[3][3] = {{values[i], 1.5f, -2.25f},
+                                     {0.37f, values[i], values[(i * 7) % values.size()]},
+                                     {values[(i * 13) % values.size()], -0.5f, values[i]}};
+            for (const auto& p : xyz) {
+                std::byte record[PointRecordSize];
+                std::memset(record, 0xff, sizeof record);  // colour bytes that are a NaN as a float
+                std::memcpy(record, p, sizeof p);
+                display::CellKey key;
+                const bool has = grid.cellOf(record, key);
+                const auto x = cellIndex(p[0], r), y = cellIndex(p[1], r), z = cellIndex(p[2], r);
+                const bool expected = x && y && z;
+                const display::CellKey expectedKey =
+                    expected ? display::CellKey{*x, *y, *z} : display::CellKey{};
+                if (has != expected || !(key == expectedKey)) {
+                    if (++differ <= 5) {
+                        ADD_FAILURE()
+                            << "r " << r << ": (" << p[0] << ", " << p[1] << ", " << p[2]
+                            << ") gives " << has << " " << key.x << " " << key.y << " " << key.z;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0u) << "r " << r << ", " << values.size() << " values";
+    }
+}
+
 // A file size limit makes writes fail part-way, as a full disk does.
-TEST(RecordFile, AFailedWriteLeavesOnlyWholeRecords) {
-    const auto path =
-        std::filesystem::temp_directory_path() / ("tervalo-record-" + std::to_string(::getpid()));
-    std::filesystem::remove(path);
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+std::filesystem::path freshPath(const std::string& name) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tervalo-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path);
+    return path;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Whether this process holds a descriptor of the file.
+bool isOpenHere(const std::filesystem::path& path) {
+    struct stat wanted {};
+    if (::stat(path.c_str(), &wanted) != 0) return false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) == 0 && st.st_ino == wanted.st_ino &&
+            st.st_dev == wanted.st_dev) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(RecordFile, AFailedWriteKeepsOnlyWholeRecords) {
+    const auto path = freshPath("record");
     const std::vector<std::byte> records(3 * PointFileRecordSize, std::byte{7});
     {
         RecordFile file;
@@ -122,24 +259,175 @@ TEST(RecordFile, AFailedWriteLeavesOnlyWholeRecords) {
         ASSERT_FALSE(file.write(records));
         ASSERT_FALSE(file.close());
     }
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100;  // room for 5 records, so the next write of 3 stops after 2 of them
-    setrlimit(RLIMIT_FSIZE, &small);
     std::optional<std::string> error;
+    size_t kept = 0;
     {
+        // Room for 5.5 records: the next write of 3 stops half-way into the third.
+        FileSizeLimit limit(110);
         RecordFile file;
         ASSERT_FALSE(file.open(path.string(), PointFileRecordSize));
         EXPECT_FALSE(file.created());
-        error = file.write(records);
+        error = file.write(records, &kept);
+        EXPECT_TRUE(isStorageFull(file.lastError()));
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
     EXPECT_TRUE(error.has_value());
-    EXPECT_EQ(std::filesystem::file_size(path), 3 * PointFileRecordSize);
+    EXPECT_EQ(kept, 2 * PointFileRecordSize);
+    EXPECT_EQ(std::filesystem::file_size(path), 5 * PointFileRecordSize);
     std::filesystem::remove(path);
+}
+
+// Records numbered in order, `count` of them from `first`.
+std::vector<std::byte> numbered(uint32_t first, uint32_t count) {
+    std::vector<std::byte> out(count * PointFileRecordSize, std::byte{0x5a});
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t v = first + i;
+        std::memcpy(out.data() + i * PointFileRecordSize, &v, 4);
+    }
+    return out;
+}
+
+TEST(RecordWriter, RecordsReachTheFileWholeAndInOrderBeforeTheyAreCounted) {
+    const auto path = freshPath("writer");
+    RecordCounters counters;
+    std::atomic<bool> full{false};
+    uint32_t next = 0;
+    {
+        // Small chunks, so that records are gathered across chunks and appends.
+        RecordWriter writer("Test", PointFileRecordSize, counters, full,
+                            {.chunkBytes = 7 * PointFileRecordSize, .queueBytes = 1 << 20});
+        ASSERT_FALSE(writer.open(path.string()));
+        std::atomic<uint32_t> checked{0}, early{0};
+        for (uint32_t batch = 0; batch < 2000; ++batch) {
+            const uint32_t count = batch % 9;  // 0 .. 8 records, an empty batch now and then
+            writer.append(numbered(next, count), [&, upTo = next + count] {
+                // Everything appended up to here is in the file when this runs.
+                if (std::filesystem::file_size(path) < upTo * PointFileRecordSize) ++early;
+                ++checked;
+            });
+            next += count;
+        }
+        writer.flush();
+        EXPECT_EQ(checked, 2000u);
+        EXPECT_EQ(early, 0u);
+    }
+    const std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), next * PointFileRecordSize);
+    EXPECT_EQ(bytes, [&] {
+        const auto all = numbered(0, next);
+        return std::string(reinterpret_cast<const char*>(all.data()), all.size());
+    }());
+    EXPECT_EQ(counters.recordsWritten, next);
+    EXPECT_EQ(counters.recordsLost, 0u);
+    EXPECT_FALSE(full);
+    std::filesystem::remove(path);
+}
+
+TEST(RecordWriter, AFullStorageSetsTheFlagAndKeepsWholeRecords) {
+    const auto path = freshPath("writer-full");
+    RecordCounters counters;
+    std::atomic<bool> full{false};
+    {
+        RecordWriter writer("Test", PointFileRecordSize, counters, full);
+        ASSERT_FALSE(writer.open(path.string()));
+        FileSizeLimit limit(110);
+        writer.append(numbered(0, 3));
+        writer.flush();
+        writer.append(numbered(3, 3));
+        writer.flush();
+    }
+    EXPECT_TRUE(full);
+    EXPECT_EQ(std::filesystem::file_size(path), 5 * PointFileRecordSize);
+    EXPECT_EQ(counters.recordsWritten, 5u);
+    EXPECT_EQ(counters.recordsLost, 1u);
+    std::filesystem::remove(path);
+}
+
+// A storage that stops: a pipe that nobody reads. The writer blocks once the pipe is full, the
+// queue fills up, and an append waits for room, then drops its records and counts them.
+TEST(RecordWriter, AQueueThatStaysFullDropsAndCounts) {
+    const auto path = freshPath("writer-pipe");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    RecordCounters counters;
+    std::atomic<bool> full{false};
+    {
+        RecordWriter writer("Test", PointFileRecordSize, counters, full,
+                            {.chunkBytes = 1000 * PointFileRecordSize,
+                             .queueBytes = 4000 * PointFileRecordSize,
+                             .gatherFor = std::chrono::milliseconds(1),
+                             .waitForRoom = std::chrono::milliseconds(10)});
+        ASSERT_FALSE(writer.open(path.string()));
+        // The pipe takes 64 KiB (3277 records), the queue 4000 records; the rest cannot fit.
+        for (uint32_t i = 0; i < 12; ++i) writer.append(numbered(i * 1000, 1000));
+        EXPECT_GT(counters.stalls, 0u);
+        EXPECT_GE(counters.recordsLost, 1000u);
+        EXPECT_EQ(counters.recordsLost % 1000, 0u);  // whole appends are dropped
+        // Reading the pipe lets the writer finish.
+        std::thread drain([&] {
+            std::byte buffer[65536];
+            while (true) {
+                const ssize_t n = ::read(reader, buffer, sizeof buffer);
+                if (n == 0) break;
+                if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        writer.close();
+        writer.flush();
+        drain.join();
+    }
+    EXPECT_EQ(counters.recordsWritten + counters.recordsLost, 12000u);
+    ::close(reader);
+    std::filesystem::remove(path);
+}
+
+struct IngestFixture {
+    display::NodeDicList cells{100000};
+    display::HandOverList handOver;
+    SharedValue<CloudExtent> extent;
+    std::atomic<bool> receiving{false};
+    ManualClock clock;
+    PointIngest ingest{cells, handOver, extent, receiving, clock};
+};
+
+// Recording follows the switches datagram by datagram: the first datagram with recording on
+// creates the run's file, even without a point; a changed path closes the old file after its
+// records, and so does recording going off.
+TEST(RecordWriter, APointRunsFileFollowsTheSwitches) {
+    const auto dir = freshPath("runs");
+    std::filesystem::create_directories(dir);
+    const std::string a = (dir / "a").string(), b = (dir / "b").string();
+    IngestFixture f;
+    auto send = [&](float x, bool record, const std::string& path) {
+        const ScannerPoint p[] = {{x, 0, 0, 1, 2, 3, 4}};
+        f.ingest.handle(encodePointDatagram(p), {.record = record, .recordPath = path});
+    };
+    f.ingest.handle(std::vector<std::byte>(47), {.record = true, .recordPath = a});
+    f.ingest.flushRecords();
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_EQ(std::filesystem::file_size(a), 0u);
+    send(1, true, a);
+    send(2, true, a);
+    EXPECT_TRUE(isOpenHere(a));
+    send(3, true, b);
+    // The open of b waited for a's records and closed it.
+    EXPECT_EQ(std::filesystem::file_size(a), 2 * PointFileRecordSize);
+    EXPECT_FALSE(isOpenHere(a));
+    send(4, false, b);  // not recorded
+    f.ingest.flushRecords();
+    EXPECT_FALSE(isOpenHere(b));
+    send(5, true, b);
+    f.ingest.flushRecords();
+    const std::string records = readFile(b);
+    ASSERT_EQ(records.size(), 2 * PointFileRecordSize);
+    float x[2];
+    std::memcpy(&x[0], records.data() + 4, 4);
+    std::memcpy(&x[1], records.data() + PointFileRecordSize + 4, 4);
+    EXPECT_EQ(x[0], 3.0f);
+    EXPECT_EQ(x[1], 5.0f);
+    EXPECT_EQ(f.ingest.counters.pointsAdmitted, 5u);
+    EXPECT_EQ(f.ingest.counters.records.recordsWritten, 4u);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
