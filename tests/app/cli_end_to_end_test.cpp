@@ -66,8 +66,14 @@ protected:
     std::mutex mutex;
     std::vector<std::vector<std::byte>> sent;
 
+    // Each test has its own ports (the defaults plus the offset): ctest runs them side by side.
+    void usePorts(int offset) {
+        options.portOffset = static_cast<uint16_t>(offset);
+        common = "--data-dir " + dir.string() + " --scanner 127.0.0.2 --port-offset " +
+                 std::to_string(offset) + " --wait-bind 10";
+    }
+
     void SetUp() override {
-        options.portOffset = Offset;
         options.quiet = true;
         options.album = 2;
         options.savingTime = std::chrono::milliseconds(200);
@@ -80,6 +86,7 @@ protected:
 };
 
 TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
+    usePorts(930);
     sim::ScannerSimulator scanner(options);
     ASSERT_FALSE(scanner.start());
     const Result r = runCli("record --duration 2 --resolution 5 --name plot7 " + common);
@@ -109,6 +116,7 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
 }
 
 TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {
+    usePorts(940);
     sim::ScannerSimulator scanner(options);
     ASSERT_FALSE(scanner.start());
     const Result status = runCli("status " + common);
@@ -134,7 +142,7 @@ TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {
 
 TEST_F(CliTest, NoScannerIsNoBind) {
     EXPECT_EQ(runCli("status --data-dir " + dir.string() +
-                     " --scanner 127.0.0.2 --port-offset 931 --wait-bind 1")
+                     " --scanner 127.0.0.2 --port-offset 950 --wait-bind 1")
                   .status,
               3);
 }
