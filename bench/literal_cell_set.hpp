@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/live_point.hpp"
-#include "net/point_datagram.hpp"
 #include "link/point_stream.hpp"
+#include "net/point_datagram.hpp"
 
 namespace tervalo::bench {
 
