@@ -2,17 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <unordered_set>
-#include <vector>
 
 namespace tervalo::display {
 
 // A cell of the thinning grid: the point's coordinates divided by the cell size and truncated
-// toward zero, per axis (scanner frame order x, y, z). Two points share a cell exactly when their
-// cell corners trunc(c / r) * r are equal, for every coordinate a scan can reach.
+// toward zero, per axis (scanner frame order x, y, z). The cell's corner is index * size per axis,
+// computed in float as the point path computes it; two cells are the same cell exactly when
+// their corners are equal, whatever cell size each was made with.
 struct CellKey {
     int32_t x = 0, y = 0, z = 0;
     friend bool operator==(const CellKey&, const CellKey&) = default;
@@ -31,81 +30,63 @@ struct CellKeyHash {
 // cells; when an eleventh generation starts, the oldest is forgotten, so at most
 // 10 x capacity cells are remembered and a cell of a forgotten generation can be admitted again.
 //
-// Layout: occupied cells are bits in 4x4x4 blocks (one 64-bit word per block) held in an
-// open-addressing table keyed by the block, so a test costs one probe and neighbouring cells of
-// a scan share a cache line. Each generation keeps the list of cells it added, which is what
-// forgetting it removes from the table. Cells too far out for the packed block key (beyond about
-// a million cells from the origin on an axis) live in a plain hash set.
+// Identity: a cell is its corner. Indices within +-2^23 have distinct corners at any cell size,
+// so there a cell is its index; beyond, neighbouring indices can share a corner, and the set
+// names the cell by one index of that corner. Cells of another size than the batch's (the size
+// changed without the set being cleared) are found by converting the batch cell's corner into
+// that size's indices; with one size, the usual case, nothing is converted.
 //
-// The point thread must never stall for long, or datagrams overflow the socket's buffer. So the
-// table is split into 256 shards that grow one at a time (each at a slightly different load),
-// and forgetting a generation clears its cells' bits in place (prefetched, tens of
-// milliseconds for four million cells) without rebuilding the table.
+// Layout: occupied cells are bits in 4x4x4 blocks (one 64-bit word per block) held in
+// open-addressing tables keyed by the block and its cell size: a 64-bit key for blocks within
+// 2^20 cells of the size's first cell (wherever in the index range that is), a 128-bit key in a
+// second table of the same design for the rest. A datagram's keys are hashed first and then
+// tested and taken in one probe each, the probes of later keys prefetched; a key repeating a
+// block of the datagram finds it cached. Each generation keeps the blocks and cells it added as
+// a delta-coded byte stream (about 4 bytes a cell).
+//
+// The point thread must never stall for long, or datagrams overflow the socket's buffer:
+// - the tables are split into 2048 shards that grow one at a time (each at a slightly different
+//   load, and at most one large shard per call), so one growth rehashes a few thousand slots;
+// - forgetting is prepared while the newest generation fills: a few cells per admitted cell, the
+//   oldest generation's cells are marked in a second bitmap of their block. When the oldest is
+//   forgotten, its marks read as free at once and a sweep folds them into the blocks, a bounded
+//   number of slots per call.
 //
 // Every operation takes the set's lock; admitBatch tests and adds a whole datagram under one.
 class NodeDicList {
 public:
     static constexpr int MaxGenerations = 10;
+    // The cell size of the calls that do not give one.
+    static constexpr float DefaultResolution = 0.01f;
 
     explicit NodeDicList(int64_t capacity, std::function<void(int)> onMapCreated = {});
+    ~NodeDicList();
+    NodeDicList(const NodeDicList&) = delete;
+    NodeDicList& operator=(const NodeDicList&) = delete;
 
     bool containsKeyItem(const CellKey& key);
+    bool containsKeyItem(const CellKey& key, float resolution);
     // Adds a key that is not present (callers test first); a present key is left alone.
     void addItem(const CellKey& key, bool flag = true);
+    void addItem(const CellKey& key, bool flag, float resolution);
     void clearDic();
     int64_t count();
     int mapCount();
 
     // For each key in order: admitted[i] = 1 when its cell was free (the cell is then taken, so a
     // later key of the same cell in the batch is not admitted), else 0. Returns the number
-    // admitted.
-    // `resolution` is the cell size the keys were made with.
-    size_t admitBatch(const CellKey* keys, size_t n, uint8_t* admitted, float resolution = 0.01f);
+    // admitted. `resolution` is the cell size the keys were made with.
+    size_t admitBatch(const CellKey* keys, size_t n, uint8_t* admitted,
+                      float resolution = DefaultResolution);
 
     // Bytes held by the set's structures.
     size_t memoryBytes();
 
 private:
-    struct Slot {
-        uint64_t key;
-        uint64_t bits;
-    };
-    struct Shard {
-        std::vector<Slot> entries;
-        unsigned bits = 0;  // log2 of the slot count
-        size_t used = 0;    // slots holding a block, empty bitmaps included
-        size_t growAt = 0;  // used count that makes the shard grow
-    };
-    struct Generation {
-        int64_t count = 0;
-        std::vector<uint64_t> cells;    // packed cells added in this generation
-        std::vector<CellKey> farCells;  // cells outside the packed range
-    };
-
-    static constexpr uint64_t EmptyKey = ~0ull;
-    static constexpr int ShardBits = 8;
-
-    bool containsLocked(const CellKey& key) const;
-    void addLocked(const CellKey& key);
-    void startGenerationIfFull();
-    void continueForgetting(size_t budget);
-    void resetShards();
-    void rebuildShard(size_t shard, size_t slotCount);
-    Slot* probe(uint64_t hash, uint64_t blockKey);
-    const Slot* find(uint64_t blockKey) const;
-    Slot& insertInto(size_t shard, Slot* emptySlot, uint64_t blockKey);
-    size_t reservedCells() const;
+    class Cells;
 
     std::mutex lockObj_;
-    int64_t capacity_;
-    std::function<void(int)> onMapCreated_;
-    std::vector<Shard> shards_;
-    std::deque<Generation> generations_;
-    std::unordered_set<CellKey, CellKeyHash> far_;
-    std::vector<uint64_t> forgetting_;  // cells of a forgotten generation still to be cleared
-    size_t forgetPos_ = 0;
-    std::vector<uint64_t> scratchHash_;
-    std::vector<uint64_t> scratchCell_;
+    std::unique_ptr<Cells> cells_;
 };
 
 }  // namespace tervalo::display
