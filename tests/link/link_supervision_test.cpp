@@ -217,8 +217,9 @@ TEST_F(LinkTest, GnssTextAndItsTimeOut) {
     ASSERT_TRUE(waitFor([&] { return h.link->rtkStatus.load(); }));
     EXPECT_EQ(h.link->receveGPSString.get(), gga);
     // Two seconds without a message clear the status and the text.
-    ASSERT_TRUE(waitFor([&] { return !h.link->rtkStatus; }, std::chrono::seconds(5)));
-    EXPECT_EQ(h.link->receveGPSString.get(), "");
+    // (The two are written one after the other: wait for both.)
+    EXPECT_TRUE(waitFor([&] { return !h.link->rtkStatus && h.link->receveGPSString.get().empty(); },
+                        std::chrono::seconds(5)));
 }
 
 }  // namespace
