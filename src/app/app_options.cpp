@@ -6,14 +6,12 @@
 
 namespace tervalo::app {
 
-namespace {
-std::optional<double> number(const std::string& text) {
+std::optional<double> nonNegativeNumber(const std::string& text) {
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0)) return std::nullopt;
     return value;
 }
-}  // namespace
 
 std::string appUsage() {
     return "usage: tervalo [--data-dir DIR] [--scanner ADDR] [--port-offset N] [--set "
@@ -36,7 +34,7 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
         } else if (a == "--scanner") {
             out.scanner = v;
         } else if (a == "--port-offset") {
-            const auto n = number(v);
+            const auto n = nonNegativeNumber(v);
             if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
             out.portOffset = static_cast<int>(*n);
         } else if (a == "--set") {
@@ -46,11 +44,11 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
         } else if (a == "--screenshot") {
             out.screenshot = v;
         } else if (a == "--screenshot-after") {
-            const auto n = number(v);
+            const auto n = nonNegativeNumber(v);
             if (!n) return "bad --screenshot-after " + v;
             out.screenshotAfter = *n;
         } else if (a == "--quit-after") {
-            const auto n = number(v);
+            const auto n = nonNegativeNumber(v);
             if (!n) return "bad --quit-after " + v;
             out.quitAfter = *n;
         } else {

@@ -21,6 +21,9 @@ struct AppOptions {
     bool help = false;
 };
 
+// A non-negative decimal number, the whole text; nothing otherwise. Command lines share it.
+std::optional<double> nonNegativeNumber(const std::string& text);
+
 // Parses the command line; returns the error text of a bad one.
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out);
 std::string appUsage();

@@ -1,19 +1,7 @@
-#include <charconv>
-
+#include "app/app_options.hpp"
 #include "cli/cli.hpp"
 
 namespace tervalo::cli {
-
-namespace {
-
-std::optional<double> number(const std::string& text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0)) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::string cliUsage() {
     return "usage: tervalo-cli COMMAND [OPTIONS]\n"
@@ -60,21 +48,21 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
         } else if (a == "--scanner") {
             out.scanner = v;
         } else if (a == "--port-offset") {
-            const auto n = number(v);
+            const auto n = app::nonNegativeNumber(v);
             if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
             out.portOffset = static_cast<int>(*n);
         } else if (a == "--resolution") {
-            const auto n = number(v);
+            const auto n = app::nonNegativeNumber(v);
             if (!n || *n < 1 || *n > 10) return "--resolution takes 1 to 10 (cm), got " + v;
             out.resolution = v;
         } else if (a == "--name") {
             out.name = v;
         } else if (a == "--duration") {
-            const auto n = number(v);
+            const auto n = app::nonNegativeNumber(v);
             if (!n || *n <= 0) return "bad --duration " + v;
             out.duration = *n;
         } else if (a == "--wait-bind") {
-            const auto n = number(v);
+            const auto n = app::nonNegativeNumber(v);
             if (!n) return "bad --wait-bind " + v;
             out.waitBind = *n;
         } else {

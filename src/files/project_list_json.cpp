@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "logging/logger.hpp"
 
@@ -25,42 +26,7 @@ void appendText(std::string& out, std::string_view text, std::string_view field)
         logging::error("[SaveDataError] " + std::string(field) +
                        " is not valid UTF-8, written with U+FFFD : " + valid);
     }
-    static constexpr char Hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : valid) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += "\\u00";
-                    out += Hex[c >> 4];
-                    out += Hex[c & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
+    appendJsonString(out, valid);
 }
 
 void appendNumber(std::string& out, float value, std::string_view entry) {

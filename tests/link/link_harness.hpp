@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "common/main_thread_queue.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
+#include "net/point_datagram.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::link::testing {
@@ -127,6 +130,57 @@ public:
     scene::Node& overview = root.addChild("overview");
     LinkConfig config;
     std::unique_ptr<PointCloudRenderer> link;
+};
+
+// What one read of a command connection brings, as text; empty when it closed.
+inline std::string readSome(net::TcpStream& stream) {
+    std::byte buffer[512];
+    const long n = stream.receive(buffer);
+    return n > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)) : "";
+}
+
+// A link on kernel-picked ports with a fake scanner on 127.0.0.2: the harness's command
+// listener and a UDP socket that sends the scanner's streams.
+class FakeScannerTest : public ::testing::Test {
+protected:
+    LinkHarness h{0};
+    net::UdpSocket streams;
+    std::optional<net::TcpStream> channel;
+
+    void SetUp() override {
+        ASSERT_TRUE(streams.bind(net::Endpoint::parse("127.0.0.2", 0)->address, 0));
+        ASSERT_TRUE(h.link->OnEnable());
+        h.link->Start();
+    }
+    // One frame after the 1.5-s interval; the bind that it starts is accepted.
+    void bind() {
+        h.tick();
+        channel = h.scanner.accept();
+        ASSERT_TRUE(channel);
+        EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
+        ASSERT_TRUE(channel->send("OK"));
+        ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    }
+    void sendTo(uint16_t port, std::span<const std::byte> datagram) {
+        ASSERT_TRUE(streams.sendTo(datagram, h.phone(port)));
+    }
+    void sendText(uint16_t port, const std::string& text) {
+        sendTo(port, std::as_bytes(std::span(text.data(), text.size())));
+    }
+    // A point datagram, waited for until the link has handled it.
+    void sendPoints() {
+        const net::ScannerPoint points[] = {{1, 2, 3, 9, 8, 7, 6}, {4, 5, 6, 1, 1, 1, 1}};
+        const uint64_t before = h.link->pointDatagrams();
+        sendTo(h.link->boundPorts().point, net::encodePointDatagram(points));
+        ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() > before; }));
+    }
+    // A heartbeat, waited for and its effects applied.
+    void heartbeat(const std::string& text) {
+        const uint64_t before = h.link->heartbeats();
+        sendText(h.link->boundPorts().heartbeat, text);
+        ASSERT_TRUE(waitFor([&] { return h.link->heartbeats() > before; }));
+        h.queue.drain();
+    }
 };
 
 }  // namespace tervalo::link::testing

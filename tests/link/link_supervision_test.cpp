@@ -12,58 +12,15 @@ using namespace net;
 using testing::LinkHarness;
 using testing::waitFor;
 
-std::string readSome(TcpStream& stream) {
-    std::byte buffer[512];
-    const long n = stream.receive(buffer);
-    return n > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)) : "";
-}
+using testing::readSome;
 
-// A link on kernel-picked ports with a fake scanner on 127.0.0.2: the command listener and a
-// UDP socket that sends the scanner's streams.
-class LinkTest : public ::testing::Test {
+class LinkTest : public testing::FakeScannerTest {
 protected:
-    LinkHarness h{0};
-    UdpSocket streams;
-    std::optional<TcpStream> channel;
-
-    void SetUp() override {
-        ASSERT_TRUE(streams.bind(Endpoint::parse("127.0.0.2", 0)->address, 0));
-        ASSERT_TRUE(h.link->OnEnable());
-        h.link->Start();
-    }
-
-    // One frame after the 1.5-s interval; the bind that it starts is accepted.
-    void bind() {
-        h.tick();
-        channel = h.scanner.accept();
-        ASSERT_TRUE(channel);
-        EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
-        ASSERT_TRUE(channel->send("OK"));
-        ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
-    }
     // Sends a reply and waits until the link has handled it, then applies its effects.
     void reply(const std::string& text) {
         const uint64_t before = h.link->channel().replies();
         ASSERT_TRUE(channel->send(text));
         ASSERT_TRUE(waitFor([&] { return h.link->channel().replies() > before; }));
-        h.queue.drain();
-    }
-    void sendTo(uint16_t port, std::span<const std::byte> datagram) {
-        ASSERT_TRUE(streams.sendTo(datagram, h.phone(port)));
-    }
-    void sendText(uint16_t port, const std::string& text) {
-        sendTo(port, std::as_bytes(std::span(text.data(), text.size())));
-    }
-    void sendPoints() {
-        const ScannerPoint points[] = {{1, 2, 3, 9, 8, 7, 6}};
-        const uint64_t before = h.link->pointDatagrams();
-        sendTo(h.link->boundPorts().point, encodePointDatagram(points));
-        ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() > before; }));
-    }
-    void heartbeat(const std::string& text) {
-        const uint64_t before = h.link->heartbeats();
-        sendText(h.link->boundPorts().heartbeat, text);
-        ASSERT_TRUE(waitFor([&] { return h.link->heartbeats() > before; }));
         h.queue.drain();
     }
 };

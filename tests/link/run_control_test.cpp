@@ -9,46 +9,18 @@ using namespace net;
 using testing::LinkHarness;
 using testing::waitFor;
 
-std::string readSome(TcpStream& stream) {
-    std::byte buffer[512];
-    const long n = stream.receive(buffer);
-    return n > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)) : "";
-}
+using testing::readSome;
 
 // The interface controller's run control against a fake scanner: bound, heartbeats and points
 // sent by the test, the clock moved by hand.
-class RunControlTest : public ::testing::Test {
+class RunControlTest : public testing::FakeScannerTest {
 protected:
-    LinkHarness h{0};
-    UdpSocket streams;
-    std::optional<TcpStream> channel;
-
     void SetUp() override {
-        ASSERT_TRUE(streams.bind(Endpoint::parse("127.0.0.2", 0)->address, 0));
-        ASSERT_TRUE(h.link->OnEnable());
-        h.link->Start();
+        FakeScannerTest::SetUp();
         h.clock.setLocalTime({2024, 3, 15, 14, 25, 1});
-        h.tick();
-        channel = h.scanner.accept();
-        ASSERT_TRUE(channel);
-        readSome(*channel);
-        ASSERT_TRUE(channel->send("OK"));
-        ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+        bind();
     }
-    void heartbeat(const std::string& text) {
-        const uint64_t before = h.link->heartbeats();
-        const std::string t = text;
-        ASSERT_TRUE(streams.sendTo(std::as_bytes(std::span(t.data(), t.size())),
-                                   h.phone(h.link->boundPorts().heartbeat)));
-        ASSERT_TRUE(waitFor([&] { return h.link->heartbeats() > before; }));
-        h.queue.drain();
-    }
-    void points() {
-        const ScannerPoint p[] = {{1, 2, 3, 9, 8, 7, 6}, {4, 5, 6, 1, 1, 1, 1}};
-        const uint64_t before = h.link->pointDatagrams();
-        ASSERT_TRUE(streams.sendTo(encodePointDatagram(p), h.phone(h.link->boundPorts().point)));
-        ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() > before; }));
-    }
+    void points() { sendPoints(); }
     // One frame without the supervision interval.
     void frame(int64_t ms = 16) {
         h.clock.advanceMs(ms);
