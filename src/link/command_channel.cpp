@@ -88,9 +88,11 @@ void CommandChannel::ipHandle() {
         if (n == 0) break;
         const std::string reply = decodeUtf8Lossy(buffer.data(), static_cast<size_t>(n));
         logging::info("[IPHandleLog] TCPClient Receive : " + maskPasswords(reply));
-        ++replies_;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (hooks_.reply(reply)) continue;
+        const bool goOn = hooks_.reply(reply);
+        // Counted once handled, so a reader of the count sees the reply's effects.
+        ++replies_;
+        if (goOn) continue;
         logging::info("[IPHandleLog] One Loop End, Enter Next Loop.");
     }
     logging::info("[IPHandleLog] While Loop Break, Reset All");
