@@ -125,7 +125,6 @@ struct FarKey {
 struct Block {
     int32_t x, y, z;
     uint32_t space;
-    friend bool operator==(const Block&, const Block&) = default;
 
     // Within 2^18 blocks of the cell size's origin block on every axis.
     bool near(const int32_t* origin) const {
