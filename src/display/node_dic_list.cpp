@@ -33,7 +33,7 @@ constexpr uint64_t NoEpoch = ~0ull;
 // Work done per admitBatch call on forgetting, so that no call does a generation's worth.
 constexpr size_t MarkGroupsPerCall = 512;
 constexpr size_t MarkGroupsPerAdmitted = 2;  // marking ends long before the newest fills
-constexpr size_t SweepSlotsPerCall = size_t{1} << 16;
+constexpr size_t SweepSlotsPerCall = size_t{1} << 15;
 // Slots of grown shards per call: one large shard. A shard past its growth load waits for a
 // later call, up to three quarters full.
 constexpr size_t GrowSlotsPerCall = size_t{1} << 14;
