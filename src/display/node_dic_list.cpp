@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -176,7 +177,6 @@ public:
     struct Slot {
         Key key;
         uint64_t bits;
-        uint64_t marks;
     };
 
     BlockTable() : shards_(ShardCount), stores_(ShardCount) {
@@ -201,7 +201,7 @@ public:
         const size_t i = find(s, h, key);
         if (!(s.slots[i].key == key)) return 0;
         uint64_t bits = s.slots[i].bits;
-        if (s.markEpoch == e.forgotten) bits &= ~s.slots[i].marks;
+        if (s.markEpoch == e.forgotten) bits &= ~s.marks[i];
         return bits;
     }
 
@@ -214,26 +214,31 @@ public:
         uint64_t have = 0;
         if (found) {
             have = s.slots[i].bits;
-            if (s.markEpoch == e.forgotten) have &= ~s.slots[i].marks;
+            if (s.markEpoch == e.forgotten) have &= ~s.marks[i];
         }
         const uint64_t added = cells & ~have;
         if (added == 0) return have;
         if (!found) i = insert(index, h, key, e);
         s.slots[i].bits |= added;
-        if (s.markEpoch == e.forgotten) s.slots[i].marks &= ~added;  // forgotten cells taken again
+        if (s.markEpoch == e.forgotten) s.marks[i] &= ~added;  // forgotten cells taken again
         return have;
     }
 
     // Marks present cells of the block for the next forgetting.
     void mark(uint64_t h, const Key& key, uint64_t bits, const Epochs& e) {
-        Shard& s = shards_[shardIndex(h)];
+        const size_t index = shardIndex(h);
+        Shard& s = shards_[index];
         const size_t i = find(s, h, key);
         if (!(s.slots[i].key == key)) return;  // (so a shard without blocks is never marked)
         if (s.markEpoch != e.mark) {
             if (s.markEpoch == e.forgotten) fold(s);  // not reached: marking waits for the sweep
             s.markEpoch = e.mark;
         }
-        s.slots[i].marks |= bits & s.slots[i].bits;
+        if (!s.marks) {
+            stores_[index].marks = std::make_unique<uint64_t[]>(s.mask + 1);
+            s.marks = stores_[index].marks.get();
+        }
+        s.marks[i] |= bits & s.slots[i].bits;
     }
 
     // Folds forgotten marks into the blocks, shard by shard from `shard`, until about `budget`
@@ -258,23 +263,32 @@ public:
         for (size_t i = 0; i < ShardCount; ++i) {
             const size_t size = shards_[i].mask + 1;
             if (stores_[i].slots) bytes += size * sizeof(Slot);
+            if (stores_[i].marks) bytes += size * sizeof(uint64_t);
         }
         return bytes;
     }
 
 private:
+    // The marks are a bitmap per slot beside the slots, allocated when the shard is first marked:
+    // a probe reads them only while the shard's marks read as free, so the usual probe touches
+    // 16-byte slots alone, four to a cache line.
     struct Shard {
         Slot* slots = const_cast<Slot*>(&Vacant);  // never written: growAt 0 allocates first
+        uint64_t* marks = nullptr;
         uint64_t mask = 0;
         uint64_t markEpoch = 0;  // 0: no marks
+    };
+    struct FreeAligned {
+        void operator()(Slot* p) const { ::operator delete[](p, std::align_val_t{64}); }
     };
     struct Store {
         uint32_t used = 0;  // slots holding a block, empty bitmaps included
         uint32_t growAt = 0;
         uint32_t growLoad = 45;  // percent
-        std::unique_ptr<Slot[]> slots;
+        std::unique_ptr<Slot[], FreeAligned> slots;
+        std::unique_ptr<uint64_t[]> marks;
     };
-    static inline const Slot Vacant{Key::empty(), 0, 0};
+    static inline const Slot Vacant{Key::empty(), 0};
 
     static size_t shardIndex(uint64_t h) { return h >> (64 - ShardBits); }
 
@@ -296,15 +310,17 @@ private:
             growBudget_ -= std::min(growBudget_, s.mask + 1);
         }
         const size_t i = find(s, h, key);
-        s.slots[i] = {key, 0, 0};
+        s.slots[i] = {key, 0};
         ++store.used;
         return i;
     }
 
     static void fold(Shard& s) {
-        for (size_t i = 0; i <= s.mask; ++i) {
-            s.slots[i].bits &= ~s.slots[i].marks;
-            s.slots[i].marks = 0;
+        if (s.marks) {
+            for (size_t i = 0; i <= s.mask; ++i) {
+                s.slots[i].bits &= ~s.marks[i];
+                s.marks[i] = 0;
+            }
         }
         s.markEpoch = 0;
     }
@@ -320,14 +336,17 @@ private:
         const size_t oldSize = store.slots ? s.mask + 1 : 0;
         auto liveBits = [&](size_t i) {
             if (s.slots[i].key == Key::empty()) return uint64_t{0};
-            return s.slots[i].bits & ~(forgotten ? s.slots[i].marks : 0);
+            return s.slots[i].bits & ~(forgotten ? s.marks[i] : 0);
         };
         size_t live = 0;
         for (size_t i = 0; i < oldSize; ++i) live += liveBits(i) != 0;
         size_t size = std::max(oldSize, FirstShardSlots);
         while (live * 10 > size * 3) size *= 2;
-        auto slots = std::make_unique_for_overwrite<Slot[]>(size);
-        std::fill_n(slots.get(), size, Slot{Key::empty(), 0, 0});
+        std::unique_ptr<Slot[], FreeAligned> slots(
+            static_cast<Slot*>(::operator new[](size * sizeof(Slot), std::align_val_t{64})));
+        std::fill_n(slots.get(), size, Slot{Key::empty(), 0});
+        std::unique_ptr<uint64_t[]> marks;
+        if (marking && s.marks) marks = std::make_unique<uint64_t[]>(size);
         const size_t mask = size - 1;
         uint32_t used = 0;
         for (size_t i = 0; i < oldSize; ++i) {
@@ -335,11 +354,14 @@ private:
             if (bits == 0) continue;
             size_t j = s.slots[i].key.hash() & mask;
             while (!(slots[j].key == Key::empty())) j = (j + 1) & mask;
-            slots[j] = {s.slots[i].key, bits, marking ? s.slots[i].marks : 0};
+            slots[j] = {s.slots[i].key, bits};
+            if (marks) marks[j] = s.marks[i];
             ++used;
         }
         store.slots = std::move(slots);
+        store.marks = std::move(marks);
         s.slots = store.slots.get();
+        s.marks = store.marks.get();
         s.mask = mask;
         s.markEpoch = marking ? e.mark : 0;
         store.used = used;
