@@ -224,6 +224,28 @@ public:
         return have;
     }
 
+    // take() for one cell, without a branch on whether the cell was free (at fine cell sizes that
+    // is close to a coin toss): the bit is stored whether or not it was there. Returns the bit
+    // when the cell was present.
+    [[gnu::always_inline]] uint64_t takeCell(uint64_t h, const Key& key, uint64_t bit,
+                                             const Epochs& e) {
+        const size_t index = shardIndex(h);
+        Shard& s = shards_[index];
+        const size_t i = find(s, h, key);
+        if (s.slots[i].key == key) [[likely]] {
+            uint64_t have = s.slots[i].bits;
+            if (s.markEpoch == e.forgotten) [[unlikely]] {
+                have &= ~s.marks[i];
+                s.marks[i] &= ~(bit & ~have);  // a forgotten cell taken again
+            }
+            s.slots[i].bits |= bit;
+            return have & bit;
+        }
+        const size_t fresh = insert(index, h, key, e);  // may move the shard's slots
+        s.slots[fresh].bits = bit;
+        return 0;
+    }
+
     // Marks present cells of the block for the next forgetting.
     void mark(uint64_t h, const Key& key, uint64_t bits, const Epochs& e) {
         const size_t index = shardIndex(h);
@@ -612,17 +634,24 @@ private:
         // Both ORs stay below their bound exactly when every key's values do.
         if (inexact >= 2u * ExactLimit || far >= 2u * NearBlockLimit) return false;
 
+        // Test and take, gathering the admitted keys without a branch; then their records.
+        picks_.resize(n);
         size_t count = 0;
-        constexpr uint64_t None = NearKey::empty().v;
-        uint64_t pending = None, pendingCells = 0;  // block key and cells of one record
         for (size_t i = 0; i < n; ++i) {
             if (i + PrefetchDistance < n) near_.prefetch(hashes_[i + PrefetchDistance]);
             const uint64_t key = packed_[i] >> 6 | size;
             const uint64_t bit = 1ull << (packed_[i] & 63);
-            const bool free = !(near_.take(hashes_[i], {key}, bit, epochs_) & bit);
+            const bool free = near_.takeCell(hashes_[i], {key}, bit, epochs_) == 0;
             admitted[i] = free;
-            if (!free) continue;
-            ++count;
+            picks_[count] = static_cast<uint32_t>(i);
+            count += free;
+        }
+        constexpr uint64_t None = NearKey::empty().v;
+        uint64_t pending = None, pendingCells = 0;  // block key and cells of one record
+        for (size_t j = 0; j < count; ++j) {
+            const uint64_t packed = packed_[picks_[j]];
+            const uint64_t key = packed >> 6 | size;
+            const uint64_t bit = 1ull << (packed & 63);
             // Consecutive cells of one block share a record.
             if (key == pending) {
                 pendingCells |= bit;
@@ -1003,6 +1032,7 @@ private:
 
     std::vector<Keyed> keyed_;
     std::vector<uint64_t> packed_;  // near pieces: block key << 6 | cell in the block
+    std::vector<uint32_t> picks_;   // near pieces: the admitted keys' positions
     std::vector<uint64_t> hashes_;
     std::vector<uint64_t> farB_;  // far pieces: second key word, cell in the block above it
     std::vector<Keyed> marking_;
