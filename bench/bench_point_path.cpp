@@ -4,6 +4,8 @@
 // time each datagram takes over a long run: the point thread must never stall, or datagrams
 // overflow the socket's receive buffer.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -37,7 +39,9 @@ const char* const Usage = R"(bench_point_path: link::PointIngest against PCL's V
   --latency-points N      stream of the per-datagram latency run (default 100000000;
                           --quick 4000000; 0 skips it)
   --latency-resolution M  cell size of the latency run (default 0.01)
-  --dir PATH              where the record files go (default $TMPDIR or /tmp)
+  --dir PATH              where the record files go (default /dev/shm when it is a folder,
+                          so that the point thread is timed and not this machine's disk;
+                          else $TMPDIR or /tmp)
   --cpu N                 CPU the point thread runs on (default: the one the program starts on);
                           the record writer's thread is left free
   --threads N             threads that generate the stream (default: every core)
@@ -360,7 +364,14 @@ int main(int argc, char** argv) {
     };
     const size_t datagrams = datagramsFor(points);
 
-    TempDir tmp(dir);
+    // The record files go to memory unless asked otherwise: the writer thread's storage is not
+    // the point path, and a disk's writeback would time this machine's disk instead.
+    std::string recordDir = dir;
+    if (recordDir.empty() && std::filesystem::is_directory("/dev/shm") &&
+        access("/dev/shm", W_OK) == 0) {
+        recordDir = "/dev/shm";
+    }
+    TempDir tmp(recordDir);
     const std::string recordPath = tmp.path() + "/record";
     {
         PinnedCpu pin(cpu);
