@@ -32,7 +32,7 @@ std::vector<LivePoint> makeCloud(size_t n) {
     std::uniform_int_distribution<int> byte(0, 255);
     std::vector<LivePoint> points(n);
     for (LivePoint& p : points) {
-        p = {ground(rng),        height(rng),        ground(rng),        byte(rng) / 255.0f,
+        p = {ground(rng),        height(rng),        ground(rng),       byte(rng) / 255.0f,
              byte(rng) / 255.0f, byte(rng) / 255.0f, byte(rng) / 255.0f};
     }
     return points;
@@ -45,7 +45,8 @@ std::vector<files::CropVertex> makePolygon(int vertices) {
     for (int i = 0; i < vertices; ++i) {
         const double a = 2 * M_PI * i / vertices;
         const double r = i % 2 ? 20.0 : 35.0;
-        polygon.push_back({float(r * std::cos(a)), files::CropVertexHeight, float(r * std::sin(a))});
+        polygon.push_back(
+            {float(r * std::cos(a)), files::CropVertexHeight, float(r * std::sin(a))});
     }
     return polygon;
 }
@@ -95,8 +96,8 @@ int main(int argc, char** argv) {
     const auto undoStart = Clock::now();
     stack.returnCropMesh();
     const double undoMs = secondsSince(undoStart) * 1e3;
-    std::cout << "  undo after the crop: " << fixed(undoMs, 3) << " ms for "
-              << stack.shown().size() << " points (a swap)\n";
+    std::cout << "  undo after the crop: " << fixed(undoMs, 3) << " ms for " << stack.shown().size()
+              << " points (a swap)\n";
 
     if (!PclPointInPolygon::available()) {
         std::cout << "  PCL not built in: baseline skipped\n";

@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
     writeRecordFile(path, records);
     readAndDecode(path, budget);  // into the page cache
     const double fileMb = double(records * files::PointRecordSize) / 1e6;
-    std::cout << "bench_review: " << records << " records (" << fixed(fileMb, 0)
-              << " MB), budget " << budget << " (step " << files::reviewStep(records, budget)
-              << "), " << reps << " repetitions\n";
+    std::cout << "bench_review: " << records << " records (" << fixed(fileMb, 0) << " MB), budget "
+              << budget << " (step " << files::reviewStep(records, budget) << "), " << reps
+              << " repetitions\n";
 
     const Timed ours = timeReads(reps, [&] { return files::readPointRecordFile(path, budget); });
     int64_t baseHeld = 0;
@@ -131,8 +131,9 @@ int main(int argc, char** argv) {
     const double pointsMb = double(ours.shown * sizeof(LivePoint)) / 1e6;
     std::cout << "  files::readPointRecordFile: median " << fixed(median(ours.seconds) * 1e3, 1)
               << " ms, " << fixed(oursRate, 1) << " M records/s, " << ours.shown
-              << " points shown; anonymous memory added " << fixed(ours.extraAnonymousBytes / 1e6, 0)
-              << " MB (the points take " << fixed(pointsMb, 0) << " MB)\n";
+              << " points shown; anonymous memory added "
+              << fixed(ours.extraAnonymousBytes / 1e6, 0) << " MB (the points take "
+              << fixed(pointsMb, 0) << " MB)\n";
     std::cout << "  read() + decode: median " << fixed(median(base.seconds) * 1e3, 1) << " ms, "
               << fixed(baseRate, 1) << " M records/s; anonymous memory added "
               << fixed(baseHeld / 1e6, 0) << " MB while the file's copy is held\n";

@@ -16,8 +16,8 @@ constexpr size_t HugePage = size_t(2) << 20;
 PointBuffer::PointBuffer(size_t capacity) : capacity_(capacity) {
     if (capacity == 0) return;
     mappedBytes_ = (capacity * sizeof(LivePoint) + HugePage - 1) / HugePage * HugePage;
-    void* p = ::mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    void* p =
+        ::mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
     // Only advice: a kernel without transparent huge pages refuses it and 4 KB pages serve.

@@ -100,15 +100,14 @@ CropResult cropPoints(std::span<const LivePoint> points, std::span<const CropVer
     for (size_t& k : keptIn) total += std::exchange(k, total);
     result.kept = PointBuffer(total);
     LivePoint* out = result.kept.data();
-    runInSlices(
-        n, piece,
-        [&](size_t begin, size_t end) {
-            LivePoint* to = out + keptIn[begin / piece];
-            for (size_t k = begin; k < end; ++k) {
-                if (inside[k] == keep) *to++ = points[k];
-            }
-        },
-        {}, {});
+    runInSlices(n, piece,
+                [&](size_t begin, size_t end) {
+                    LivePoint* to = out + keptIn[begin / piece];
+                    for (size_t k = begin; k < end; ++k) {
+                        if (inside[k] == keep) *to++ = points[k];
+                    }
+                },
+                {}, {});
     result.kept.setSize(total);
     if (progress) progress(1.0);
     return result;

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -112,8 +112,13 @@ ReviewPoints decodePointRecords(std::span<const std::byte> bytes, int pointLimit
                 const std::byte* r = base + s * step * PointRecordSize;
                 const float x = floatAt(r + 4), y = floatAt(r + 8), z = floatAt(r + 12);
                 if (inReviewBounds(x, y, z)) [[likely]] {
-                    slots[s] = {x, y, z, colour[uint8_t(r[16])], colour[uint8_t(r[17])],
-                                colour[uint8_t(r[18])], colour[uint8_t(r[19])]};
+                    slots[s] = {x,
+                                y,
+                                z,
+                                colour[uint8_t(r[16])],
+                                colour[uint8_t(r[17])],
+                                colour[uint8_t(r[18])],
+                                colour[uint8_t(r[19])]};
                     sliceMax = std::max(sliceMax, y);
                     sliceMin = std::min(sliceMin, y);
                 } else {
@@ -143,8 +148,8 @@ ReviewPoints decodePointRecords(std::span<const std::byte> bytes, int pointLimit
             if (p.a != OutOfBounds) {
                 slots[kept++] = p;
             } else if (logged++ < MaxSkippedLines) {
-                logging::info("readPoint_x : " + floatText(p.x) + "readPoint_y" +
-                              floatText(p.y) + "readPoint_z" + floatText(p.z));
+                logging::info("readPoint_x : " + floatText(p.x) + "readPoint_y" + floatText(p.y) +
+                              "readPoint_z" + floatText(p.z));
             }
         }
         if (out.skipped > MaxSkippedLines) {

@@ -47,9 +47,9 @@ struct ReviewPoints {
     uint64_t skipped = 0;  // records taken by the step but out of bounds
     // The last record taken by the step (shown or skipped): readPoint_x, _y, _z.
     float readPoint_x = 0, readPoint_y = 0, readPoint_z = 0;
-    bool tooLarge = false;   // refused unread: "FileTooLarge,CheckInPC"
-    bool stopped = false;    // the stop token asked to give up: points is partial
-    std::string error;       // the file could not be read; no points
+    bool tooLarge = false;  // refused unread: "FileTooLarge,CheckInPC"
+    bool stopped = false;   // the stop token asked to give up: points is partial
+    std::string error;      // the file could not be read; no points
     bool hasHeightRange() const { return !points.empty(); }
 };
 
