@@ -18,7 +18,8 @@ constexpr size_t PieceBlocks = 1024;
 // One edge tested against a block of points. Computes x* for every point (the lanes where the
 // edge does not span the point's z are masked out afterwards) with the same operations, in the
 // same order, as IsPointInPolygon, so the two agree to the bit.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (Not under ThreadSanitizer: the clones' resolver runs before its runtime is up.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void flipAtEdge(const float* px, const float* pz, uint8_t* inside, size_t n, float xi, float zi,
