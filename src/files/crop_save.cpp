@@ -76,11 +76,13 @@ std::string encodePointRecords(std::span<const LivePoint> points) {
     char* r = bytes.data();
     for (const LivePoint& p : points) {
         const float xyz[3] = {p.x, p.y, p.z};
-        const float colour =
-            rgbi2float(colourByte(p.r), colourByte(p.g), colourByte(p.b), colourByte(p.a));
+        // The bytes rgbi2float packs, written as bytes: a float holding them may be a signalling
+        // NaN, which some ways of moving floats quieten.
+        const uint8_t colour[4] = {colourByte(p.r), colourByte(p.g), colourByte(p.b),
+                                   colourByte(p.a)};
         std::memset(r, 0, 4);
         std::memcpy(r + 4, xyz, sizeof xyz);
-        std::memcpy(r + 16, &colour, sizeof colour);
+        std::memcpy(r + 16, colour, sizeof colour);
         r += PointRecordSize;
     }
     return bytes;

@@ -22,6 +22,7 @@ bool CropStack::StopDrawingPolygon(const Progress& progress) {
     if (polygonVertices_.empty()) return false;
     const CropRequest request = cropRequest();
     CropResult result = cropPoints(shown_, request.polygon, request.invert, progress);
+    if (!result.error.empty()) return false;
     return commitCrop(request, std::move(result.kept));
 }
 

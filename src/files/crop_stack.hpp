@@ -34,7 +34,8 @@ public:
     void invert() { cropInvertBool_ = !cropInvertBool_; }
     bool cropInvertBool() const { return cropInvertBool_; }
 
-    // Applies the drawn polygon; false (nothing changes) when no vertex is drawn.
+    // Applies the drawn polygon; false (nothing changes) when no vertex is drawn or there is no
+    // memory for the kept points.
     bool StopDrawingPolygon(const Progress& progress = {});
 
     // The same in two halves, for a crop computed off the main thread: a request that copies the

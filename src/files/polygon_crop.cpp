@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <utility>
 
 #include "files/parallel_slices.hpp"
@@ -99,7 +100,12 @@ CropResult cropPoints(std::span<const LivePoint> points, std::span<const CropVer
     // parallel: the first writes to fresh memory cost as much as the copy.
     size_t total = 0;
     for (size_t& k : keptIn) total += std::exchange(k, total);
-    result.kept = PointBuffer(total);
+    try {
+        result.kept = PointBuffer(total);
+    } catch (const std::bad_alloc&) {
+        result.error = "no memory for " + std::to_string(total) + " points";
+        return result;
+    }
     LivePoint* out = result.kept.data();
     runInSlices(n, piece,
                 [&](size_t begin, size_t end) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "common/live_point.hpp"
@@ -42,6 +43,7 @@ void markInsidePolygon(std::span<const LivePoint> points, std::span<const CropVe
 struct CropResult {
     PointBuffer kept;
     bool stopped = false;
+    std::string error;  // no memory for the kept points: nothing is kept
 };
 CropResult cropPoints(std::span<const LivePoint> points, std::span<const CropVertex> polygon,
                       bool invert, const Progress& progress = {}, std::stop_token stop = {});

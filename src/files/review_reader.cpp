@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "files/file_reader_abi.h"
 #include "files/parallel_slices.hpp"
@@ -90,7 +91,13 @@ ReviewPoints decodePointRecords(std::span<const std::byte> bytes, int pointLimit
     if (out.records == 0) return out;
     out.step = reviewStep(out.records, pointLimitNum);
     const uint64_t taken = (out.records + out.step - 1) / out.step;
-    out.points = PointBuffer(taken);
+    try {
+        out.points = PointBuffer(taken);
+    } catch (const std::bad_alloc&) {
+        out.error = "no memory for " + std::to_string(taken) + " points";
+        logging::error("[BinaryReadError] Read Point File Error : " + out.error);
+        return out;
+    }
 
     // Slot s holds record s * step. The slices are decoded in parallel, each thread widening
     // its own height range; a point out of bounds leaves its raw coordinates in its slot with
@@ -224,6 +231,25 @@ ReviewPath readPathRecordFile(const std::string& path) {
     }
     out.positions = decodePathRecords(buffer.bytes(uint64_t(st.st_size)));
     return out;
+}
+
+SavedRun readSavedRun(const std::string& appDataFolder, const std::string& runName,
+                      int pointLimitNum, const Progress& progress, std::stop_token stop) {
+    SavedRun run;
+    if (const auto why = validateRunName(runName)) {
+        run.points.error = run.path.error = "the run name is refused: " + *why;
+        return run;
+    }
+    const RunPaths paths = runPaths(runName);
+    const Progress pointProgress = [&](double share) {
+        if (progress) progress(0.9 * share);
+    };
+    run.points = readPointRecordFile(appDataFolder + paths.mobileSavePath, pointLimitNum,
+                                     pointProgress, stop);
+    if (!run.points.stopped)
+        run.path = readPathRecordFile(appDataFolder + paths.mobilePathSavePath);
+    if (progress) progress(1.0);
+    return run;
 }
 
 std::string pointCountLabel(uint64_t fileBytes) {

@@ -15,8 +15,9 @@
 // budget, and the path record file's positions.
 namespace tervalo::files {
 
-// Files longer than this are refused with "FileTooLarge,CheckInPC".
+// Files longer than this are refused with the alert FileTooLargeAlert (both languages).
 inline constexpr uint64_t MaxReviewFileBytes = 2147483647;
+inline constexpr const char* FileTooLargeAlert = "FileTooLarge,CheckInPC";
 // Coordinates beyond this (or not a number) are skipped.
 inline constexpr float ReviewBound = 1000000.0f;
 // What readPoint_Max and readPoint_Min hold before any point widens them.
@@ -77,6 +78,15 @@ struct ReviewPath {
 // readPositionBinaryFile's reading: the position of every whole 32-byte record.
 ReviewPath readPathRecordFile(const std::string& path);
 std::vector<PathPosition> decodePathRecords(std::span<const std::byte> bytes);
+
+// Everything the viewer shows of a run, for one background job: the point record file thinned
+// to the budget (nine tenths of the progress), then the path record file.
+struct SavedRun {
+    ReviewPoints points;
+    ReviewPath path;
+};
+SavedRun readSavedRun(const std::string& appDataFolder, const std::string& runName,
+                      int pointLimitNum, const Progress& progress = {}, std::stop_token stop = {});
 
 // The info panel's point label: the file's record count and " Pt.".
 std::string pointCountLabel(uint64_t fileBytes);

@@ -142,6 +142,16 @@ TEST_F(ReviewReadTest, PathPositionsInFileOrder) {
     EXPECT_FALSE(readPathRecordFile(app + "/pathRecord/none").error.empty());
 }
 
+TEST_F(ReviewReadTest, ASavedRunWithoutAPathOpensWithItsPoints) {
+    const unsigned char c[4] = {1, 2, 3, 4};
+    write("/record/run", pointRecord(1, 2, 3, c));
+    const SavedRun run = readSavedRun(app, "run", 1);
+    EXPECT_EQ(run.points.points.size(), 1u);
+    EXPECT_FALSE(run.path.error.empty());
+    EXPECT_TRUE(run.path.positions.empty());
+    EXPECT_FALSE(readSavedRun(app, "../run", 1).points.error.empty());
+}
+
 TEST_F(ReviewReadTest, NativeReaderMapsTheFileAndFreesOnlyItsOwn) {
     write("/record/run", "0123456789");
     void* buffer = ReadFileTest((app + "/record/run").c_str());
