@@ -189,6 +189,11 @@ TEST_F(CropSaveTest, ColourBytesSurviveTheRoundTrip) {
         EXPECT_EQ(colourByte(float(k) / 255.0f), k);
     }
     EXPECT_EQ(colourByte(std::numeric_limits<float>::quiet_NaN()), 0);
+    const float packed = rgbi2float(1, 2, 300, 4);  // an int's low 8 bits: 300 is 44
+    unsigned char bytes[4];
+    std::memcpy(bytes, &packed, 4);
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 4),
+              (std::vector<unsigned char>{1, 2, 44, 4}));
 }
 
 TEST_F(CropSaveTest, SaveOverWritesTheShownPointsRecordForRecord) {
