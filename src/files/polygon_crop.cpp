@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -12,9 +13,9 @@ namespace tervalo::files {
 namespace {
 
 // Points per block: the block's coordinates and flags (12 bytes a point) stay in L1.
-constexpr size_t Block = 512;
+constexpr size_t Block = 2048;
 // Blocks in one piece of work of one thread, between progress reports and stop checks.
-constexpr size_t PieceBlocks = 1024;
+constexpr size_t PieceBlocks = 256;
 
 // One edge tested against a block of points. Computes x* for every point (the lanes where the
 // edge does not span the point's z are masked out afterwards) with the same operations, in the
@@ -75,7 +76,10 @@ CropResult cropPoints(std::span<const LivePoint> points, std::span<const CropVer
     const size_t n = points.size();
     const size_t piece = Block * PieceBlocks;
     const size_t pieces = (n + piece - 1) / piece;
-    std::vector<uint8_t> inside(n);
+    // Written whole by the test before it is read: left uninitialised, so its pages are first
+    // touched by the threads that fill them.
+    const auto insideFlags = std::make_unique_for_overwrite<uint8_t[]>(n);
+    const std::span<uint8_t> inside(insideFlags.get(), n);
     std::vector<size_t> keptIn(pieces + 1, 0);  // kept points of each piece, then offsets
     const uint8_t keep = invert ? 1 : 0;
 
@@ -87,7 +91,7 @@ CropResult cropPoints(std::span<const LivePoint> points, std::span<const CropVer
         n, piece,
         [&](size_t begin, size_t end) {
             markInsidePolygon(points.subspan(begin, end - begin), polygon,
-                              std::span(inside).subspan(begin, end - begin));
+                              inside.subspan(begin, end - begin));
             keptIn[begin / piece] =
                 size_t(std::count(inside.begin() + begin, inside.begin() + end, keep));
         },
