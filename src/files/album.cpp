@@ -189,9 +189,11 @@ RenameOutcome renamePhoneRun(const std::string& appDataFolder, ProjectList& list
     RenameOutcome out;
     out.check = checkRename(oldName, newName);
     if (out.check != RenameCheck::Accepted) return out;
-    if (const auto why = validateRunName(oldName)) {
-        out.error = *why;
-        return out;
+    for (const std::string* name : {&oldName, &newName}) {
+        if (const auto why = validateRunName(*name)) {  // the pattern allows any length
+            out.error = *why;
+            return out;
+        }
     }
     const RunPaths from = runPaths(oldName), to = runPaths(newName);
     if (!renameNoReplace(appDataFolder + from.mobileSavePath, appDataFolder + to.mobileSavePath)) {
