@@ -25,7 +25,7 @@ namespace {
 // Out-of-bounds points logged one by one; the rest are counted in one line.
 constexpr uint64_t MaxSkippedLines = 1000;
 // Points decoded between progress reports and stop checks.
-constexpr size_t ProgressEvery = size_t{1} << 20;
+constexpr size_t ProgressEvery = size_t{1} << 18;
 
 // byte / 255 for every byte: the division is exact to the float, and the table spares it.
 const std::array<float, 256>& colourOfByte() {
