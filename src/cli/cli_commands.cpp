@@ -7,6 +7,7 @@
 
 #include "cli/cli.hpp"
 #include "common/json_text.hpp"
+#include "files/album.hpp"
 #include "link/replies.hpp"
 
 namespace tervalo::cli {
@@ -198,6 +199,12 @@ int album(Session& s, const CliOptions& o) {
             std::cerr << "tervalo-cli: album: \"" << a[i] << "\" is not a run name\n";
             return Usage;
         }
+    }
+    // The album's own rule for new names: they go into the scanner's file names.
+    if (rename && files::checkRename(a[1], a[2]) != files::RenameCheck::Accepted) {
+        std::cerr << "tervalo-cli: album rename: \"" << a[2]
+                  << "\" is not a new name (letters, digits, _ . - only)\n";
+        return Usage;
     }
     if (!bind(s, o)) return NoBind;
     if (list) {

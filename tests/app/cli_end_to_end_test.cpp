@@ -130,6 +130,7 @@ TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {
     EXPECT_EQ(runCli("album rename plotx_001 site_B " + common).status, 0);
     EXPECT_NE(runCli("album list " + common).out.find("site_B"), std::string::npos);
     EXPECT_EQ(runCli("album rename a/b c " + common).status, 2);
+    EXPECT_EQ(runCli("album rename site_B site:B " + common).status, 2);  // not a new name
 
     EXPECT_EQ(runCli("scan-mode outdoor " + common).status, 0);
     EXPECT_EQ(runCli("rtk set home pw1 caster 2101 MP user pw2 " + common).status, 0);

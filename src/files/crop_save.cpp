@@ -1,0 +1,196 @@
+#include "files/crop_save.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "files/run_files.hpp"
+#include "logging/logger.hpp"
+
+namespace tervalo::files {
+
+namespace {
+
+// Where a save writes before it renames its file into "/record/": beside that folder, so the
+// album never shows a half-written run.
+std::string temporaryRecordPath(const std::string& appDataFolder) {
+    return appDataFolder + "/record-save.tmp";
+}
+
+bool isFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string errorText() { return std::strerror(errno); }
+
+// Writes all of `bytes` to `fd`, going on after short writes.
+bool writeAll(int fd, const char* bytes, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, bytes, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        bytes += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// Copies `from` over `to` through a temporary beside `to`, so `to` is never half-written.
+std::optional<std::string> copyFileAtomically(const std::string& from, const std::string& to) {
+    const std::string temporary = to + ".tmp";
+    std::error_code ec;
+    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (ec || ::rename(temporary.c_str(), to.c_str()) != 0) {
+        const std::string why = ec ? ec.message() : errorText();
+        ::unlink(temporary.c_str());
+        return why;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+uint8_t colourByte(float colour) {
+    const float scaled = colour * 255;
+    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return 0;
+    return uint8_t(int32_t(scaled) & 0xFF);
+}
+
+float rgbi2float(int r, int g, int b, int i) {
+    const uint8_t bytes[4] = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(i)};
+    float f;
+    std::memcpy(&f, bytes, sizeof f);
+    return f;
+}
+
+std::string encodePointRecords(std::span<const LivePoint> points) {
+    std::string bytes(points.size() * PointRecordSize, '\0');
+    char* r = bytes.data();
+    for (const LivePoint& p : points) {
+        const float xyz[3] = {p.x, p.y, p.z};
+        // The bytes rgbi2float packs, written as bytes: a float holding them may be a signalling
+        // NaN, which some ways of moving floats quieten.
+        const uint8_t colour[4] = {colourByte(p.r), colourByte(p.g), colourByte(p.b),
+                                   colourByte(p.a)};
+        std::memset(r, 0, 4);
+        std::memcpy(r + 4, xyz, sizeof xyz);
+        std::memcpy(r + 16, colour, sizeof colour);
+        r += PointRecordSize;
+    }
+    return bytes;
+}
+
+std::optional<std::string> writePointRecordFile(const std::string& target,
+                                                const std::string& temporary,
+                                                std::span<const LivePoint> points) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errorText();
+    // A slice at a time, so a save needs no second copy of every point in memory.
+    constexpr size_t PointsPerWrite = 1 << 16;
+    bool ok = true;
+    for (size_t at = 0; ok && at < points.size(); at += PointsPerWrite) {
+        const std::string bytes =
+            encodePointRecords(points.subspan(at, std::min(PointsPerWrite, points.size() - at)));
+        ok = writeAll(fd, bytes.data(), bytes.size());
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const std::string why = ok ? std::string() : errorText();
+    ::close(fd);
+    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const std::string error = ok ? errorText() : why;
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return std::nullopt;
+}
+
+SaveOutcome fileAlbumViewerSaveCropFile(const std::string& appDataFolder,
+                                        const std::string& runName,
+                                        std::span<const LivePoint> points,
+                                        const CropThumbnail& thumbnail) {
+    SaveOutcome out;
+    out.runName = runName;
+    if (const auto why = validateRunName(runName)) {
+        out.error = *why;
+        return out;
+    }
+    const std::string target = appDataFolder + runPaths(runName).mobileSavePath;
+    if (!isFile(target)) {
+        out.error = "the run's point record file is gone";
+        logging::error("[CropSaveError] Save Crop File Error : " + out.error);
+        return out;
+    }
+    if (const auto why = writePointRecordFile(target, temporaryRecordPath(appDataFolder), points)) {
+        out.error = *why;
+        logging::error("[CropSaveError] Save Crop File Error : " + out.error);
+        return out;
+    }
+    if (thumbnail) thumbnail(runName);
+    out.success = true;
+    return out;
+}
+
+std::optional<std::string> nextSaveAsNewName(const std::string& appDataFolder,
+                                             const std::string& runName) {
+    for (int q = 1; q <= MaxSaveAsNewNumber; ++q) {
+        const std::string name = runName + "_" + std::to_string(q);
+        if (!isFile(appDataFolder + runPaths(name).mobileSavePath)) return name;
+    }
+    return std::nullopt;
+}
+
+SaveOutcome fileAlbumViewerSaveNewFile(const std::string& appDataFolder, const std::string& runName,
+                                       std::span<const LivePoint> points, ProjectList& projectList,
+                                       const CameraPose& camera, const CropThumbnail& thumbnail) {
+    SaveOutcome out;
+    const std::optional<std::string> name = nextSaveAsNewName(appDataFolder, runName);
+    if (!name) {
+        out.error = runName + "_1 to " + runName + "_31 are all taken";
+        logging::error("[CropSaveError] Save New File Error : " + out.error);
+        return out;
+    }
+    out.runName = *name;
+    if (const auto why = validateRunName(*name)) {
+        out.error = *why;
+        logging::error("[CropSaveError] Save New File Error : " + out.error);
+        return out;
+    }
+    const RunPaths source = runPaths(runName), target = runPaths(*name);
+    if (const auto why = writePointRecordFile(appDataFolder + target.mobileSavePath,
+                                              temporaryRecordPath(appDataFolder), points)) {
+        out.error = *why;
+        logging::error("[CropSaveError] Save New File Error : " + out.error);
+        return out;
+    }
+    // The path goes with the points when the source has one. A path record left under the new
+    // name by a run deleted earlier belongs to other points: it goes.
+    const std::string sourcePath = appDataFolder + source.mobilePathSavePath;
+    const std::string targetPath = appDataFolder + target.mobilePathSavePath;
+    if (isFile(sourcePath)) {
+        if (const auto why = copyFileAtomically(sourcePath, targetPath)) {
+            logging::error("[CropSaveError] Copy Path File Error : " + *why);
+        }
+    } else {
+        ::unlink(targetPath.c_str());
+    }
+    if (thumbnail) thumbnail(*name);
+    const std::string duration = projectList.GetDuration(runName).value_or("00:00");
+    // An entry left under the new name by a run deleted from the album describes other points.
+    projectList.DeleteFile(*name);
+    const ChangeResult added = projectList.AddFile(*name, duration, camera);
+    if (added.status == ChangeStatus::SaveFailed) {
+        logging::error("[CropSaveError] Save Project List Error : " + added.error);
+    }
+    out.success = true;
+    return out;
+}
+
+}  // namespace tervalo::files
