@@ -57,7 +57,9 @@ void TouchInput::lift(int fingerId, const glm::vec2* position, bool cancelled) {
     f->cancelled = cancelled;
     if (fingersDown() == 0) {
         pointer_ = f->touch.position;
-        events_.push_back({InputEventType::Release, f->touch.position});
+        // A finger shows as ended one frame after it began at the earliest; so does its
+        // release.
+        (f->reported ? events_ : deferred_).push_back({InputEventType::Release, f->touch.position});
     } else {
         pointer_ = primary();
     }
@@ -86,9 +88,11 @@ InputFrame TouchInput::nextFrame() {
     std::erase_if(fingers_, [](const Finger& f) { return f.reported && f.lifted; });
     for (auto& f : fingers_) f.reported = true;
     pointer_ = frame.pointer;
-    frame.events = std::move(events_);
-    events_.clear();
-    frame.events.push_back({InputEventType::Repaint, frame.pointer});
+    frame.events.reserve(events_.size() + 1);
+    frame.events.push_back({InputEventType::Layout, frame.pointer});
+    frame.events.insert(frame.events.end(), events_.begin(), events_.end());
+    events_ = std::move(deferred_);
+    deferred_.clear();
     return frame;
 }
 

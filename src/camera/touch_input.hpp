@@ -15,13 +15,13 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-// The immediate-mode event stream: a press when the first finger (or a mouse button) goes
-// down, a drag when the primary finger moves, a release when the last one lifts, and one
-// repaint at the end of every frame, which carries no change of its own.
-enum class InputEventType { Press, Drag, Release, Repaint };
+// The immediate-mode event stream: one layout event at the start of every frame, which carries no
+// change of its own, then a press when the first finger (or a mouse button) goes down, a drag
+// when the primary finger moves and a release when the last one lifts.
+enum class InputEventType { Press, Drag, Release, Layout };
 
 struct InputEvent {
-    InputEventType type = InputEventType::Repaint;
+    InputEventType type = InputEventType::Layout;
     glm::vec2 position{0.0f};
 };
 
@@ -76,6 +76,7 @@ private:
 
     std::vector<Finger> fingers_;
     std::vector<InputEvent> events_;
+    std::vector<InputEvent> deferred_;  // for the frame after the next
     glm::vec2 pointer_{0.0f};
 };
 
