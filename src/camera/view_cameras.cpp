@@ -92,17 +92,24 @@ void ViewCameras::afterFrame(scene::Camera& shown) {
         case ThirdPerson:
             tpsmove.recognise(frameInput);
             tpsmove.applyGestures(frameInput);
-            seat(tpsmove.TPVCam, TPVcamera);
-            shown = tpsmove.TPVCam;
             break;
         case FirstPerson:
             move.recognise(frameInput);
             move.applyGestures(frameInput);
-            seat(move.FPVCam, FPVcamera);
-            shown = move.FPVCam;
             break;
         default:
             break;
+    }
+    show(shown);
+}
+
+void ViewCameras::show(scene::Camera& shown) {
+    if (cameraMode_ == ThirdPerson) {
+        seat(tpsmove.TPVCam, TPVcamera);
+        shown = tpsmove.TPVCam;
+    } else if (cameraMode_ == FirstPerson) {
+        seat(move.FPVCam, FPVcamera);
+        shown = move.FPVCam;
     }
 }
 

@@ -44,6 +44,8 @@ public:
     // After all per-frame updates: gesture recognition from the frame's events, then what the
     // gestures do, then the active camera seated into `shown`.
     void afterFrame(scene::Camera& shown);
+    // Seats the active camera into `shown` (nothing in forest mode).
+    void show(scene::Camera& shown);
 
     // The view mode switch: the chosen camera re-seated and on, the other off. During a run the
     // device figure is hidden in the first-person view. Forest mode leaves both cameras idle.
