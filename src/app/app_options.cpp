@@ -53,7 +53,9 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
             if (!n) return "bad --quit-after " + v;
             out.quitAfter = *n;
         } else if (a == "--camera-mode") {
-            if (v != "third" && v != "first") return "--camera-mode expects third or first, got " + v;
+            if (v != "third" && v != "first") {
+                return "--camera-mode expects third or first, got " + v;
+            }
             out.cameraMode = v == "first" ? 1 : 0;
         } else {
             return "unknown option " + a;

@@ -26,9 +26,7 @@ inline void translateSelf(scene::Node& node, const glm::vec3& offset) {
     node.position += node.rotation * offset;
 }
 
-inline glm::vec3 worldPosition(const scene::Node& node) {
-    return glm::vec3(node.worldMatrix()[3]);
-}
+inline glm::vec3 worldPosition(const scene::Node& node) { return glm::vec3(node.worldMatrix()[3]); }
 
 // Seats the renderer's camera at a camera node: its position, viewing direction and up.
 inline void seat(scene::Camera& camera, const scene::Node& node) {

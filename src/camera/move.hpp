@@ -42,7 +42,7 @@ public:
     const PointerOverUi* overUi = nullptr;
 
     static constexpr float FieldOfViewMin = 5, FieldOfViewMax = 110;
-    static constexpr float PixelsPerDegree = 7;      // one-finger look
+    static constexpr float PixelsPerDegree = 7;  // one-finger look
     static constexpr float PinchPixelsPerDegree = 20;
     static constexpr float ZoomStickRate = 50;  // (5 - stick) / 50 degrees per frame
     static constexpr float ZoomStickRest = 5;

@@ -65,8 +65,8 @@ public:
 private:
     struct Finger {
         Touch touch;
-        bool moved = false;     // since the previous frame
-        bool lifted = false;    // up or cancelled since the previous frame
+        bool moved = false;   // since the previous frame
+        bool lifted = false;  // up or cancelled since the previous frame
         bool cancelled = false;
         bool reported = false;  // has been in a frame
     };
@@ -91,8 +91,8 @@ public:
     // Pixels the two fingers spread apart per wheel notch (120 units of a wheel's angle delta):
     // 1.5 m of orbit distance or 3 degrees of first-person field of view.
     static constexpr float WheelSpreadPixels = 60;
-    static constexpr float PanFingerGap = 100;    // pixels between the two panning fingers
-    static constexpr float PinchStartGap = 200;   // pixels between the pinching fingers at start
+    static constexpr float PanFingerGap = 100;   // pixels between the two panning fingers
+    static constexpr float PinchStartGap = 200;  // pixels between the pinching fingers at start
     static constexpr float PinchSmallestGap = 20;
 
     explicit DesktopPointer(TouchInput& input) : input_(input) {}

@@ -36,9 +36,9 @@ void TPSmove::placeCamera() {
     delt = e.y * PI / 180;
     deltz = e.x * PI / 180;
     const float d = CameraDistence;
-    TPVcamera.position =
-        FollowObject.position + glm::vec3(-d * std::cos(deltz) * std::sin(delt),
-                                          d * std::sin(deltz), -d * std::cos(deltz) * std::cos(delt));
+    TPVcamera.position = FollowObject.position + glm::vec3(-d * std::cos(deltz) * std::sin(delt),
+                                                           d * std::sin(deltz),
+                                                           -d * std::cos(deltz) * std::cos(delt));
 }
 
 void TPSmove::TPVChange() {
@@ -151,10 +151,9 @@ void TPSmove::applyGestures(const InputFrame& input) {
         if (CameraDistence < 0) {
             // Past the pivot the spread flies on through the scene.
             CameraDistence = 0;
-            translateSelf(FollowObject,
-                          glm::vec3(0, 0,
-                                    (DoubleTouchCurrDis - DoubleTouchLastDis) /
-                                        FlyThroughPixelsPerMetre));
+            translateSelf(FollowObject, glm::vec3(0, 0,
+                                                  (DoubleTouchCurrDis - DoubleTouchLastDis) /
+                                                      FlyThroughPixelsPerMetre));
         }
     }
 }

@@ -24,10 +24,10 @@ public:
         CameraHost& ui;
         const SharedValue<link::LivePose>& livePose;
         const SharedValue<link::CloudExtent>& extent;
-        scene::Node& FollowObject;      // the pivot; its rotation always equals the camera's
-        scene::Node& followObjectRend;  // the pivot's marker, shown while a gesture moves
-        scene::Node& TPVcamera;         // this view's camera node
-        scene::Node& instaGameObject;   // parent of the sub-camera photo markers
+        scene::Node& FollowObject;            // the pivot; its rotation always equals the camera's
+        scene::Node& followObjectRend;        // the pivot's marker, shown while a gesture moves
+        scene::Node& TPVcamera;               // this view's camera node
+        scene::Node& instaGameObject;         // parent of the sub-camera photo markers
         scene::Node& controlPointGameObject;  // parent of the control-point markers
     };
 
@@ -72,7 +72,7 @@ public:
     const PointerOverUi* overUi = nullptr;
 
     // Rates of the gestures and sticks.
-    static constexpr float PixelsPerDegree = 7;     // one-finger orbit
+    static constexpr float PixelsPerDegree = 7;      // one-finger orbit
     static constexpr float PanPixelsPerMetre = 140;  // summed over both fingers
     static constexpr float PinchPixelsPerMetre = 40;
     static constexpr float FlyThroughPixelsPerMetre = 60;

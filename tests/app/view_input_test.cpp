@@ -1,9 +1,10 @@
+#include "platform/input/view_input.hpp"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include "camera/touch_input.hpp"
-#include "platform/input/view_input.hpp"
 
 using namespace tervalo;
 
@@ -69,7 +70,9 @@ private slots:
         f = input_.nextFrame();
         QCOMPARE(f.touches[0].phase, camera::TouchPhase::Moved);
         QCOMPARE(f.touches[1].phase, camera::TouchPhase::Stationary);
-        QTest::touchEvent(window_.get(), screen).release(5, QPoint(15, 20)).release(6, QPoint(50, 60));
+        QTest::touchEvent(window_.get(), screen)
+            .release(5, QPoint(15, 20))
+            .release(6, QPoint(50, 60));
         QCOMPARE(input_.fingersDown(), 0);
     }
 

@@ -147,8 +147,8 @@ TEST(TPSmove, OneFingerOrbitsSevenPixelsPerDegreeWithoutLimit) {
     rig.cams.input.fingerMove(0, {170, 100 + 7 * 160});  // another 80: over the top
     rig.frame();
     expectNear(rig.tps().DeltAngle, home + glm::vec3(-160, 10, 0));
-    expectNear(rig.tps().FollowObject.rotation * glm::vec3(1), rig.tps().TPVcamera.rotation *
-                                                                   glm::vec3(1));
+    expectNear(rig.tps().FollowObject.rotation * glm::vec3(1),
+               rig.tps().TPVcamera.rotation * glm::vec3(1));
     rig.cams.input.fingerUp(0, {170, 100 + 7 * 160});
     rig.frame();
     rig.frame();
@@ -246,9 +246,8 @@ TEST(TPSmove, PanStickMovesThePivotByItsDeflection) {
     rig.host.panDown = {100, 100};
     rig.cams.input.fingerDown(0, {128, 156});  // 28 right, 56 up: 0.1 and 0.2 m per frame
     for (int i = 0; i < 3; ++i) rig.frame();
-    expectNear(t.FollowObject.position,
-               pivot + 0.3f * rightOf(t.FollowObject.rotation) +
-                   0.6f * upOf(t.FollowObject.rotation));
+    expectNear(t.FollowObject.position, pivot + 0.3f * rightOf(t.FollowObject.rotation) +
+                                            0.6f * upOf(t.FollowObject.rotation));
     EXPECT_EQ(rig.host.recentred, 0);
     rig.host.panHeld = false;
     rig.frame();
@@ -272,9 +271,9 @@ TEST(TPSmove, DeviceFigureAndMarkersKeepAReadableSize) {
     const struct {
         float scannerZ, cameraDistance, figureScale, markerScale;
     } cases[] = {
-        {0, 14, 1, 240},                // camera at z -14: figure 14 m, marker 24 m away
-        {-13.5f, 14, 0, 20},            // the figure 0.5 m from the camera vanishes
-        {-12.5f, 14, 1.5f / 14, 20},    // within 2 m of the figure the markers keep 20
+        {0, 14, 1, 240},              // camera at z -14: figure 14 m, marker 24 m away
+        {-13.5f, 14, 0, 20},          // the figure 0.5 m from the camera vanishes
+        {-12.5f, 14, 1.5f / 14, 20},  // within 2 m of the figure the markers keep 20
         {-11.0f, 14, 3 / 14.0f, 240},
     };
     for (const auto& c : cases) {
@@ -433,10 +432,18 @@ TEST(Gestures, RecogniseFromTouchSequences) {
             SCOPED_TRACE(n++);
             for (const Action& a : step.actions) {
                 switch (a.op) {
-                    case Down: input.fingerDown(a.finger, {a.x, a.y}); break;
-                    case MoveTo: input.fingerMove(a.finger, {a.x, a.y}); break;
-                    case Up: input.fingerUp(a.finger, {a.x, a.y}); break;
-                    case Cancel: input.fingerCancel(a.finger); break;
+                    case Down:
+                        input.fingerDown(a.finger, {a.x, a.y});
+                        break;
+                    case MoveTo:
+                        input.fingerMove(a.finger, {a.x, a.y});
+                        break;
+                    case Up:
+                        input.fingerUp(a.finger, {a.x, a.y});
+                        break;
+                    case Cancel:
+                        input.fingerCancel(a.finger);
+                        break;
                 }
             }
             g.recognise(input.nextFrame());
