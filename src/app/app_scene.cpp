@@ -65,13 +65,24 @@ void AppScene::setCameraMode(int mode) {
     cameras.show(camera);
 }
 
-// The camera updates of the frame: the device figure the scanner's model selects, the orbit
-// fitted afresh when a run starts, then the active camera.
+// The camera updates of the frame: the device figure the scanner's model selects, the cameras'
+// part of a run's start and end, then the active camera. The run's start and end are seen here
+// as changes of the interface's flags.
 void AppScene::updateCameras() {
     if (cameras.deviceFigureName() != ui.deviceObject) cameras.deviceFigure(ui.deviceObject);
     const bool playing = ui.isPlaying;
-    if (playing && !wasPlaying_) cameras.tpsmove.CameraReset();
+    const bool follow = ui.viewerFollowDeviceBool;
+    if (playing && !wasPlaying_) {
+        // The orbit is fitted afresh; in the third-person view the figure starts at the origin.
+        cameras.tpsmove.CameraReset();
+        if (ui.CameraMode == camera::ViewCameras::ThirdPerson) {
+            cameras.tpsmove.deviceObject->position = glm::vec3(0.0f);
+        }
+    }
+    // A run stopped in follow mode: the roll the scanner gave the first-person view goes.
+    if (!playing && wasPlaying_ && wasFollowing_ && !follow) cameras.move.ResetAngleZ();
     wasPlaying_ = playing;
+    wasFollowing_ = follow;
     cameras.Update();
 }
 

@@ -51,6 +51,7 @@ public:
 private:
     void updateCameras();
     bool wasPlaying_ = false;
+    bool wasFollowing_ = false;
     std::shared_ptr<logging::WriteLog> logSink_;
     bool quit_ = false;
 };

@@ -34,7 +34,6 @@ ViewCameras::ViewCameras(Wiring w)
 
 void ViewCameras::Start() {
     tpsmove.Start();
-    tpsmove.CameraReset();
     setCameraMode(ThirdPerson);
 }
 

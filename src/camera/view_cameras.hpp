@@ -36,7 +36,8 @@ public:
     ViewCameras(const ViewCameras&) = delete;
     ViewCameras& operator=(const ViewCameras&) = delete;
 
-    // At start: the orbit camera's home orientation, the orbit camera active.
+    // At start: the orbit camera's home orientation (its pivot's rotation), the orbit camera
+    // active.
     void Start();
     // The frame's camera update: takes the frame's input, then updates the active camera (the
     // device figure follows the scanner in every mode).
