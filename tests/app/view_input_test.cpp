@@ -76,6 +76,14 @@ private slots:
         QCOMPARE(input_.fingersDown(), 0);
     }
 
+    void pointerIsFollowedOutsideTheView() {
+        item_->setSize({200, 300});  // the right half of the window is another control's
+        QTest::mouseMove(window_.get(), QPoint(300, 100));
+        const camera::InputFrame f = input_.nextFrame();
+        QCOMPARE(f.touchCount(), 0);
+        QCOMPARE(f.pointer, glm::vec2(300, 200));
+    }
+
     void wheelIsAPinch() {
         QWheelEvent wheel(QPointF(200, 150), window_->mapToGlobal(QPointF(200, 150)), QPoint(),
                           QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -17,6 +17,29 @@ void ViewInput::attach(QQuickItem* item) {
     item->setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton | Qt::MiddleButton);
     item->setAcceptTouchEvents(true);
     item->installEventFilter(this);
+    item_ = item;
+    if (item->window()) item->window()->installEventFilter(this);
+}
+
+void ViewInput::followPointer(QEvent* event) {
+    if (!item_) return;
+    QPointF scenePosition;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd: {
+            const auto* pointer = static_cast<const QPointerEvent*>(event);
+            if (pointer->pointCount() == 0) return;
+            scenePosition = pointer->points().front().scenePosition();
+            break;
+        }
+        default:
+            return;
+    }
+    input_.hover(pixels(item_->mapFromScene(scenePosition), *item_));
 }
 
 glm::vec2 ViewInput::pixels(const QPointF& local, const QQuickItem& item) {
@@ -99,6 +122,11 @@ void ViewInput::touch(QTouchEvent* event, const QQuickItem& item) {
 }
 
 bool ViewInput::eventFilter(QObject* watched, QEvent* event) {
+    if (item_ && watched == item_->window()) {
+        // Seen by the window before any item: the pointer wherever it is; the event goes on.
+        followPointer(event);
+        return false;
+    }
     auto* item = qobject_cast<QQuickItem*>(watched);
     if (!item) return false;
     switch (event->type()) {

@@ -18,8 +18,9 @@ namespace tervalo::platform {
 // pinch). Positions become pixels with the origin at the item's bottom left. Main thread.
 //
 // attach() is all a view needs: it lets the item take mouse buttons and touches and watches
-// its events. An item that handles its own events may instead pass them to mouse(), wheel()
-// and touch().
+// its events, and follows the pointer over the whole window, so that the cameras know where it
+// is while an on-screen control (the pan stick) holds it. An item that handles its own events
+// may instead pass them to mouse(), wheel() and touch().
 class ViewInput : public QObject {
 public:
     ViewInput(camera::TouchInput& input, camera::DesktopPointer& desktop,
@@ -36,10 +37,12 @@ protected:
 
 private:
     static glm::vec2 pixels(const QPointF& local, const QQuickItem& item);
+    void followPointer(QEvent* event);
 
     camera::TouchInput& input_;
     camera::DesktopPointer& desktop_;
     std::vector<int> touchIds_;  // the touch points now down, for a cancelled sequence
+    QQuickItem* item_ = nullptr;
 };
 
 }  // namespace tervalo::platform
