@@ -18,8 +18,8 @@ protected:
     AppCamerasTest()
         : dir(std::filesystem::temp_directory_path() /
               ("tervalo-cameras-" + std::to_string(::getpid()))),
-          scene((std::filesystem::create_directories(dir), store), clock, dir.string(),
-                config(), std::make_unique<link::testing::LoopbackNetwork>()) {}
+          scene((std::filesystem::create_directories(dir), store), clock, dir.string(), config(),
+                std::make_unique<link::testing::LoopbackNetwork>()) {}
     ~AppCamerasTest() override {
         scene.quit();
         std::filesystem::remove_all(dir);
