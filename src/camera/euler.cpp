@@ -38,4 +38,15 @@ glm::vec3 eulerAngles(const glm::quat& rotation) {
     return {wrap360(glm::degrees(pitch)), wrap360(glm::degrees(yaw)), wrap360(glm::degrees(roll))};
 }
 
+std::optional<DevicePose> devicePose(const link::LivePose& p) {
+    const glm::vec3 position(p.camPos_x, p.camPos_y, p.camPos_z);
+    const glm::quat rotation(p.camQua_w, p.camQua_x, p.camQua_y, p.camQua_z);
+    const float length = glm::length(rotation);
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z) ||
+        !std::isfinite(length) || length < 1e-6f) {
+        return std::nullopt;
+    }
+    return DevicePose{position, rotation / length};
+}
+
 }  // namespace tervalo::camera

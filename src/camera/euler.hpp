@@ -2,6 +2,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
+
+#include "link/live_pose.hpp"
 
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
@@ -20,6 +23,15 @@ glm::vec3 eulerAngles(const glm::quat& rotation);
 inline glm::vec3 forwardOf(const glm::quat& q) { return q * glm::vec3(0, 0, 1); }
 inline glm::vec3 rightOf(const glm::quat& q) { return q * glm::vec3(1, 0, 0); }
 inline glm::vec3 upOf(const glm::quat& q) { return q * glm::vec3(0, 1, 0); }
+
+// The scanner's live pose as a position and a unit rotation; nothing when the scanner sent
+// numbers that are not finite or a rotation of no length (a zero quaternion), which would leave
+// the view unusable and, once taken into the Euler angles, keep it so.
+struct DevicePose {
+    glm::vec3 position;
+    glm::quat rotation;
+};
+std::optional<DevicePose> devicePose(const link::LivePose& pose);
 
 // Moves a node along its own axes (right, up, forward) by the given metres.
 inline void translateSelf(scene::Node& node, const glm::vec3& offset) {

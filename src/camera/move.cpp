@@ -23,13 +23,14 @@ void Move::clampFieldOfView() {
 }
 
 void Move::Update() {
-    const link::LivePose p = livePose_.get();
-    FPVcamera.position = glm::vec3(p.camPos_x, p.camPos_y, p.camPos_z);
-    if (ui_.followDevice()) {
-        const glm::quat device(p.camQua_w, p.camQua_x, p.camQua_y, p.camQua_z);
-        FPVcamera.rotation =
-            device * glm::angleAxis(glm::radians(FollowYawDeg), glm::vec3(0, 1, 0));
-        DeltAngle = eulerAngles(FPVcamera.rotation);
+    // An unusable pose leaves the camera at the last usable one.
+    if (const auto pose = devicePose(livePose_.get())) {
+        FPVcamera.position = pose->position;
+        if (ui_.followDevice()) {
+            FPVcamera.rotation =
+                pose->rotation * glm::angleAxis(glm::radians(FollowYawDeg), glm::vec3(0, 1, 0));
+            DeltAngle = eulerAngles(FPVcamera.rotation);
+        }
     }
     FPVCam.fieldOfViewDeg += (ZoomStickRest - ui_.zoomStick()) / ZoomStickRate;
     clampFieldOfView();

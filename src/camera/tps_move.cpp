@@ -71,9 +71,10 @@ void TPSmove::setCameraPosition(const glm::vec3& newPose) {
 
 void TPSmove::placeDeviceFigure() {
     if (!ui_.isPlaying()) return;
-    const link::LivePose p = livePose_.get();
-    deviceObject->position = glm::vec3(p.camPos_x, p.camPos_y, p.camPos_z);
-    deviceObject->rotation = glm::quat(p.camQua_w, p.camQua_x, p.camQua_y, p.camQua_z);
+    const auto pose = devicePose(livePose_.get());
+    if (!pose) return;  // the figure stays at the last usable pose
+    deviceObject->position = pose->position;
+    deviceObject->rotation = pose->rotation;
 }
 
 void TPSmove::scaleFigureAndMarkers() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <string>
 #include <vector>
@@ -328,6 +329,35 @@ TEST(Move, FollowModeTakesTheScannersRotationTurnedByNinetyDegrees) {
     rig.host.follow = false;
     rig.frame();
     expectNear(rig.cams.move.DeltAngle, {0, 120 + 200 / 7.0f, 0});
+}
+
+TEST(Move, APoseThatIsNotUsableLeavesTheViewAtTheLastOne) {
+    Rig rig;
+    rig.cams.setCameraMode(ViewCameras::FirstPerson);
+    rig.host.follow = rig.host.playing = true;
+    link::LivePose good;
+    good.camPos_x = 2;
+    rig.pose.set(good);
+    rig.frame();
+    const glm::vec3 angles = rig.cams.move.DeltAngle;
+    link::LivePose zeroRotation = good;
+    zeroRotation.camPos_x = 5, zeroRotation.camQua_w = 0;
+    link::LivePose notANumber = good;
+    notANumber.camPos_y = std::nanf("");
+    for (const link::LivePose& bad : {zeroRotation, notANumber}) {
+        rig.pose.set(bad);
+        rig.frame();
+        expectNear(rig.cams.FPVcamera.position, {2, 0, 0});
+        expectNear(rig.cams.move.DeltAngle, angles);
+        expectNear(rig.shown.target - rig.shown.position, {1, 0, 0});
+    }
+    // Out of follow mode the look still turns from where it was.
+    rig.host.follow = false;
+    rig.cams.input.fingerDown(0, {0, 0});
+    rig.frame();
+    rig.cams.input.fingerMove(0, {14, 0});
+    rig.frame();
+    expectNear(rig.cams.move.DeltAngle, angles + glm::vec3(0, 2, 0));
 }
 
 TEST(Move, FieldOfViewStaysWithinFiveAndOneHundredTen) {
