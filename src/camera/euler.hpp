@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "link/live_pose.hpp"
-
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
 
