@@ -90,5 +90,20 @@ TEST_F(AppCamerasTest, TheShownCameraFollowsTheActiveViewCamera) {
     EXPECT_NEAR(camera::eulerAngles(scene.cameras.FPVcamera.rotation).z, 0, 1e-3);
 }
 
+TEST(AppOptions, CameraModeChoosesTheFirstCamera) {
+    const struct {
+        const char* value;
+        int mode;
+        bool ok;
+    } cases[] = {{"third", 0, true}, {"first", 1, true}, {"fpv", 0, false}, {"", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        AppOptions options;
+        const auto error = parseAppOptions({"--camera-mode", c.value}, options);
+        EXPECT_EQ(!error, c.ok);
+        EXPECT_EQ(options.cameraMode, c.mode);
+    }
+}
+
 }  // namespace
 }  // namespace tervalo::app
