@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <glm/geometric.hpp>
 
+#include "app/app_options.hpp"
 #include "app/app_scene.hpp"
 #include "camera/euler.hpp"
 #include "link_harness.hpp"
