@@ -17,7 +17,8 @@ std::string appUsage() {
     return "usage: tervalo [--data-dir DIR] [--scanner ADDR] [--port-offset N] [--set "
            "KEY=VALUE]...\n"
            "               [--screenshot FILE [--screenshot-after SECONDS]] [--quit-after "
-           "SECONDS]\n";
+           "SECONDS]\n"
+           "               [--camera-mode third|first]\n";
 }
 
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
@@ -51,6 +52,11 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
             const auto n = nonNegativeNumber(v);
             if (!n) return "bad --quit-after " + v;
             out.quitAfter = *n;
+        } else if (a == "--camera-mode") {
+            if (v != "third" && v != "first") {
+                return "--camera-mode expects third or first, got " + v;
+            }
+            out.cameraMode = v == "first" ? 1 : 0;
         } else {
             return "unknown option " + a;
         }

@@ -18,6 +18,7 @@ struct AppOptions {
     std::string screenshot;
     double screenshotAfter = 10;
     std::optional<double> quitAfter;
+    int cameraMode = 0;  // the live view's camera at start: 0 third-person, 1 first-person
     bool help = false;
 };
 

@@ -27,7 +27,8 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     ui.clock = &clock_;
     driver.addUpdate([this] { pointCloud.Update(); });
     driver.addUpdate([this] { ui.Update(); });
-    driver.addUpdate([this] { fitCamera(); });
+    driver.addUpdate([this] { updateCameras(); });
+    driver.addAfterFrame([this] { cameras.afterFrame(camera); });
 }
 
 AppScene::~AppScene() {
@@ -45,6 +46,8 @@ void AppScene::start() {
     pointCloud.OnEnable();
     ui.startUp();
     pointCloud.Start();
+    cameras.Start();
+    cameras.show(camera);
 }
 
 void AppScene::quit() {
@@ -54,14 +57,33 @@ void AppScene::quit() {
     pointCloud.OnDisable();
 }
 
-// Until the view cameras exist the view is fitted to the cloud's extent.
-void AppScene::fitCamera() {
-    const link::CloudExtent e = pointCloud.extent.get();
-    if (!e.getAxis) return;
-    const glm::vec3 lo(e.minAxisX, e.minAxisY, e.minAxisZ);
-    const glm::vec3 hi(e.maxAxisX, e.maxAxisY, e.maxAxisZ);
-    if (hi.x < lo.x || hi.y < lo.y || hi.z < lo.z) return;
-    camera.fitBox(lo, hi);
+void AppScene::setCameraMode(int mode) {
+    const bool first = mode == camera::ViewCameras::FirstPerson;
+    ui.CameraMode = first ? camera::ViewCameras::FirstPerson : camera::ViewCameras::ThirdPerson;
+    ui.viewerCameraModeBool = ui.viewerLateCameraModeBool = first;
+    cameras.setCameraMode(ui.CameraMode);
+    cameras.show(camera);
+}
+
+// The camera updates of the frame: the device figure the scanner's model selects, the cameras'
+// part of a run's start and end, then the active camera. The run's start and end are seen here
+// as changes of the interface's flags.
+void AppScene::updateCameras() {
+    if (cameras.deviceFigureName() != ui.deviceObject) cameras.deviceFigure(ui.deviceObject);
+    const bool playing = ui.isPlaying;
+    const bool follow = ui.viewerFollowDeviceBool;
+    if (playing && !wasPlaying_) {
+        // The orbit is fitted afresh; in the third-person view the figure starts at the origin.
+        cameras.tpsmove.CameraReset();
+        if (ui.CameraMode == camera::ViewCameras::ThirdPerson) {
+            cameras.tpsmove.deviceObject->position = glm::vec3(0.0f);
+        }
+    }
+    // A run stopped in follow mode: the roll the scanner gave the first-person view goes.
+    if (!playing && wasPlaying_ && wasFollowing_ && !follow) cameras.move.ResetAngleZ();
+    wasPlaying_ = playing;
+    wasFollowing_ = follow;
+    cameras.Update();
 }
 
 }  // namespace tervalo::app

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/frame_driver.hpp"
+#include "app/ui_camera_host.hpp"
+#include "camera/view_cameras.hpp"
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
 #include "link/point_cloud_renderer.hpp"
@@ -37,10 +39,19 @@ public:
     scene::Camera camera;
     std::unique_ptr<link::NetworkInfo> network;
     link::PointCloudRenderer pointCloud;
+    UiCameraHost cameraHost{ui};
+    // The orbit and first-person cameras; `camera` shows the active one.
+    camera::ViewCameras cameras{{cameraHost, pointCloud.livePose, pointCloud.extent, root}};
     FrameDriver driver{mainThread};
 
+    // The live view's camera mode (0 third-person, 1 first-person): the interface's flags and
+    // the active camera.
+    void setCameraMode(int mode);
+
 private:
-    void fitCamera();
+    void updateCameras();
+    bool wasPlaying_ = false;
+    bool wasFollowing_ = false;
     std::shared_ptr<logging::WriteLog> logSink_;
     bool quit_ = false;
 };

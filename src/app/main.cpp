@@ -17,6 +17,7 @@
 #include "app/live_view_model.hpp"
 #include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
+#include "platform/input/view_input.hpp"
 #include "platform/log/qt_log_bridge.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/settings/qt_settings_store.hpp"
@@ -109,6 +110,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     view->setScene(&scene.root, &scene.camera);
+    // The view's mouse, wheel and touches drive the cameras; the first camera as chosen.
+    platform::ViewInput viewInput(scene.cameras.input, scene.cameras.desktop);
+    viewInput.attach(view);
+    scene.setCameraMode(options.cameraMode);
 
     // The frame: ~60 per second on the main thread, then a repaint of the view.
     QTimer frameTimer;

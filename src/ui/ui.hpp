@@ -110,6 +110,16 @@ public:
     int viewerSideBarDownSampleValue = 10;
     std::string viewerSideBArOffLineString = "0";
     bool viewerFollowDeviceBool = false;
+    // The live view's camera mode: 0 third-person, 1 first-person, 2 forest mode; the
+    // first-person view is chosen, and was chosen for the live view (kept across a review).
+    int CameraMode = 0;
+    bool viewerCameraModeBool = false;
+    bool viewerLateCameraModeBool = false;
+    // The option panel's sticks: the zoom stick's value (5 at rest), the pan stick held and
+    // where the pointer went down on it (pixels, origin bottom left).
+    float forestModeScaleSpeed = 5;
+    bool forestOptionJoyStickScrolling = false;
+    std::array<float, 2> forestScrollViewPointerDown{0, 0};
     bool forestToggleWhenMapping = false;
     bool saveFileNameInputIsLegal = true;
     bool saveFileNameInfoTabShown = false;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "camera/camera_host.hpp"
+#include "ui/ui.hpp"
+
+namespace tervalo::app {
+
+// The view cameras' side of the interface controller: its run and follow flags, the option
+// panel's sticks and the side bar's field-of-view control.
+class UiCameraHost final : public camera::CameraHost {
+public:
+    explicit UiCameraHost(ui::UI& ui) : ui_(ui) {}
+
+    bool isPlaying() const override { return ui_.isPlaying; }
+    bool followDevice() const override { return ui_.viewerFollowDeviceBool; }
+    void leaveFollowMode() override {
+        ui_.viewerFollowDeviceBool = false;
+        ui_.elements.setBackgroundImage("viewerfollowdevicebtn", "icon/freemove");
+    }
+    float zoomStick() const override { return ui_.forestModeScaleSpeed; }
+    bool panStickHeld() const override { return ui_.forestOptionJoyStickScrolling; }
+    glm::vec2 panStickPointerDown() const override {
+        return {ui_.forestScrollViewPointerDown[0], ui_.forestScrollViewPointerDown[1]};
+    }
+    // The element model holds no scroll offsets yet: the pan stick's knob is the layout's to
+    // centre until the option panel comes.
+    void panStickRecentre() override {}
+    void fieldOfViewPinched(float degrees) override {
+        if (ui_.elements.has(FovSlider)) {
+            ui_.elements.change(FovSlider, [degrees](ui::Element& e) { e.value = degrees; });
+        }
+        if (ui_.elements.has(FovSelect)) {
+            ui_.elements.change(FovSelect, [](ui::Element& e) { e.right = 6; });
+        }
+        if (ui_.elements.has(FovElement)) {
+            ui_.elements.change(FovElement, [](ui::Element& e) { e.top = 14; });
+        }
+    }
+
+private:
+    static constexpr const char* FovSlider = "viewersidebarcamerafov";
+    static constexpr const char* FovSelect = "viewersidebarfovselect";
+    static constexpr const char* FovElement = "viewersidebarfovelement";
+    ui::UI& ui_;
+};
+
+}  // namespace tervalo::app

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <glm/geometric.hpp>
+
+#include "app/app_options.hpp"
+#include "app/app_scene.hpp"
+#include "camera/euler.hpp"
+#include "link_harness.hpp"
+#include "settings/settings_store.hpp"
+
+namespace tervalo::app {
+namespace {
+
+// The composed scene: the cameras run in the frame after the interface and drive the shown
+// camera; the interface's flags choose the figure and mark a run's start and end.
+class AppCamerasTest : public ::testing::Test {
+protected:
+    AppCamerasTest()
+        : dir(std::filesystem::temp_directory_path() /
+              ("tervalo-cameras-" + std::to_string(::getpid()))),
+          scene((std::filesystem::create_directories(dir), store), clock, dir.string(), config(),
+                std::make_unique<link::testing::LoopbackNetwork>()) {}
+    ~AppCamerasTest() override {
+        scene.quit();
+        std::filesystem::remove_all(dir);
+    }
+    static link::LinkConfig config() {
+        link::LinkConfig c;
+        c.scannerAddress = "127.0.0.2";
+        c.commandPort = 9;  // nothing listens: the link stays unbound
+        c.heartbeatPort = c.pointPort = c.posePort = c.gnssPort = 0;
+        return c;
+    }
+    void setPose(float x, float y, float z, const glm::quat& q = glm::quat(1, 0, 0, 0)) {
+        link::LivePose p;
+        p.camPos_x = x, p.camPos_y = y, p.camPos_z = z;
+        p.camQua_x = q.x, p.camQua_y = q.y, p.camQua_z = q.z, p.camQua_w = q.w;
+        p.valid = true;
+        scene.pointCloud.livePose.set(p);
+    }
+
+    std::filesystem::path dir;
+    settings::MemorySettingsStore store;
+    ManualClock clock;
+    AppScene scene;
+};
+
+TEST_F(AppCamerasTest, TheShownCameraFollowsTheActiveViewCamera) {
+    scene.start();
+    // The orbit camera at start: 20 m behind the pivot at the origin.
+    EXPECT_NEAR(glm::length(scene.camera.position), 20, 1e-3);
+
+    // The scanner reports its model; a run starts: the figure takes the scanner's pose.
+    scene.ui.deviceFigure("kestra");
+    scene.ui.isPlaying = true;
+    setPose(4, 1, 2);
+    scene.frame();
+    scene::Node& figure = *scene.root.find("kestra");
+    EXPECT_EQ(scene.cameras.tpsmove.deviceObject, &figure);
+    EXPECT_TRUE(figure.active);
+    scene.frame();
+    EXPECT_EQ(figure.position, glm::vec3(4, 1, 2));
+
+    // A drag of the mouse turns the orbit; the shown camera moves with it.
+    const glm::vec3 before = scene.camera.position;
+    scene.cameras.desktop.press(camera::DesktopPointer::Button::Left, {100, 100});
+    scene.frame();
+    scene.cameras.desktop.move({240, 100});  // 20 degrees to the right
+    scene.frame();
+    EXPECT_GT(glm::distance(scene.camera.position, before), 1.0f);
+    scene.cameras.desktop.release(camera::DesktopPointer::Button::Left, {240, 100});
+
+    // First-person view in follow mode: at the scanner, looking along its forward (x) axis.
+    scene.setCameraMode(1);
+    EXPECT_EQ(scene.ui.CameraMode, 1);
+    EXPECT_TRUE(scene.ui.viewerCameraModeBool);
+    scene.ui.viewerFollowDeviceBool = true;
+    setPose(4, 1, 2, camera::fromEuler({20, 0, 0}));  // the scanner rolled about its x axis
+    scene.frame();
+    EXPECT_FALSE(figure.active);  // hidden in the first-person view during a run
+    EXPECT_EQ(scene.camera.position, glm::vec3(4, 1, 2));
+    const glm::vec3 look = glm::normalize(scene.camera.target - scene.camera.position);
+    EXPECT_NEAR(look.x, 1, 1e-3);
+    EXPECT_NEAR(camera::eulerAngles(scene.cameras.FPVcamera.rotation).z, 20, 1e-2);
+
+    // Stopping in follow mode takes the roll off the first-person view.
+    scene.ui.viewerFollowDeviceBool = false;
+    scene.ui.isPlaying = false;
+    scene.frame();
+    EXPECT_NEAR(camera::eulerAngles(scene.cameras.FPVcamera.rotation).z, 0, 1e-3);
+}
+
+TEST(AppOptions, CameraModeChoosesTheFirstCamera) {
+    const struct {
+        const char* value;
+        int mode;
+        bool ok;
+    } cases[] = {{"third", 0, true}, {"first", 1, true}, {"fpv", 0, false}, {"", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        AppOptions options;
+        const auto error = parseAppOptions({"--camera-mode", c.value}, options);
+        EXPECT_EQ(!error, c.ok);
+        EXPECT_EQ(options.cameraMode, c.mode);
+    }
+}
+
+}  // namespace
+}  // namespace tervalo::app
