@@ -3,6 +3,7 @@
 #include "common/run_name.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
+#include "ui/element_table.hpp"
 
 namespace tervalo::ui {
 
@@ -13,41 +14,8 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
 
 // The elements the controller writes and the events it handles. The layout shows them by name.
 void UI::addElements() {
-    using K = ElementKind;
-    const std::pair<const char*, K> list[] = {
-        {"playBag", K::Button},
-        {"alert", K::Container},
-        {"alertlabel", K::Label},
-        {"alertmsg", K::Label},
-        {"savefilenameinfotab", K::Container},
-        {"savefilenameinput", K::TextField},
-        {"savefilenameinfoalert", K::Container},
-        {"savefilenameinfoalertlabel", K::Label},
-        {"savefilenameinfotabconfirm", K::Button},
-        {"closesavefileinfotabbtn", K::Button},
-        {"viewersidebarsettingscustomfilename", K::Toggle},
-        {"viewersidebarsettingscontinueshot", K::Toggle},
-        {"mobilesave", K::Toggle},
-        {"savebag", K::Toggle},
-        {"resolution", K::TextField},
-        {"playtimecountelement", K::Container},
-        {"playtimecount", K::Label},
-        {"viewerfollowdevicebtn", K::Button},
-        {"topr2", K::Image},
-        {"topl1", K::Button},
-        {"viewersidebarwlanstatus", K::Label},
-        {"viewersidebarbindstatus", K::Label},
-        {"viewersdstatus", K::Image},
-        {"viewersdstorageprogressbar", K::ProgressBar},
-        {"viewermappingalertvisualelement", K::Container},
-        {"viewermappingtimecountlabel", K::Label},
-        {"viewerstatuslidarlabel", K::Label},
-        {"viewerstatuscameralabel", K::Label},
-    };
-    for (const auto& [name, kind] : list) elements.add(name, kind);
-    for (const char* hidden : {"alert", "savefilenameinfotab", "savefilenameinfoalert",
-                               "playtimecountelement", "viewermappingalertvisualelement"}) {
-        elements.at(hidden).display = false;
+    for (const ElementSpec& spec : elementTable()) {
+        elements.add(spec.name, spec.kind).display = spec.shown;
     }
     elements.at("playBag").backgroundImage = "icon/startMapping";
     elements.at("alertlabel").text = "Warning!";
