@@ -1,5 +1,7 @@
 #include "ui/element_model.hpp"
 
+#include <algorithm>
+
 #include "logging/logger.hpp"
 
 namespace tervalo::ui {
@@ -76,6 +78,53 @@ void ElementModel::setOpacity(const std::string& name, float opacity) {
     change(name, [&](Element& e) { e.opacity = opacity; });
 }
 
+void ElementModel::setValue(const std::string& name, float value) {
+    change(name, [&](Element& e) { e.value = value; });
+}
+
+void ElementModel::setChecked(const std::string& name, bool checked) {
+    change(name, [&](Element& e) { e.checked = checked; });
+}
+
+void ElementModel::setLeft(const std::string& name, float percent) {
+    change(name, [&](Element& e) { e.left = percent; });
+}
+
+void ElementModel::setTop(const std::string& name, float percent) {
+    change(name, [&](Element& e) { e.top = percent; });
+}
+
+void ElementModel::setRight(const std::string& name, float percent) {
+    change(name, [&](Element& e) { e.right = percent; });
+}
+
+void ElementModel::setBottom(const std::string& name, float percent) {
+    change(name, [&](Element& e) { e.bottom = percent; });
+}
+
+void ElementModel::toggleClass(const std::string& name, const std::string& styleClass) {
+    change(name, [&](Element& e) {
+        const auto it = std::find(e.classes.begin(), e.classes.end(), styleClass);
+        if (it == e.classes.end()) {
+            e.classes.push_back(styleClass);
+        } else {
+            e.classes.erase(it);
+        }
+    });
+}
+
+void ElementModel::removeClass(const std::string& name, const std::string& styleClass) {
+    if (!hasClass(name, styleClass)) return;
+    change(name, [&](Element& e) {
+        e.classes.erase(std::find(e.classes.begin(), e.classes.end(), styleClass));
+    });
+}
+
+bool ElementModel::hasClass(const std::string& name, const std::string& styleClass) const {
+    const Element* e = find(name);
+    return e && std::find(e->classes.begin(), e->classes.end(), styleClass) != e->classes.end();
+}
+
 void ElementModel::on(const std::string& name, ElementEvent event, Handler handler) {
     handlers_[{name, event}].push_back(std::move(handler));
 }
@@ -101,6 +150,11 @@ void ElementModel::userValue(const std::string& name, float value) {
 void ElementModel::userChecked(const std::string& name, bool checked) {
     change(name, [&](Element& e) { e.checked = checked; });
     raise(name, ElementEvent::ValueChange);
+}
+
+void ElementModel::userItem(const std::string& name, int index) {
+    change(name, [&](Element& e) { e.activeItem = index; });
+    raise(name, ElementEvent::ItemClick);
 }
 
 }  // namespace tervalo::ui
