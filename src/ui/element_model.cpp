@@ -36,6 +36,12 @@ std::vector<std::string> ElementModel::names() const {
     return out;
 }
 
+bool ElementModel::unchanged(const std::string& name,
+                             const std::function<bool(const Element&)>& same) const {
+    const Element* e = find(name);
+    return e && same(*e);
+}
+
 void ElementModel::changed(Element& e) {
     ++e.revision;
     for (const Observer& o : observers_) o(e);
@@ -48,10 +54,16 @@ void ElementModel::change(const std::string& name, const std::function<void(Elem
 }
 
 void ElementModel::setText(const std::string& name, const std::string& text) {
+    if (unchanged(name, [&](const Element& e) { return e.text == text; })) return;
     change(name, [&](Element& e) { e.text = text; });
 }
 
 void ElementModel::setDisplay(const std::string& name, bool shown, float delaySeconds) {
+    if (unchanged(name, [&](const Element& e) {
+            return e.display == shown && e.transitionDelay == delaySeconds;
+        })) {
+        return;
+    }
     change(name, [&](Element& e) {
         e.display = shown;
         e.transitionDelay = delaySeconds;
@@ -59,46 +71,57 @@ void ElementModel::setDisplay(const std::string& name, bool shown, float delaySe
 }
 
 void ElementModel::setBackgroundImage(const std::string& name, const std::string& key) {
+    if (unchanged(name, [&](const Element& e) { return e.backgroundImage == key; })) return;
     change(name, [&](Element& e) { e.backgroundImage = key; });
 }
 
 void ElementModel::setEnabled(const std::string& name, bool enabled) {
+    if (unchanged(name, [&](const Element& e) { return e.enabled == enabled; })) return;
     change(name, [&](Element& e) { e.enabled = enabled; });
 }
 
 void ElementModel::setReadOnly(const std::string& name, bool readOnly) {
+    if (unchanged(name, [&](const Element& e) { return e.readOnly == readOnly; })) return;
     change(name, [&](Element& e) { e.readOnly = readOnly; });
 }
 
 void ElementModel::setColour(const std::string& name, uint32_t rgba) {
+    if (unchanged(name, [&](const Element& e) { return e.colour == rgba; })) return;
     change(name, [&](Element& e) { e.colour = rgba; });
 }
 
 void ElementModel::setOpacity(const std::string& name, float opacity) {
+    if (unchanged(name, [&](const Element& e) { return e.opacity == opacity; })) return;
     change(name, [&](Element& e) { e.opacity = opacity; });
 }
 
 void ElementModel::setValue(const std::string& name, float value) {
+    if (unchanged(name, [&](const Element& e) { return e.value == value; })) return;
     change(name, [&](Element& e) { e.value = value; });
 }
 
 void ElementModel::setChecked(const std::string& name, bool checked) {
+    if (unchanged(name, [&](const Element& e) { return e.checked == checked; })) return;
     change(name, [&](Element& e) { e.checked = checked; });
 }
 
 void ElementModel::setLeft(const std::string& name, float percent) {
+    if (unchanged(name, [&](const Element& e) { return e.left == percent; })) return;
     change(name, [&](Element& e) { e.left = percent; });
 }
 
 void ElementModel::setTop(const std::string& name, float percent) {
+    if (unchanged(name, [&](const Element& e) { return e.top == percent; })) return;
     change(name, [&](Element& e) { e.top = percent; });
 }
 
 void ElementModel::setRight(const std::string& name, float percent) {
+    if (unchanged(name, [&](const Element& e) { return e.right == percent; })) return;
     change(name, [&](Element& e) { e.right = percent; });
 }
 
 void ElementModel::setBottom(const std::string& name, float percent) {
+    if (unchanged(name, [&](const Element& e) { return e.bottom == percent; })) return;
     change(name, [&](Element& e) { e.bottom = percent; });
 }
 

@@ -80,7 +80,9 @@ public:
     const Element* find(const std::string& name) const;
     std::vector<std::string> names() const;
 
-    // Changes an element and tells the observers.
+    // Changes an element and tells the observers. The setters below write only a value that
+    // differs, so a frame that writes what is already shown raises no change (and a display
+    // change with a delay is not restarted by the same write).
     void change(const std::string& name, const std::function<void(Element&)>& edit);
     void setText(const std::string& name, const std::string& text);
     void setDisplay(const std::string& name, bool shown, float delaySeconds = 0);
@@ -117,6 +119,7 @@ public:
 
 private:
     void changed(Element& e);
+    bool unchanged(const std::string& name, const std::function<bool(const Element&)>& same) const;
 
     std::map<std::string, Element> elements_;
     std::map<std::pair<std::string, ElementEvent>, std::vector<Handler>> handlers_;

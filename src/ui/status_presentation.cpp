@@ -93,6 +93,9 @@ void UI::presentStatus() {
         elements.setText("wlanstatus", tr("Disconnected", "已断开"));
         elements.setColour("wlanstatus", Red);
     }
+    // The mesh network's SSID and password rows only while bound.
+    elements.setDisplay("viewersidebarmeshwifissidvisualelement", bound);
+    elements.setDisplay("viewersidebarmeshwifipwdvisualelement", bound);
     // 4. Point counter: the live points and those of a loaded saved run.
     elements.setText(
         "pointCount",

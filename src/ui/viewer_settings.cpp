@@ -51,8 +51,7 @@ void UI::addViewerSettingHandlers() {
     changed("alpha", [this] {
         alphaSlider = elements.at("alpha").value;
         try {
-            if (pointCloud) pointCloud->returnAlpha(alphaSlider);
-            settings_.setFloat("Alpha", alphaSlider);
+            if (pointCloud) pointCloud->returnAlpha(alphaSlider);  // stores "Alpha" too
         } catch (const std::exception& e) {
             logging::error(std::string("[UIErr] returnAlpha Error : ") + e.what());
         }

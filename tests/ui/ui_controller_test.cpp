@@ -29,6 +29,21 @@ TEST(ElementTable, NamesAreUniqueAndEveryTextAndHandlerTargetsOne) {
     EXPECT_EQ(ui.elements.names().size(), names.size());
 }
 
+TEST(ElementModel, WritingWhatIsShownRaisesNoChange) {
+    ElementModel m;
+    m.add("alert", ElementKind::Container);
+    int changes = 0;
+    m.observe([&](const Element&) { ++changes; });
+    m.setDisplay("alert", false, 2);
+    m.setDisplay("alert", false, 2);  // a per-frame rewrite does not restart the hide delay
+    m.setText("alert", "a");
+    m.setText("alert", "a");
+    EXPECT_EQ(changes, 2);
+    m.setDisplay("alert", true);
+    m.setDisplay("alert", false, 2);
+    EXPECT_EQ(changes, 4);
+}
+
 TEST_F(UiTest, LanguageSwitchFixedTextsAtOnceDynamicTextsNextFrameMessagesKeepTheirs) {
     ready();
     frame();
