@@ -29,6 +29,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     driver.addUpdate([this] { ui.Update(); });
     driver.addUpdate([this] { updateCameras(); });
     driver.addAfterFrame([this] { cameras.afterFrame(camera); });
+    driver.addAfterFrame([this] { ui.LateUpdate(); });
 }
 
 AppScene::~AppScene() {
