@@ -25,6 +25,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
     ui.clock = &clock_;
+    ui.cameras = &viewerCameras;
     driver.addUpdate([this] { pointCloud.Update(); });
     driver.addUpdate([this] { ui.Update(); });
     driver.addUpdate([this] { updateCameras(); });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/frame_driver.hpp"
+#include "app/ui_viewer_cameras.hpp"
 #include "app/ui_camera_host.hpp"
 #include "camera/view_cameras.hpp"
 #include "common/clock.hpp"
@@ -42,6 +43,8 @@ public:
     UiCameraHost cameraHost{ui};
     // The orbit and first-person cameras; `camera` shows the active one.
     camera::ViewCameras cameras{{cameraHost, pointCloud.livePose, pointCloud.extent, root}};
+    // The interface controller's calls into them.
+    UiViewerCameras viewerCameras{cameras};
     FrameDriver driver{mainThread};
 
     // The live view's camera mode (0 third-person, 1 first-person): the interface's flags and

@@ -207,14 +207,8 @@ public:
     int viewerSideBarDownSampleValue = 10;
     std::string viewerSideBArOffLineString = "0";
     bool viewerFollowDeviceBool = false;
-    // The live view's camera mode: 0 third-person, 1 first-person, 2 forest mode; the
-    // first-person view is chosen, and was chosen for the live view (kept across a review).
-    int CameraMode = 0;
-    bool viewerCameraModeBool = false;
-    bool viewerLateCameraModeBool = false;
-    // The option panel's sticks: the zoom stick's value (5 at rest), the pan stick held and
-    // where the pointer went down on it (pixels, origin bottom left).
-    float forestModeScaleSpeed = 5;
+    // The option panel's pan stick: held, and where the pointer went down on it (pixels, origin
+    // bottom left). The zoom stick's value (5 at rest) is forestModeScaleSpeed.
     bool forestOptionJoyStickScrolling = false;
     std::array<float, 2> forestScrollViewPointerDown{0, 0};
     bool forestToggleWhenMapping = false;
@@ -294,7 +288,9 @@ public:
     // What the start-up asked of the platform, in order (logged no-ops on the desktop).
     std::vector<std::string> requestedPermissions;
 
-    // Viewer settings.
+    // Viewer settings. The live view's camera mode: 0 third-person, 1 first-person, 2 forest
+    // mode; the first-person view is chosen, and was chosen for the live view (kept across a
+    // review).
     int CameraMode = 0;
     bool viewerCameraModeBool = false, viewerLateCameraModeBool = false;
     bool viewerLateFollowDeviceBool = false;
