@@ -14,8 +14,8 @@ std::string cliUsage() {
            "                              the runs on the scanner\n"
            "  scan-mode normal|outdoor|degenerate\n"
            "  rtk get [--show-passwords] | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n"
-           "  export RUN --format ply|las [--las-version 1.2|1.4] [--out FILE] [--path "
-           "ply|csv|none]\n"
+           "  export RUN --format ply|las [--las-version 1.2|1.4] [--out FILE]\n"
+           "         [--path ply|csv|none]\n"
            "      writes a recorded run as PLY or LAS (default 1.2) in the scanner's z-up frame,\n"
            "      its path beside it (FILE-path.ply with PLY, FILE-path.csv with LAS); prints\n"
            "      the export as JSON; needs no scanner\n"
@@ -84,10 +84,10 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
         }
     }
     if (out.help) return std::nullopt;
-    static const char* const Commands[] = {"record",    "status", "album",
-                                           "scan-mode", "rtk",    "export"};
+    static const char* const Commands[] = {"record", "status", "album", "scan-mode", "rtk"};
     bool known = false;
     for (const char* c : Commands) known = known || out.command == c;
+    known = known || out.command == "export";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
     if (out.command != "record" && (out.resolution || !out.name.empty())) {
         return "--resolution and --name go with record";
