@@ -1,6 +1,7 @@
 #include "files/export_formats.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -58,8 +59,11 @@ inline uint16_t wide(uint8_t v) { return static_cast<uint16_t>(v * 257); }
 
 constexpr double PerMetre = 1000.0;  // 1 / LasScale
 
+// Rounds to the nearest millimetre (halves away from zero) without a call into the maths
+// library. The caller has checked that the value fits.
 inline int32_t lasInteger(float v, double offset) {
-    return static_cast<int32_t>(std::lrint((static_cast<double>(v) - offset) * PerMetre));
+    const double mm = (static_cast<double>(v) - offset) * PerMetre;
+    return static_cast<int32_t>(mm >= 0 ? mm + 0.5 : mm - 0.5);
 }
 
 void appendFloat(std::string& out, float v) {
@@ -222,35 +226,57 @@ std::string lasHeader(const LasLayout& layout, const PointExtent& extent,
     return h;
 }
 
-size_t convertToLas(const LasLayout& layout, const std::byte* records, size_t count,
-                    std::byte* out) {
-    const bool v14 = layout.minorVersion == 4;
-    const size_t length = layout.recordLength;
-    // Return 1 of 1, unclassified, no scan angle, source 0, GPS time 0 (format 7).
-    std::byte blank[36] = {};
-    blank[14] = std::byte{v14 ? uint8_t{0x11} : uint8_t{0x09}};
-    const size_t rgbAt = v14 ? 30 : 20;
+namespace {
+
+// One LAS point format at a time, so that every copy has a length the compiler knows.
+template <bool V14>
+size_t convertToLasAs(const LasLayout& layout, const std::byte* records, size_t count,
+                      std::byte* out) {
+    constexpr size_t Length = V14 ? 36 : 26;
+    constexpr size_t RgbAt = V14 ? 30 : 20;
+    // Return 1 of 1, unclassified, no scan angle, source 0, GPS time 0 (format 7). A constant
+    // in memory: one built on the stack would be stored again in every round and read back
+    // before those stores complete.
+    static constexpr std::array<std::byte, Length> Blank = [] {
+        std::array<std::byte, Length> blank{};
+        blank[14] = std::byte{V14 ? uint8_t{0x11} : uint8_t{0x09}};
+        return blank;
+    }();
     size_t written = 0;
     for (size_t i = 0; i < count; ++i) {
         const std::byte* record = records + i * PointRecordSize;
         const ScannerXyz p = scannerXyz(record);
-        std::byte* point = out + written * length;
-        std::memcpy(point, blank, length);
+        std::byte* point = out + written * Length;
+        std::memcpy(point, Blank.data(), Length);
+        // Each field is stored on its own: gathering them in a small array first makes the
+        // copy's wide load wait on several narrow stores, which costs more than the conversion.
         if (p.finite) {
-            const int32_t xyz[3] = {lasInteger(p.x, layout.offsetX),
-                                    lasInteger(p.y, layout.offsetY),
-                                    lasInteger(p.z, layout.offsetZ)};
-            std::memcpy(point, xyz, 12);
+            const int32_t x = lasInteger(p.x, layout.offsetX);
+            const int32_t y = lasInteger(p.y, layout.offsetY);
+            const int32_t z = lasInteger(p.z, layout.offsetZ);
+            std::memcpy(point, &x, 4);
+            std::memcpy(point + 4, &y, 4);
+            std::memcpy(point + 8, &z, 4);
         }
-        uint8_t colour[4];
-        std::memcpy(colour, record + RecordColour, 4);
-        const uint16_t intensity = wide(colour[3]);
-        const uint16_t rgb[3] = {wide(colour[0]), wide(colour[1]), wide(colour[2])};
+        uint32_t colour;
+        std::memcpy(&colour, record + RecordColour, 4);
+        const uint16_t red = wide(uint8_t(colour)), green = wide(uint8_t(colour >> 8));
+        const uint16_t blue = wide(uint8_t(colour >> 16)), intensity = wide(uint8_t(colour >> 24));
         std::memcpy(point + 12, &intensity, 2);
-        std::memcpy(point + rgbAt, rgb, 6);
+        std::memcpy(point + RgbAt, &red, 2);
+        std::memcpy(point + RgbAt + 2, &green, 2);
+        std::memcpy(point + RgbAt + 4, &blue, 2);
         written += p.finite;
     }
     return written;
+}
+
+}  // namespace
+
+size_t convertToLas(const LasLayout& layout, const std::byte* records, size_t count,
+                    std::byte* out) {
+    return layout.minorVersion == 4 ? convertToLasAs<true>(layout, records, count, out)
+                                    : convertToLasAs<false>(layout, records, count, out);
 }
 
 std::string pathPly(std::string_view runName, std::string_view appVersion, const std::byte* records,

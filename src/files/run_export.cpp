@@ -26,8 +26,7 @@ namespace {
 
 namespace fmt = exportformat;
 
-// Records per chunk: big enough that a write moves megabytes, small enough that a few chunks
-// per thread stay in the caches and the memory use stays at tens of megabytes.
+// Records per chunk: a write moves megabytes, and the memory use stays at tens of megabytes.
 constexpr size_t ChunkRecords = 64 * 1024;
 constexpr size_t MaxPathFileBytes = size_t{1} << 30;
 
@@ -82,6 +81,15 @@ public:
         temporary_ = name;
         ::fchmod(fd_, 0644);
         return std::nullopt;
+    }
+    // Sets aside room for the whole file at once: a full disk fails here, before any work, and
+    // the writes that follow need not find blocks one page at a time. A file system that
+    // cannot set room aside finds it as the writes go.
+    std::optional<std::string> reserve(uint64_t bytes) {
+        if (bytes == 0) return std::nullopt;
+        if (::fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0) return std::nullopt;
+        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return std::nullopt;
+        return "cannot write " + final_ + ": " + errorText(errno);
     }
     std::optional<std::string> write(const void* data, size_t bytes) {
         const auto* p = static_cast<const std::byte*>(data);
@@ -320,10 +328,13 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     const std::string header =
         las ? fmt::lasHeader(layout, extent, r.appVersion, date.day, date.year)
             : fmt::plyHeader(r.runName, r.appVersion, extent.finite);
+    const size_t pointBytes = las ? layout.recordLength : fmt::PlyVertexSize;
+    if (auto reserveError = out.reserve(header.size() + extent.finite * pointBytes)) {
+        return fail(*reserveError);
+    }
     if (auto writeError = out.write(header)) return fail(*writeError);
 
     // Second pass: convert and write, in record order.
-    const size_t pointBytes = las ? layout.recordLength : fmt::PlyVertexSize;
     ExportProgress done{0, extent.finite};
     bool cancelled = false;
     error = forEachChunk(
