@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -315,6 +316,10 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     const bool las = r.format == ExportFormat::Las;
     const fmt::LasLayout layout = fmt::lasLayout(r.lasMinorVersion, extent);
     if (las) {
+        if (r.lasMinorVersion == 2 && extent.finite > UINT32_MAX) {
+            return fail("LAS 1.2 holds at most 4294967295 points, the run has " +
+                        std::to_string(extent.finite) + "; LAS 1.4 holds them");
+        }
         if (auto problem = fmt::lasRangeProblem(extent)) return fail(*problem);
         result.bounds = fmt::lasBounds(layout, extent);
     } else if (extent.finite > 0) {
@@ -393,7 +398,16 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
     out.format = format;
     out.lasMinorVersion = lasMinorVersion;
     const bool las = format == ExportFormat::Las;
-    out.outFile = outFile.empty() ? out.runName + (las ? ".las" : ".ply") : std::string(outFile);
+    // A folder (an existing one, or a name ending in "/") gets the run's name inside it.
+    const std::string ownName = out.runName + (las ? ".las" : ".ply");
+    std::error_code ignored;
+    if (outFile.empty()) {
+        out.outFile = ownName;
+    } else if (outFile.back() == '/' || std::filesystem::is_directory(outFile, ignored)) {
+        out.outFile = (std::filesystem::path(outFile) / ownName).string();
+    } else {
+        out.outFile = std::string(outFile);
+    }
     out.pathExport = pathExport.value_or(las ? PathExport::Csv : PathExport::PlyPolyline);
     out.pathOutFile.clear();
     if (out.pathExport != PathExport::None) {

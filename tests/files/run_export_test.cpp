@@ -432,6 +432,14 @@ TEST(RunExportRequest, NamesTheFilesAfterTheRun) {
               std::nullopt);
     EXPECT_EQ(r.outFile, "out/scan.v2.ply");
     EXPECT_EQ(r.pathOutFile, "");
+    // A folder gets the run's own name inside it.
+    const std::string folder = fs::temp_directory_path().string();
+    for (const std::string& out : {folder, std::string("exports/")}) {
+        ASSERT_EQ(exportRequestFor("/data", "MT1", ExportFormat::Ply, 2, out, std::nullopt, r),
+                  std::nullopt);
+        EXPECT_EQ(r.outFile, (fs::path(out) / "MT1.ply").string());
+        EXPECT_EQ(r.pathOutFile, (fs::path(out) / "MT1-path.ply").string());
+    }
     EXPECT_EQ(exportRequestFor("/data", "../etc", ExportFormat::Ply, 2, "", std::nullopt, r),
               "bad run name: the name holds a / or \\");
 }
