@@ -30,8 +30,11 @@ void drawBar(const files::ExportProgress& p, double seconds) {
     for (int i = 0; i < Width; ++i) bar[i] = i < filled ? '#' : '.';
     bar[Width] = '\0';
     const double rate = seconds > 0 ? p.pointsWritten / seconds / 1e6 : 0.0;
-    std::fprintf(stderr, "\r[%s] %3d%%  %.1f / %.1f M points  %.0f M points/s ", bar,
-                 static_cast<int>(share * 100), p.pointsWritten / 1e6, p.pointsTotal / 1e6, rate);
+    // Once every point is out, the file is synced to the storage before it takes its name.
+    const char* after = p.pointsWritten == p.pointsTotal ? " syncing to the storage" : "";
+    std::fprintf(stderr, "\r[%s] %3d%%  %.1f / %.1f M points  %.0f M points/s%s ", bar,
+                 static_cast<int>(share * 100), p.pointsWritten / 1e6, p.pointsTotal / 1e6, rate,
+                 after);
     std::fflush(stderr);
 }
 
