@@ -24,16 +24,16 @@ double secondsSince(Steady::time_point start) {
 void drawBar(const files::ExportProgress& p, double seconds) {
     constexpr int Width = 30;
     const double share =
-        p.pointsTotal == 0 ? 1.0 : static_cast<double>(p.pointsWritten) / p.pointsTotal;
+        p.recordsTotal == 0 ? 1.0 : static_cast<double>(p.recordsDone) / p.recordsTotal;
     const int filled = static_cast<int>(share * Width);
     char bar[Width + 1];
     for (int i = 0; i < Width; ++i) bar[i] = i < filled ? '#' : '.';
     bar[Width] = '\0';
-    const double rate = seconds > 0 ? p.pointsWritten / seconds / 1e6 : 0.0;
+    const double rate = seconds > 0 ? p.recordsDone / seconds / 1e6 : 0.0;
     // Once every point is out, the file is synced to the storage before it takes its name.
-    const char* after = p.pointsWritten == p.pointsTotal ? " syncing to the storage" : "";
+    const char* after = p.recordsDone == p.recordsTotal ? " syncing to the storage" : "";
     std::fprintf(stderr, "\r[%s] %3d%%  %.1f / %.1f M points  %.0f M points/s%s ", bar,
-                 static_cast<int>(share * 100), p.pointsWritten / 1e6, p.pointsTotal / 1e6, rate,
+                 static_cast<int>(share * 100), p.recordsDone / 1e6, p.recordsTotal / 1e6, rate,
                  after);
     std::fflush(stderr);
 }
@@ -98,7 +98,7 @@ int exportCommand(const std::string& dataDir, const CliOptions& o,
     const files::ExportResult result = files::exportRun(request, [&](const auto& p) {
         if (interrupted) return false;
         if (terminal && (Steady::now() - drawn > std::chrono::milliseconds(100) ||
-                         p.pointsWritten == p.pointsTotal)) {
+                         p.recordsDone == p.recordsTotal)) {
             drawBar(p, secondsSince(start));
             drawn = Steady::now();
             barShown = true;

@@ -101,13 +101,16 @@ PointExtent scanExtent(const std::byte* records, size_t count) {
     return {finite, minX, minY, minZ, maxX, maxY, maxZ};
 }
 
-std::string plyHeader(std::string_view runName, std::string_view appVersion, uint64_t vertices) {
+std::string plyHeader(std::string_view runName, std::string_view appVersion, uint64_t vertices,
+                      size_t size) {
     std::string header =
         "ply\n"
         "format binary_little_endian 1.0\n";
     header += "comment run " + std::string(runName) + "\n";
     header += "comment exported by tervalo " + std::string(appVersion) + "\n";
-    header += "comment frame: the scanner's, right-handed, z up, metres\n";
+    header += "comment frame: the scanner's, right-handed, z up, metres";
+    const size_t padAt = header.size();
+    header += "\n";
     header += "element vertex " + std::to_string(vertices) + "\n";
     header +=
         "property float x\n"
@@ -118,6 +121,7 @@ std::string plyHeader(std::string_view runName, std::string_view appVersion, uin
         "property uchar blue\n"
         "property uchar intensity\n"
         "end_header\n";
+    if (size > header.size()) header.insert(padAt, size - header.size(), ' ');
     return header;
 }
 

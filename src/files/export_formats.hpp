@@ -22,7 +22,10 @@ PointExtent scanExtent(const std::byte* records, size_t count);
 
 // PLY: x, y, z as floats, then red, green, blue and the fourth colour byte as intensity.
 inline constexpr size_t PlyVertexSize = 16;
-std::string plyHeader(std::string_view runName, std::string_view appVersion, uint64_t vertices);
+// With `size` larger than the header, its frame comment is padded with spaces to that size, so
+// that a header for fewer vertices fits the room of one written for more.
+std::string plyHeader(std::string_view runName, std::string_view appVersion, uint64_t vertices,
+                      size_t size = 0);
 // Writes the vertices of the finite records of `records`; returns how many were written.
 size_t convertToPly(const std::byte* records, size_t count, std::byte* out);
 

@@ -106,6 +106,14 @@ public:
     std::optional<std::string> write(std::string_view text) {
         return write(text.data(), text.size());
     }
+    // Writes `start` over the file's first bytes and cuts the file to `size` bytes.
+    std::optional<std::string> rewrite(std::string_view start, uint64_t size) {
+        if (::pwrite(fd_, start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()) ||
+            ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+            return "cannot write " + final_ + ": " + errorText(errno);
+        }
+        return std::nullopt;
+    }
     // Closes the file (after syncing it, when asked to) so that every error of a delayed write
     // shows before the file takes its name.
     std::optional<std::string> finish(bool sync) {
@@ -148,6 +156,7 @@ private:
 struct Slot {
     std::vector<std::byte> out;
     size_t outBytes = 0;
+    size_t records = 0;
     fmt::PointExtent extent;
     std::optional<std::string> error;
 };
@@ -298,61 +307,71 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     result.records = pointRecordCount(input.size());
     const unsigned workers = workerCount(r.threads);
 
-    // First pass: how many points are finite and where they lie, for the header.
-    fmt::PointExtent extent;
-    auto error = forEachChunk(
-        input, result.records, workers,
-        [](const std::byte* records, size_t n, Slot& slot) {
-            slot.extent = fmt::scanExtent(records, n);
-        },
-        [&](Slot& slot) -> std::optional<std::string> {
-            extent.add(slot.extent);
-            return std::nullopt;
-        });
-    if (error) return fail("cannot read the points of run " + r.runName + ": " + *error);
-    result.points = extent.finite;
-    result.skipped = result.records - extent.finite;
-
     const bool las = r.format == ExportFormat::Las;
-    const fmt::LasLayout layout = fmt::lasLayout(r.lasMinorVersion, extent);
+    const auto readFailure = [&](const std::string& error) {
+        return fail("cannot read the points of run " + r.runName + ": " + error);
+    };
+
+    // LAS needs the count and the minimum corner before the first point: a first pass finds
+    // them. PLY goes in one pass under a header for every record, corrected at the end when
+    // some were left out.
+    fmt::PointExtent extent;
     if (las) {
+        auto error = forEachChunk(
+            input, result.records, workers,
+            [](const std::byte* records, size_t n, Slot& slot) {
+                slot.extent = fmt::scanExtent(records, n);
+            },
+            [&](Slot& slot) -> std::optional<std::string> {
+                extent.add(slot.extent);
+                return std::nullopt;
+            });
+        if (error) return readFailure(*error);
         if (r.lasMinorVersion == 2 && extent.finite > UINT32_MAX) {
             return fail("LAS 1.2 holds at most 4294967295 points, the run has " +
                         std::to_string(extent.finite) + "; LAS 1.4 holds them");
         }
         if (auto problem = fmt::lasRangeProblem(extent)) return fail(*problem);
-        result.bounds = fmt::lasBounds(layout, extent);
-    } else if (extent.finite > 0) {
-        result.bounds = {extent.minX, extent.minY, extent.minZ,
-                         extent.maxX, extent.maxY, extent.maxZ};
     }
+    const fmt::LasLayout layout = fmt::lasLayout(r.lasMinorVersion, extent);
 
     PendingFile out(r.outFile);
     if (auto createError = out.create()) return fail(*createError);
     const CreationDate date = creationDate(r.createdUnixMs);
+    const uint64_t planned = las ? extent.finite : result.records;
     const std::string header =
         las ? fmt::lasHeader(layout, extent, r.appVersion, date.day, date.year)
-            : fmt::plyHeader(r.runName, r.appVersion, extent.finite);
+            : fmt::plyHeader(r.runName, r.appVersion, planned);
     const size_t pointBytes = las ? layout.recordLength : fmt::PlyVertexSize;
-    if (auto reserveError = out.reserve(header.size() + extent.finite * pointBytes)) {
+    if (auto reserveError = out.reserve(header.size() + planned * pointBytes)) {
         return fail(*reserveError);
     }
     if (auto writeError = out.write(header)) return fail(*writeError);
 
-    // Second pass: convert and write, in record order.
-    ExportProgress done{0, extent.finite};
+    // Convert and write, in record order.
+    ExportProgress done{0, result.records};
+    uint64_t written = 0;
+    fmt::PointExtent plyExtent;
     bool cancelled = false;
-    error = forEachChunk(
+    auto error = forEachChunk(
         input, result.records, workers,
         [&](const std::byte* records, size_t n, Slot& slot) {
             slot.out.resize(ChunkRecords * pointBytes);
-            const size_t written = las ? fmt::convertToLas(layout, records, n, slot.out.data())
-                                       : fmt::convertToPly(records, n, slot.out.data());
-            slot.outBytes = written * pointBytes;
+            size_t points;
+            if (las) {
+                points = fmt::convertToLas(layout, records, n, slot.out.data());
+            } else {
+                points = fmt::convertToPly(records, n, slot.out.data());
+                slot.extent = fmt::scanExtent(records, n);  // the records are in the cache now
+            }
+            slot.outBytes = points * pointBytes;
+            slot.records = n;
         },
         [&](Slot& slot) -> std::optional<std::string> {
             if (auto writeError = out.write(slot.out.data(), slot.outBytes)) return writeError;
-            done.pointsWritten += slot.outBytes / pointBytes;
+            written += slot.outBytes / pointBytes;
+            plyExtent.add(slot.extent);
+            done.recordsDone += slot.records;
             if (progress && !progress(done)) {
                 cancelled = true;
                 return "the export was cancelled";
@@ -361,13 +380,29 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
         });
     if (error) {
         if (cancelled) return fail(*error);
-        // A read error names the run; a write error names the export already.
-        return fail(error->rfind("cannot ", 0) == 0
-                        ? *error
-                        : "cannot read the points of run " + r.runName + ": " + *error);
+        // A write error names the export already.
+        return error->rfind("cannot ", 0) == 0 ? fail(*error) : readFailure(*error);
     }
-    if (done.pointsWritten != extent.finite) {
+    if (!las) {
+        extent = plyExtent;
+        if (written != planned) {
+            const std::string exact =
+                fmt::plyHeader(r.runName, r.appVersion, written, header.size());
+            if (auto rewriteError = out.rewrite(exact, header.size() + written * pointBytes)) {
+                return fail(*rewriteError);
+            }
+        }
+    }
+    if (written != extent.finite) {
         return fail("the points of run " + r.runName + " changed while they were exported");
+    }
+    result.points = extent.finite;
+    result.skipped = result.records - extent.finite;
+    if (las) {
+        result.bounds = fmt::lasBounds(layout, extent);
+    } else if (extent.finite > 0) {
+        result.bounds = {extent.minX, extent.minY, extent.minZ,
+                         extent.maxX, extent.maxY, extent.maxZ};
     }
     if (auto finishError = out.finish(r.syncToStorage)) return fail(*finishError);
     PendingFile pathFile(r.pathOutFile);

@@ -36,8 +36,8 @@ struct ExportRequest {
 };
 
 struct ExportProgress {
-    uint64_t pointsWritten = 0;
-    uint64_t pointsTotal = 0;  // the run's records with finite coordinates
+    uint64_t recordsDone = 0;   // point records converted and written
+    uint64_t recordsTotal = 0;  // the run's point records
 };
 // Called on the calling thread as the points go out; returning false cancels the export.
 using ExportProgressCallback = std::function<bool(const ExportProgress&)>;

@@ -200,13 +200,13 @@ TEST_F(RunExportTest, EveryFormatGivesBackThePointsTheirColoursAndExactHeaders) 
             r.threads = c.threads;
             uint64_t lastProgress = 0;
             const ExportResult result = exportRun(r, [&](const ExportProgress& p) {
-                EXPECT_GT(p.pointsWritten, lastProgress);
-                EXPECT_EQ(p.pointsTotal, kept.size());
-                lastProgress = p.pointsWritten;
+                EXPECT_GT(p.recordsDone, lastProgress);
+                EXPECT_EQ(p.recordsTotal, c.records.size());
+                lastProgress = p.recordsDone;
                 return true;
             });
             ASSERT_EQ(result.error, std::nullopt) << *result.error;
-            EXPECT_EQ(lastProgress, kept.size());
+            EXPECT_EQ(lastProgress, c.records.size());
             EXPECT_EQ(result.records, c.records.size());
             EXPECT_EQ(result.points, kept.size());
             EXPECT_EQ(result.skipped, c.skipped);
