@@ -161,9 +161,9 @@ struct Slot {
     std::optional<std::string> error;
 };
 
-// Runs `produce(chunk, input, slot)` for every chunk on `workers` threads and
-// `consume(chunk, slot)` on the calling thread in chunk order, each chunk's records read into
-// `input` first. Chunk c goes to worker c % workers and slot c % slots, so each slot belongs to
+// Reads the records in chunks on `workers` threads, each chunk into its worker's buffer, and
+// runs `produce(records, count, slot)` there; then `consume(slot)` on the calling thread, in
+// chunk order. Chunk c goes to worker c % workers and slot c % slots, so each slot belongs to
 // one worker, which refills it once the caller has consumed it. Stops at the first error.
 template <class Produce, class Consume>
 std::optional<std::string> forEachChunk(const InputFile& input, uint64_t records, unsigned workers,
