@@ -20,6 +20,7 @@ enum Exit : int {
     StartRefused = 4,
     NoPoints = 5,
     DataFolderInUse = 6,
+    ExportFailed = 7,  // the run could not be exported (the reason on stderr)
 };
 
 struct CliOptions {
@@ -33,6 +34,10 @@ struct CliOptions {
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
     bool showPasswords = false;
+    std::string format;      // export: ply or las
+    std::string lasVersion;  // export: 1.2 or 1.4
+    std::string out;         // export: the file to write
+    std::string pathExport;  // export: ply, csv or none
     bool help = false;
 };
 
@@ -65,6 +70,9 @@ int status(Session& session, const CliOptions& options);
 int album(Session& session, const CliOptions& options);
 int scanMode(Session& session, const CliOptions& options);
 int rtk(Session& session, const CliOptions& options);
+// Exports a recorded run from the data folder; needs no scanner. Stops on `interrupted`.
+int exportCommand(const std::string& dataDir, const CliOptions& options,
+                  const std::atomic<bool>& interrupted);
 
 // A JSON string literal of a text (UTF-8 passed through, control characters escaped).
 std::string jsonString(const std::string& text);

@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
         options.dataDir.empty()
             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
             : QFileInfo(QString::fromStdString(options.dataDir)).absoluteFilePath();
+    // An export only reads the run's files, so it runs beside the app (no lock, no scanner).
+    if (options.command == "export") {
+        return cli::exportCommand(dataDir.toStdString(), options, interrupted);
+    }
     if (!QDir().mkpath(dataDir)) {
         std::cerr << "tervalo-cli: cannot create the data folder " << dataDir.toStdString() << "\n";
         return cli::Usage;

@@ -14,12 +14,18 @@ std::string cliUsage() {
            "                              the runs on the scanner\n"
            "  scan-mode normal|outdoor|degenerate\n"
            "  rtk get [--show-passwords] | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n"
+           "  export RUN --format ply|las [--las-version 1.2|1.4] [--out FILE]\n"
+           "         [--path ply|csv|none]\n"
+           "      writes a recorded run as PLY or LAS (default 1.2) in the scanner's z-up frame,\n"
+           "      its path beside it (FILE-path.ply with PLY, FILE-path.csv with LAS); prints\n"
+           "      the export as JSON; needs no scanner\n"
            "options of every command:\n"
            "  --scanner ADDR   the scanner's address (default: the stored setting)\n"
            "  --port-offset N  added to every port\n"
            "  --data-dir DIR   the app data folder (default: the app's)\n"
            "exit status: 0 done, 1 the scanner did not answer, 2 usage, 3 no bind,\n"
-           "  4 start refused, 5 no points within 20 s, 6 the data folder is in use\n";
+           "  4 start refused, 5 no points within 20 s, 6 the data folder is in use,\n"
+           "  7 the export failed\n";
 }
 
 std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out) {
@@ -61,6 +67,14 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
             const auto n = app::nonNegativeNumber(v);
             if (!n || *n <= 0) return "bad --duration " + v;
             out.duration = *n;
+        } else if (a == "--format") {
+            out.format = v;
+        } else if (a == "--las-version") {
+            out.lasVersion = v;
+        } else if (a == "--out") {
+            out.out = v;
+        } else if (a == "--path") {
+            out.pathExport = v;
         } else if (a == "--wait-bind") {
             const auto n = app::nonNegativeNumber(v);
             if (!n) return "bad --wait-bind " + v;
@@ -73,6 +87,7 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     static const char* const Commands[] = {"record", "status", "album", "scan-mode", "rtk"};
     bool known = false;
     for (const char* c : Commands) known = known || out.command == c;
+    known = known || out.command == "export";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
     if (out.command != "record" && (out.resolution || !out.name.empty())) {
         return "--resolution and --name go with record";

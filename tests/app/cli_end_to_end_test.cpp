@@ -113,6 +113,45 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     EXPECT_NE(list.find("{\"fileName\":\"" + run + "\",\"fileDuration\":\"00:00:0"),
               std::string::npos)
         << list;
+
+    // The recorded run exports whole: every record a vertex, every pose a vertex of the path.
+    const std::string out = (dir / "export" / "plot7.ply").string();
+    std::filesystem::create_directories(dir / "export");
+    const Result ply =
+        runCli("export " + run + " --format ply --out " + out + " --data-dir " + dir.string());
+    ASSERT_EQ(ply.status, 0) << ply.out;
+    EXPECT_EQ(member(ply.out, "points"), std::to_string(expected.size() / 20)) << ply.out;
+    EXPECT_EQ(member(ply.out, "poses"), std::to_string(poses)) << ply.out;
+    EXPECT_EQ(member(ply.out, "path_file"), (dir / "export" / "plot7-path.ply").string());
+    const std::string bytes = readFile(out);
+    EXPECT_EQ(bytes.size() - (bytes.find("end_header\n") + 11), expected.size() / 20 * 16);
+}
+
+TEST_F(CliTest, ExportRefusalsAndFailures) {
+    const std::string data = " --data-dir " + dir.string();
+    std::filesystem::create_directories(dir / "record");
+    std::ofstream(dir / "record" / "MT1", std::ios::binary) << std::string(40, '\0');
+    std::ofstream(dir / "file") << "x";
+    struct Case {
+        std::string arguments;
+        int status;
+    };
+    for (const Case& c : {
+             Case{"export MT1 --out " + (dir / "a.ply").string() + " --format ply", 0},
+             Case{"export MT1 --out " + (dir / "a.las").string() + " --format las", 0},
+             Case{"export MT1", 2},
+             Case{"export MT1 --format xyz", 2},
+             Case{"export MT1 --format las --las-version 1.3", 2},
+             Case{"export MT1 --format ply --las-version 1.4", 2},
+             Case{"export MT1 --format ply --path svg", 2},
+             Case{"export ../MT1 --format ply", 2},
+             Case{"export MT2 --format ply --out " + (dir / "b.ply").string(), 7},
+             Case{"export MT1 --format ply --out " + (dir / "file" / "c.ply").string(), 7},
+         }) {
+        EXPECT_EQ(runCli(c.arguments + data).status, c.status) << c.arguments;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.ply"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.ply"));
 }
 
 TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {

@@ -1,0 +1,43 @@
+// The export conversions on any record bytes: they never fault, every finite point is written
+// and nothing else, and LAS points read back within half a millimetre inside the header's bounds.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "files/export_formats.hpp"
+#include "files/run_files.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tervalo::files;
+    using namespace tervalo::files::exportformat;
+    const auto* records = reinterpret_cast<const std::byte*>(data);
+    const size_t count = static_cast<size_t>(pointRecordCount(size));
+    const PointExtent extent = scanExtent(records, count);
+    std::vector<std::byte> out(count * 36 + 1);
+    if (convertToPly(records, count, out.data()) != extent.finite) std::abort();
+    if (!lasRangeProblem(extent)) {
+        for (int minor : {2, 4}) {
+            const LasLayout layout = lasLayout(minor, extent);
+            if (convertToLas(layout, records, count, out.data()) != extent.finite) std::abort();
+            const ExportBounds b = lasBounds(layout, extent);
+            const double xyzMin[3] = {b.minX, b.minY, b.minZ}, xyzMax[3] = {b.maxX, b.maxY, b.maxZ};
+            const double offset[3] = {layout.offsetX, layout.offsetY, layout.offsetZ};
+            for (size_t i = 0; i < extent.finite; ++i) {
+                for (int k = 0; k < 3; ++k) {
+                    int32_t v;
+                    std::memcpy(&v, out.data() + i * layout.recordLength + 4 * k, 4);
+                    const double read = v * LasScale + offset[k];
+                    if (read < xyzMin[k] || read > xyzMax[k]) std::abort();
+                }
+            }
+            if (lasHeader(layout, extent, "fuzz", 1, 2024).size() != layout.headerSize) {
+                std::abort();
+            }
+        }
+    }
+    const size_t poses = static_cast<size_t>(pathRecordCount(size));
+    pathCsv(records, poses);
+    pathPly("fuzz", "fuzz", records, poses);
+    return 0;
+}

@@ -1,0 +1,334 @@
+#include "files/export_formats.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "files/run_files.hpp"
+
+namespace tervalo::files::exportformat {
+
+namespace {
+
+// A point record: label, then x, y (up), z of the viewer's frame, then four colour bytes.
+constexpr size_t RecordX = 4, RecordUp = 8, RecordDepth = 12, RecordColour = 16;
+constexpr uint32_t ExponentBits = 0x7F800000u;
+
+struct ScannerXyz {
+    float x, y, z;
+    bool finite;
+};
+
+// The scanner's frame is the viewer's with its second and third axes exchanged.
+inline ScannerXyz scannerXyz(const std::byte* record) {
+    uint32_t bits[3];
+    std::memcpy(&bits[0], record + RecordX, 4);
+    std::memcpy(&bits[1], record + RecordDepth, 4);
+    std::memcpy(&bits[2], record + RecordUp, 4);
+    const bool finite = ((bits[0] & ExponentBits) != ExponentBits) &
+                        ((bits[1] & ExponentBits) != ExponentBits) &
+                        ((bits[2] & ExponentBits) != ExponentBits);
+    ScannerXyz p{};
+    std::memcpy(&p.x, &bits[0], 4);
+    std::memcpy(&p.y, &bits[1], 4);
+    std::memcpy(&p.z, &bits[2], 4);
+    p.finite = finite;
+    return p;
+}
+
+void put(std::string& out, const void* value, size_t size) {
+    out.append(static_cast<const char*>(value), size);
+}
+void putU8(std::string& out, uint8_t v) { put(out, &v, 1); }
+void putU16(std::string& out, uint16_t v) { put(out, &v, 2); }
+void putU32(std::string& out, uint32_t v) { put(out, &v, 4); }
+void putU64(std::string& out, uint64_t v) { put(out, &v, 8); }
+void putF64(std::string& out, double v) { put(out, &v, 8); }
+// A fixed-width text field, cut to fit and padded with NULs.
+void putText(std::string& out, std::string_view text, size_t width) {
+    text = text.substr(0, width);
+    out.append(text);
+    out.append(width - text.size(), '\0');
+}
+
+inline uint16_t wide(uint8_t v) { return static_cast<uint16_t>(v * 257); }
+
+constexpr double PerMetre = 1000.0;  // 1 / LasScale
+
+// Rounds to the nearest millimetre (halves away from zero) without a call into the maths
+// library. The caller has checked that the value fits.
+inline int32_t lasInteger(float v, double offset) {
+    const double mm = (static_cast<double>(v) - offset) * PerMetre;
+    return static_cast<int32_t>(mm >= 0 ? mm + 0.5 : mm - 0.5);
+}
+
+void appendFloat(std::string& out, float v) {
+    char text[32];
+    const auto done = std::to_chars(text, text + sizeof text, v + 0.0f);  // no "-0"
+    out.append(text, done.ptr);
+}
+
+}  // namespace
+
+void PointExtent::add(const PointExtent& other) {
+    if (other.finite == 0) return;
+    if (finite == 0) {
+        *this = other;
+        return;
+    }
+    finite += other.finite;
+    minX = std::min(minX, other.minX), maxX = std::max(maxX, other.maxX);
+    minY = std::min(minY, other.minY), maxY = std::max(maxY, other.maxY);
+    minZ = std::min(minZ, other.minZ), maxZ = std::max(maxZ, other.maxZ);
+}
+
+PointExtent scanExtent(const std::byte* records, size_t count) {
+    constexpr float Inf = std::numeric_limits<float>::infinity();
+    float minX = Inf, minY = Inf, minZ = Inf, maxX = -Inf, maxY = -Inf, maxZ = -Inf;
+    uint64_t finite = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const ScannerXyz p = scannerXyz(records + i * PointRecordSize);
+        finite += p.finite;
+        minX = std::min(minX, p.finite ? p.x : Inf), maxX = std::max(maxX, p.finite ? p.x : -Inf);
+        minY = std::min(minY, p.finite ? p.y : Inf), maxY = std::max(maxY, p.finite ? p.y : -Inf);
+        minZ = std::min(minZ, p.finite ? p.z : Inf), maxZ = std::max(maxZ, p.finite ? p.z : -Inf);
+    }
+    if (finite == 0) return {};
+    return {finite, minX, minY, minZ, maxX, maxY, maxZ};
+}
+
+std::string plyHeader(std::string_view runName, std::string_view appVersion, uint64_t vertices,
+                      size_t size) {
+    std::string header =
+        "ply\n"
+        "format binary_little_endian 1.0\n";
+    header += "comment run " + std::string(runName) + "\n";
+    header += "comment exported by tervalo " + std::string(appVersion) + "\n";
+    header += "comment frame: the scanner's, right-handed, z up, metres";
+    const size_t padAt = header.size();
+    header += "\n";
+    header += "element vertex " + std::to_string(vertices) + "\n";
+    header +=
+        "property float x\n"
+        "property float y\n"
+        "property float z\n"
+        "property uchar red\n"
+        "property uchar green\n"
+        "property uchar blue\n"
+        "property uchar intensity\n"
+        "end_header\n";
+    if (size > header.size()) header.insert(padAt, size - header.size(), ' ');
+    return header;
+}
+
+size_t convertToPly(const std::byte* records, size_t count, std::byte* out) {
+    size_t written = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::byte* record = records + i * PointRecordSize;
+        const ScannerXyz p = scannerXyz(record);
+        std::byte* vertex = out + written * PlyVertexSize;
+        std::memcpy(vertex, &p.x, 4);
+        std::memcpy(vertex + 4, &p.y, 4);
+        std::memcpy(vertex + 8, &p.z, 4);
+        std::memcpy(vertex + 12, record + RecordColour, 4);
+        written += p.finite;  // a point that is not finite is overwritten by the next
+    }
+    return written;
+}
+
+LasLayout lasLayout(int minorVersion, const PointExtent& extent) {
+    LasLayout layout;
+    layout.minorVersion = minorVersion;
+    if (minorVersion == 4) {
+        layout.pointFormat = 7;
+        layout.headerSize = 375;
+        layout.recordLength = 36;
+    }
+    // The minimum corner, on whole millimetres so that the stored values are too.
+    const auto corner = [](float v) { return std::floor(double(v) * PerMetre) / PerMetre; };
+    if (extent.finite > 0) {
+        layout.offsetX = corner(extent.minX);
+        layout.offsetY = corner(extent.minY);
+        layout.offsetZ = corner(extent.minZ);
+    }
+    return layout;
+}
+
+std::optional<std::string> lasRangeProblem(const PointExtent& extent) {
+    if (extent.finite == 0) return std::nullopt;
+    const double most = static_cast<double>(INT32_MAX) * LasScale;
+    const struct {
+        char axis;
+        double span;
+    } spans[] = {{'x', double(extent.maxX) - extent.minX},
+                 {'y', double(extent.maxY) - extent.minY},
+                 {'z', double(extent.maxZ) - extent.minZ}};
+    for (const auto& s : spans) {
+        if (s.span * PerMetre + 1 >= INT32_MAX) {
+            return "the run spans " + std::to_string(s.span) + " m along " + s.axis +
+                   ", more than LAS holds in millimetres (" + std::to_string(most) + " m)";
+        }
+    }
+    return std::nullopt;
+}
+
+ExportBounds lasBounds(const LasLayout& layout, const PointExtent& extent) {
+    if (extent.finite == 0) return {};
+    const auto stated = [](float v, double offset) {
+        return lasInteger(v, offset) * LasScale + offset;
+    };
+    return {stated(extent.minX, layout.offsetX), stated(extent.minY, layout.offsetY),
+            stated(extent.minZ, layout.offsetZ), stated(extent.maxX, layout.offsetX),
+            stated(extent.maxY, layout.offsetY), stated(extent.maxZ, layout.offsetZ)};
+}
+
+std::string lasHeader(const LasLayout& layout, const PointExtent& extent,
+                      std::string_view appVersion, int creationDay, int creationYear) {
+    const bool v14 = layout.minorVersion == 4;
+    const uint64_t points = extent.finite;
+    // Point formats 6 to 10 keep the legacy counts at zero (their 64-bit counts follow later)
+    // and must say that a coordinate system would be in WKT.
+    const uint32_t legacy = v14 || points > UINT32_MAX ? 0 : static_cast<uint32_t>(points);
+    const ExportBounds b = lasBounds(layout, extent);
+    std::string h;
+    h.reserve(layout.headerSize);
+    h += "LASF";
+    putU16(h, 0);             // file source ID
+    putU16(h, v14 ? 16 : 0);  // global encoding
+    putText(h, {}, 16);       // project GUID
+    putU8(h, 1);
+    putU8(h, static_cast<uint8_t>(layout.minorVersion));
+    putText(h, "tervalo export", 32);                      // system identifier
+    putText(h, "tervalo " + std::string(appVersion), 32);  // generating software
+    putU16(h, static_cast<uint16_t>(creationDay));
+    putU16(h, static_cast<uint16_t>(creationYear));
+    putU16(h, layout.headerSize);
+    putU32(h, layout.headerSize);  // offset to the points: no variable-length records
+    putU32(h, 0);                  // variable-length records
+    putU8(h, layout.pointFormat);
+    putU16(h, layout.recordLength);
+    putU32(h, legacy);
+    putU32(h, legacy);  // every point is its pulse's first and only return
+    for (int i = 1; i < 5; ++i) putU32(h, 0);
+    for (int i = 0; i < 3; ++i) putF64(h, LasScale);
+    putF64(h, layout.offsetX), putF64(h, layout.offsetY), putF64(h, layout.offsetZ);
+    putF64(h, b.maxX), putF64(h, b.minX);
+    putF64(h, b.maxY), putF64(h, b.minY);
+    putF64(h, b.maxZ), putF64(h, b.minZ);
+    if (v14) {
+        putU64(h, 0);  // waveform data packets
+        putU64(h, 0);  // first extended variable-length record
+        putU32(h, 0);  // extended variable-length records
+        putU64(h, points);
+        putU64(h, points);
+        for (int i = 1; i < 15; ++i) putU64(h, 0);
+    }
+    return h;
+}
+
+namespace {
+
+// One LAS point format at a time, so that every copy has a length the compiler knows.
+template <bool V14>
+size_t convertToLasAs(const LasLayout& layout, const std::byte* records, size_t count,
+                      std::byte* out) {
+    constexpr size_t Length = V14 ? 36 : 26;
+    constexpr size_t RgbAt = V14 ? 30 : 20;
+    // Return 1 of 1, unclassified, no scan angle, source 0, GPS time 0 (format 7). A constant
+    // in memory: one built on the stack would be stored again in every round and read back
+    // before those stores complete.
+    static constexpr std::array<std::byte, Length> Blank = [] {
+        std::array<std::byte, Length> blank{};
+        blank[14] = std::byte{V14 ? uint8_t{0x11} : uint8_t{0x09}};
+        return blank;
+    }();
+    size_t written = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::byte* record = records + i * PointRecordSize;
+        const ScannerXyz p = scannerXyz(record);
+        std::byte* point = out + written * Length;
+        std::memcpy(point, Blank.data(), Length);
+        // Each field is stored on its own: gathering them in a small array first makes the
+        // copy's wide load wait on several narrow stores, which costs more than the conversion.
+        if (p.finite) {
+            const int32_t x = lasInteger(p.x, layout.offsetX);
+            const int32_t y = lasInteger(p.y, layout.offsetY);
+            const int32_t z = lasInteger(p.z, layout.offsetZ);
+            std::memcpy(point, &x, 4);
+            std::memcpy(point + 4, &y, 4);
+            std::memcpy(point + 8, &z, 4);
+        }
+        uint32_t colour;
+        std::memcpy(&colour, record + RecordColour, 4);
+        const uint16_t red = wide(uint8_t(colour)), green = wide(uint8_t(colour >> 8));
+        const uint16_t blue = wide(uint8_t(colour >> 16)), intensity = wide(uint8_t(colour >> 24));
+        std::memcpy(point + 12, &intensity, 2);
+        std::memcpy(point + RgbAt, &red, 2);
+        std::memcpy(point + RgbAt + 2, &green, 2);
+        std::memcpy(point + RgbAt + 4, &blue, 2);
+        written += p.finite;
+    }
+    return written;
+}
+
+}  // namespace
+
+size_t convertToLas(const LasLayout& layout, const std::byte* records, size_t count,
+                    std::byte* out) {
+    return layout.minorVersion == 4 ? convertToLasAs<true>(layout, records, count, out)
+                                    : convertToLasAs<false>(layout, records, count, out);
+}
+
+std::string pathPly(std::string_view runName, std::string_view appVersion, const std::byte* records,
+                    size_t count) {
+    std::string vertices;
+    uint32_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const ScannerXyz p = scannerXyz(records + i * PathRecordSize);
+        if (!p.finite) continue;
+        put(vertices, &p.x, 4), put(vertices, &p.y, 4), put(vertices, &p.z, 4);
+        ++n;
+    }
+    const uint32_t edges = n > 1 ? n - 1 : 0;
+    std::string out =
+        "ply\n"
+        "format binary_little_endian 1.0\n";
+    out += "comment path of run " + std::string(runName) + "\n";
+    out += "comment exported by tervalo " + std::string(appVersion) + "\n";
+    out += "comment frame: the scanner's, right-handed, z up, metres\n";
+    out += "element vertex " + std::to_string(n) + "\n";
+    out += "property float x\nproperty float y\nproperty float z\n";
+    out += "element edge " + std::to_string(edges) + "\n";
+    out += "property int vertex1\nproperty int vertex2\nend_header\n";
+    out += vertices;
+    for (uint32_t i = 0; i < edges; ++i) putU32(out, i), putU32(out, i + 1);
+    return out;
+}
+
+std::string pathCsv(const std::byte* records, size_t count) {
+    std::string out = "label,x,y,z,qx,qy,qz,qw\n";
+    for (size_t i = 0; i < count; ++i) {
+        const std::byte* record = records + i * PathRecordSize;
+        const ScannerXyz p = scannerXyz(record);
+        if (!p.finite) continue;
+        uint32_t label;
+        float q[4];  // the viewer's rotation, stored x, z, y, w
+        std::memcpy(&label, record, 4);
+        std::memcpy(q, record + 16, 16);
+        // The scanner's rotation is the viewer's mirrored: x = -x, y = -z, z = -y.
+        const float scanner[7] = {p.x, p.y, p.z, -q[0], -q[1], -q[2], q[3]};
+        out += std::to_string(label);
+        for (float v : scanner) {
+            out += ',';
+            appendFloat(out, v);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace tervalo::files::exportformat

@@ -1,0 +1,458 @@
+#include "files/run_export.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "files/atomic_file.hpp"
+#include "files/export_formats.hpp"
+#include "files/run_files.hpp"
+
+namespace tervalo::files {
+
+namespace {
+
+namespace fmt = exportformat;
+
+// Records per chunk: a write moves megabytes, and the memory use stays at tens of megabytes.
+constexpr size_t ChunkRecords = 64 * 1024;
+constexpr size_t MaxPathFileBytes = size_t{1} << 30;
+
+std::string errorText(int error) { return std::generic_category().message(error); }
+
+class InputFile {
+public:
+    ~InputFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::optional<std::string> open(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return errorText(errno);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return errorText(errno);
+        if (!S_ISREG(st.st_mode)) return "not a regular file";
+        size_ = static_cast<uint64_t>(st.st_size);
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return std::nullopt;
+    }
+    uint64_t size() const { return size_; }
+    // Reads exactly `bytes` at `offset`.
+    std::optional<std::string> read(std::byte* into, size_t bytes, uint64_t offset) const {
+        while (bytes > 0) {
+            const ssize_t got = ::pread(fd_, into, bytes, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return errorText(errno);
+            if (got == 0) return "the file got shorter while it was exported";
+            into += got, bytes -= static_cast<size_t>(got), offset += static_cast<uint64_t>(got);
+        }
+        return std::nullopt;
+    }
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+// A file written under a temporary name beside its final one and renamed into place by
+// commit(); until then, and when anything fails, the temporary file is removed.
+class PendingFile {
+public:
+    explicit PendingFile(std::string finalPath) : final_(std::move(finalPath)) {}
+    ~PendingFile() { discard(); }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    std::optional<std::string> create() {
+        std::string name = final_ + ".XXXXXX.tmp";
+        fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
+        if (fd_ < 0) return "cannot create " + final_ + ": " + errorText(errno);
+        temporary_ = name;
+        ::fchmod(fd_, 0644);
+        return std::nullopt;
+    }
+    // Sets aside room for the whole file at once: a full disk fails here, before any work, and
+    // the writes that follow need not find blocks one page at a time. A file system that
+    // cannot set room aside finds it as the writes go.
+    std::optional<std::string> reserve(uint64_t bytes) {
+        if (bytes == 0) return std::nullopt;
+        if (::fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0) return std::nullopt;
+        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return std::nullopt;
+        return "cannot write " + final_ + ": " + errorText(errno);
+    }
+    std::optional<std::string> write(const void* data, size_t bytes) {
+        const auto* p = static_cast<const std::byte*>(data);
+        while (bytes > 0) {
+            const ssize_t done = ::write(fd_, p, bytes);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0)
+                return "cannot write " + final_ + ": " + errorText(done < 0 ? errno : ENOSPC);
+            p += done, bytes -= static_cast<size_t>(done);
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> write(std::string_view text) {
+        return write(text.data(), text.size());
+    }
+    // Writes `start` over the file's first bytes and cuts the file to `size` bytes.
+    std::optional<std::string> rewrite(std::string_view start, uint64_t size) {
+        if (::pwrite(fd_, start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()) ||
+            ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+            return "cannot write " + final_ + ": " + errorText(errno);
+        }
+        return std::nullopt;
+    }
+    // Closes the file (after syncing it, when asked to) so that every error of a delayed write
+    // shows before the file takes its name.
+    std::optional<std::string> finish(bool sync) {
+        if (sync && ::fsync(fd_) != 0) return "cannot write " + final_ + ": " + errorText(errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return "cannot write " + final_ + ": " + errorText(errno);
+        return std::nullopt;
+    }
+    std::optional<std::string> commit(bool sync) {
+        if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
+            return "cannot name the export " + final_ + ": " + errorText(errno);
+        }
+        temporary_.clear();
+        if (sync) {
+            const std::string folder = std::filesystem::path(final_).parent_path().string();
+            const int dir =
+                ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+        }
+        return std::nullopt;
+    }
+    void discard() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
+private:
+    std::string final_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+// What one chunk of records became.
+struct Slot {
+    std::vector<std::byte> out;
+    size_t outBytes = 0;
+    size_t records = 0;
+    fmt::PointExtent extent;
+    std::optional<std::string> error;
+};
+
+// Reads the records in chunks on `workers` threads, each chunk into its worker's buffer, and
+// runs `produce(records, count, slot)` there; then `consume(slot)` on the calling thread, in
+// chunk order. Chunk c goes to worker c % workers and slot c % slots, so each slot belongs to
+// one worker, which refills it once the caller has consumed it. Stops at the first error.
+template <class Produce, class Consume>
+std::optional<std::string> forEachChunk(const InputFile& input, uint64_t records, unsigned workers,
+                                        Produce produce, Consume consume) {
+    const size_t chunks = static_cast<size_t>((records + ChunkRecords - 1) / ChunkRecords);
+    if (chunks == 0) return std::nullopt;
+    workers = static_cast<unsigned>(std::min<size_t>(workers, chunks));
+    const size_t slotCount = std::min<size_t>(2 * workers, chunks);
+    std::vector<Slot> slots(slotCount);
+    std::vector<char> ready(slotCount, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+
+    const auto work = [&](unsigned worker) {
+        std::vector<std::byte> buffer;
+        for (size_t c = worker; c < chunks; c += workers) {
+            const size_t s = c % slotCount;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || !ready[s]; });
+                if (stop) return;
+            }
+            Slot& slot = slots[s];
+            slot.error.reset();
+            try {
+                const uint64_t first = uint64_t{c} * ChunkRecords;
+                const size_t n =
+                    static_cast<size_t>(std::min<uint64_t>(ChunkRecords, records - first));
+                buffer.resize(n * PointRecordSize);
+                slot.error = input.read(buffer.data(), buffer.size(), first * PointRecordSize);
+                if (!slot.error) produce(buffer.data(), n, slot);
+            } catch (const std::exception& e) {
+                slot.error = e.what();
+            }
+            std::lock_guard lock(mutex);
+            ready[s] = 1;
+            changed.notify_all();
+        }
+    };
+    std::optional<std::string> error;
+    {
+        std::vector<std::jthread> threads;
+        for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
+        for (size_t c = 0; c < chunks && !error; ++c) {
+            const size_t s = c % slotCount;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready[s] != 0; });
+            }
+            error = slots[s].error ? slots[s].error : consume(slots[s]);
+            std::lock_guard lock(mutex);
+            ready[s] = 0;
+            stop = error.has_value();
+            changed.notify_all();
+        }
+    }
+    return error;
+}
+
+unsigned workerCount(unsigned asked) {
+    if (asked > 0) return asked;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+struct CreationDate {
+    int day = 1, year = 1970;
+};
+
+CreationDate creationDate(int64_t unixMs) {
+    using namespace std::chrono;
+    const sys_days today = floor<days>(sys_time<milliseconds>(milliseconds(unixMs)));
+    const year_month_day ymd(today);
+    const int dayOfYear = (today - sys_days(ymd.year() / January / 1)).count() + 1;
+    return {dayOfYear, static_cast<int>(ymd.year())};
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::optional<std::string> checkNames(const ExportRequest& r) {
+    if (r.outFile.empty()) return "no file to export to";
+    const bool path = r.pathExport != PathExport::None;
+    if (path && r.pathOutFile.empty()) return "no file to export the path to";
+    if (path && r.pathOutFile == r.outFile)
+        return "the points and the path would share " + r.outFile;
+    for (const std::string* out : {&r.outFile, &r.pathOutFile}) {
+        if (out->empty()) continue;
+        if (sameFile(*out, r.pointFile) || sameFile(*out, r.pathFile)) {
+            return "the export would replace the run's own record file " + *out;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads the path record file and writes its export; a run without one exports no path.
+std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
+                                     ExportResult& result) {
+    const WholeFile path = readWholeFile(r.pathFile, MaxPathFileBytes);
+    if (!path.error.empty()) return "cannot read the path of run " + r.runName + ": " + path.error;
+    if (!path.exists) return std::nullopt;
+    const auto* records = reinterpret_cast<const std::byte*>(path.bytes.data());
+    const size_t count = static_cast<size_t>(pathRecordCount(path.bytes.size()));
+    const std::string text = r.pathExport == PathExport::Csv
+                                 ? fmt::pathCsv(records, count)
+                                 : fmt::pathPly(r.runName, r.appVersion, records, count);
+    // Both forms write one line or one vertex for each finite position.
+    for (size_t i = 0; i < count; ++i) {
+        float xyz[3];
+        std::memcpy(xyz, records + i * PathRecordSize + 4, sizeof xyz);
+        result.poses += std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
+    }
+    if (auto error = file.create()) return error;
+    if (auto error = file.write(text)) return error;
+    result.pathWritten = true;
+    return file.finish(r.syncToStorage);
+}
+
+}  // namespace
+
+ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& progress) {
+    ExportResult result;
+    const auto fail = [&](std::string error) {
+        ExportResult failed;
+        failed.error = std::move(error);
+        return failed;
+    };
+    if (r.format == ExportFormat::Las && r.lasMinorVersion != 2 && r.lasMinorVersion != 4) {
+        return fail("LAS 1." + std::to_string(r.lasMinorVersion) + " is not written; 1.2 or 1.4");
+    }
+    if (auto error = checkNames(r)) return fail(*error);
+    InputFile input;
+    if (auto error = input.open(r.pointFile)) {
+        return fail("cannot read the points of run " + r.runName + " (" + r.pointFile +
+                    "): " + *error);
+    }
+    result.records = pointRecordCount(input.size());
+    const unsigned workers = workerCount(r.threads);
+
+    const bool las = r.format == ExportFormat::Las;
+    const auto readFailure = [&](const std::string& error) {
+        return fail("cannot read the points of run " + r.runName + ": " + error);
+    };
+
+    // LAS needs the count and the minimum corner before the first point: a first pass finds
+    // them. PLY goes in one pass under a header for every record, corrected at the end when
+    // some were left out.
+    fmt::PointExtent extent;
+    if (las) {
+        auto error = forEachChunk(
+            input, result.records, workers,
+            [](const std::byte* records, size_t n, Slot& slot) {
+                slot.extent = fmt::scanExtent(records, n);
+            },
+            [&](Slot& slot) -> std::optional<std::string> {
+                extent.add(slot.extent);
+                return std::nullopt;
+            });
+        if (error) return readFailure(*error);
+        if (r.lasMinorVersion == 2 && extent.finite > UINT32_MAX) {
+            return fail("LAS 1.2 holds at most 4294967295 points, the run has " +
+                        std::to_string(extent.finite) + "; LAS 1.4 holds them");
+        }
+        if (auto problem = fmt::lasRangeProblem(extent)) return fail(*problem);
+    }
+    const fmt::LasLayout layout = fmt::lasLayout(r.lasMinorVersion, extent);
+
+    PendingFile out(r.outFile);
+    if (auto createError = out.create()) return fail(*createError);
+    const CreationDate date = creationDate(r.createdUnixMs);
+    const uint64_t planned = las ? extent.finite : result.records;
+    const std::string header =
+        las ? fmt::lasHeader(layout, extent, r.appVersion, date.day, date.year)
+            : fmt::plyHeader(r.runName, r.appVersion, planned);
+    const size_t pointBytes = las ? layout.recordLength : fmt::PlyVertexSize;
+    if (auto reserveError = out.reserve(header.size() + planned * pointBytes)) {
+        return fail(*reserveError);
+    }
+    if (auto writeError = out.write(header)) return fail(*writeError);
+
+    // Convert and write, in record order.
+    ExportProgress done{0, result.records};
+    uint64_t written = 0;
+    fmt::PointExtent plyExtent;
+    bool cancelled = false;
+    auto error = forEachChunk(
+        input, result.records, workers,
+        [&](const std::byte* records, size_t n, Slot& slot) {
+            slot.out.resize(ChunkRecords * pointBytes);
+            size_t points;
+            if (las) {
+                points = fmt::convertToLas(layout, records, n, slot.out.data());
+            } else {
+                points = fmt::convertToPly(records, n, slot.out.data());
+                slot.extent = fmt::scanExtent(records, n);  // the records are in the cache now
+            }
+            slot.outBytes = points * pointBytes;
+            slot.records = n;
+        },
+        [&](Slot& slot) -> std::optional<std::string> {
+            if (auto writeError = out.write(slot.out.data(), slot.outBytes)) return writeError;
+            written += slot.outBytes / pointBytes;
+            plyExtent.add(slot.extent);
+            done.recordsDone += slot.records;
+            if (progress && !progress(done)) {
+                cancelled = true;
+                return "the export was cancelled";
+            }
+            return std::nullopt;
+        });
+    if (error) {
+        if (cancelled) return fail(*error);
+        // A write error names the export already.
+        return error->rfind("cannot ", 0) == 0 ? fail(*error) : readFailure(*error);
+    }
+    if (!las) {
+        extent = plyExtent;
+        if (written != planned) {
+            const std::string exact =
+                fmt::plyHeader(r.runName, r.appVersion, written, header.size());
+            if (auto rewriteError = out.rewrite(exact, header.size() + written * pointBytes)) {
+                return fail(*rewriteError);
+            }
+        }
+    }
+    if (written != extent.finite) {
+        return fail("the points of run " + r.runName + " changed while they were exported");
+    }
+    result.points = extent.finite;
+    result.skipped = result.records - extent.finite;
+    if (las) {
+        result.bounds = fmt::lasBounds(layout, extent);
+    } else if (extent.finite > 0) {
+        result.bounds = {extent.minX, extent.minY, extent.minZ,
+                         extent.maxX, extent.maxY, extent.maxZ};
+    }
+    if (auto finishError = out.finish(r.syncToStorage)) return fail(*finishError);
+    PendingFile pathFile(r.pathOutFile);
+    if (r.pathExport != PathExport::None) {
+        if (auto pathError = writePath(r, pathFile, result)) return fail(*pathError);
+    }
+    if (auto commitError = out.commit(r.syncToStorage)) return fail(*commitError);
+    if (result.pathWritten) {
+        if (auto commitError = pathFile.commit(r.syncToStorage)) {
+            result.error =
+                "the points are exported to " + r.outFile + " but the path is not: " + *commitError;
+            result.pathWritten = false;
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> exportRequestFor(std::string_view dataDir, std::string_view runName,
+                                            ExportFormat format, int lasMinorVersion,
+                                            std::string_view outFile,
+                                            std::optional<PathExport> pathExport,
+                                            ExportRequest& out) {
+    if (auto problem = validateRunName(runName)) return "bad run name: " + *problem;
+    const RunPaths paths = runPaths(runName);
+    out.runName = std::string(runName);
+    out.pointFile = std::string(dataDir) + paths.mobileSavePath;
+    out.pathFile = std::string(dataDir) + paths.mobilePathSavePath;
+    out.format = format;
+    out.lasMinorVersion = lasMinorVersion;
+    const bool las = format == ExportFormat::Las;
+    // A folder (an existing one, or a name ending in "/") gets the run's name inside it.
+    const std::string ownName = out.runName + (las ? ".las" : ".ply");
+    std::error_code ignored;
+    if (outFile.empty()) {
+        out.outFile = ownName;
+    } else if (outFile.back() == '/' || std::filesystem::is_directory(outFile, ignored)) {
+        out.outFile = (std::filesystem::path(outFile) / ownName).string();
+    } else {
+        out.outFile = std::string(outFile);
+    }
+    out.pathExport = pathExport.value_or(las ? PathExport::Csv : PathExport::PlyPolyline);
+    out.pathOutFile.clear();
+    if (out.pathExport != PathExport::None) {
+        const std::filesystem::path target(out.outFile);
+        std::filesystem::path stem = target;
+        stem.replace_extension();
+        const bool csv = out.pathExport == PathExport::Csv;
+        out.pathOutFile = stem.string() + (csv ? "-path.csv" : "-path.ply");
+    }
+    return std::nullopt;
+}
+
+}  // namespace tervalo::files
