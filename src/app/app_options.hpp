@@ -18,6 +18,11 @@ struct AppOptions {
     std::string screenshot;
     double screenshotAfter = 10;
     std::optional<double> quitAfter;
+    // The live view's look at start, for pictures and demos: colour mode 0 to 3, eye-dome
+    // lighting on or off, a height band (centre and half-height, scene y).
+    std::optional<int> displayMode;
+    std::optional<bool> edl;
+    std::optional<std::pair<float, float>> heightBand;
     bool help = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/app_scene.hpp"
 
+#include "display/models.hpp"
 #include "logging/logger.hpp"
 
 namespace tervalo::app {
@@ -18,16 +19,22 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
       ui(store, std::move(dataDir)),
       pointcloudrender(root.addChild("pointcloudrender")),
       downSample(root.addChild("pointcloudrender_downsample")),
+      lineObject(root.addChild("lineObject")),
       network(network_ ? std::move(network_) : std::make_unique<link::RouteNetworkInfo>([this] {
           return pointCloud.defaultIPString.get();
       })),
       pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
+    pointCloud.lineObject = &lineObject;
+    // The device figures and the pivot marker, hidden until the cameras place and show them.
+    display::addDeviceFigures(root);
+    display::addPivotMarker(root).active = false;
     ui.clock = &clock_;
     driver.addUpdate([this] { pointCloud.Update(); });
     driver.addUpdate([this] { ui.Update(); });
     driver.addUpdate([this] { fitCamera(); });
+    driver.addUpdate([this] { edl.Update(); });
 }
 
 AppScene::~AppScene() {

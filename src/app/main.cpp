@@ -108,7 +108,14 @@ int main(int argc, char** argv) {
         logging::error("[UIErr] the layout has no point cloud view");
         return 1;
     }
+    if (options.displayMode) scene.pointCloud.displayModeChange(*options.displayMode);
+    if (options.edl) scene.edl._edlOn = *options.edl;
+    if (options.heightBand) {
+        scene.pointCloud.returnZPlat(options.heightBand->first);
+        scene.pointCloud.returnZPlatRange(options.heightBand->second);
+    }
     view->setScene(&scene.root, &scene.camera);
+    view->setEdl(&scene.edl);
 
     // The frame: ~60 per second on the main thread, then a repaint of the view.
     QTimer frameTimer;
@@ -158,7 +165,8 @@ int main(int argc, char** argv) {
         }
         model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
                       QString::fromStdString(linkText));
-        view->update();
+        // Drawn again only when what it shows changed: an idle view costs nothing.
+        view->updateIfChanged();
     });
     frameTimer.start(16);
 

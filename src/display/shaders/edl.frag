@@ -1,8 +1,10 @@
 // Eye-dome lighting: darkens each point by how much nearer than it its screen neighbours are,
 // which draws the edges and steps of a cloud without normals. Per pixel, with z the linear depth:
 //     response = mean over the neighbours of max(0, log2(z) - log2(z_neighbour))
-//     shade    = exp(-100 * _ExpScale * _EdlScale * response)
-// At a far plane of 1000 m the defaults (3 and 1, each times far / 1000) give the usual 300.
+//     shade    = exp(-100 * _ExpScale * _EdlScale * (1000 / far)^2 * response)
+// _ExpScale and _EdlScale arrive each multiplied by far / 1000; the shader takes that back out,
+// so that the look does not change with the far plane: the defaults (3 and 1) give the usual
+// exp(-300 * response). Log depth makes a step of a given ratio look the same near and far.
 // Background pixels, and neighbours on the background, are left out.
 
 uniform sampler2D _MainTex;       // colour of the point pass
@@ -46,6 +48,7 @@ void main() {
         if (n < 1.0) response += max(0.0, centre - logDepth(n));
     }
     response /= 8.0;
-    float shade = exp(-100.0 * _ExpScale * _EdlScale * response);
+    float farScale = 1000.0 / u_far;
+    float shade = exp(-100.0 * _ExpScale * _EdlScale * farScale * farScale * response);
     fragColor = vec4(colour.rgb * shade, colour.a);
 }
