@@ -63,8 +63,8 @@ void cylinder(Triangles& out, glm::vec3 base, float radius, float height, const 
     }
 }
 
-void sphere(Triangles& out, glm::vec3 centre, float radius, const glm::vec4& colour,
-            int rings = 10, int segments = 16) {
+void sphere(Triangles& out, glm::vec3 centre, float radius, const glm::vec4& colour, int rings = 10,
+            int segments = 16) {
     auto at = [&](int ring, int segment) {
         const float theta = std::numbers::pi_v<float> * float(ring) / float(rings);
         const float phi = 2.0f * std::numbers::pi_v<float> * float(segment) / float(segments);
@@ -104,11 +104,11 @@ std::shared_ptr<const scene::ModelMesh> make(Triangles triangles) {
 std::shared_ptr<const scene::ModelMesh> orbiskModel() {
     static const auto model = [] {
         Triangles t;
-        cylinder(t, {0.0f, -0.20f, 0.0f}, 0.022f, 0.13f, Graphite);       // grip
+        cylinder(t, {0.0f, -0.20f, 0.0f}, 0.022f, 0.13f, Graphite);         // grip
         box(t, {-0.045f, -0.07f, -0.05f}, {0.045f, 0.01f, 0.06f}, Silver);  // body
         box(t, {-0.03f, -0.05f, 0.06f}, {0.03f, -0.01f, 0.075f}, Orange);   // front mark
-        cylinder(t, {0.0f, 0.01f, 0.0f}, 0.045f, 0.015f, Orange);          // ring
-        cylinder(t, {0.0f, 0.025f, 0.0f}, 0.04f, 0.055f, Graphite);        // rotating head
+        cylinder(t, {0.0f, 0.01f, 0.0f}, 0.045f, 0.015f, Orange);           // ring
+        cylinder(t, {0.0f, 0.025f, 0.0f}, 0.04f, 0.055f, Graphite);         // rotating head
         return make(std::move(t));
     }();
     return model;
@@ -118,10 +118,10 @@ std::shared_ptr<const scene::ModelMesh> kestraModel() {
     static const auto model = [] {
         Triangles t;
         box(t, {-0.02f, -0.24f, -0.025f}, {0.02f, -0.08f, 0.025f}, Graphite);  // handle
-        box(t, {-0.06f, -0.08f, -0.07f}, {0.06f, 0.0f, 0.08f}, Silver);       // body
-        box(t, {-0.04f, -0.06f, 0.08f}, {0.04f, -0.02f, 0.095f}, Teal);       // front mark
-        cylinder(t, {0.0f, 0.0f, -0.01f}, 0.05f, 0.04f, Graphite);            // sensor
-        sphere(t, {0.0f, 0.06f, -0.01f}, 0.035f, Teal, 8, 16);                // dome
+        box(t, {-0.06f, -0.08f, -0.07f}, {0.06f, 0.0f, 0.08f}, Silver);        // body
+        box(t, {-0.04f, -0.06f, 0.08f}, {0.04f, -0.02f, 0.095f}, Teal);        // front mark
+        cylinder(t, {0.0f, 0.0f, -0.01f}, 0.05f, 0.04f, Graphite);             // sensor
+        sphere(t, {0.0f, 0.06f, -0.01f}, 0.035f, Teal, 8, 16);                 // dome
         return make(std::move(t));
     }();
     return model;

@@ -11,10 +11,10 @@ namespace tervalo::display {
 
 // The small models of the live view, in metres, in the frame of the thing they show: y up, the
 // front towards +z. Each is built once per process and shared.
-std::shared_ptr<const scene::ModelMesh> orbiskModel();   // the handheld "orbisk" scanner
-std::shared_ptr<const scene::ModelMesh> kestraModel();   // the "kestra" scanner
-std::shared_ptr<const scene::ModelMesh> pivotModel();    // the orbit camera's pivot marker
-std::shared_ptr<const scene::ModelMesh> sphereModel();   // control-point marker
+std::shared_ptr<const scene::ModelMesh> orbiskModel();  // the handheld "orbisk" scanner
+std::shared_ptr<const scene::ModelMesh> kestraModel();  // the "kestra" scanner
+std::shared_ptr<const scene::ModelMesh> pivotModel();   // the orbit camera's pivot marker
+std::shared_ptr<const scene::ModelMesh> sphereModel();  // control-point marker
 std::shared_ptr<const scene::ModelMesh> photoModel(const glm::vec4& colour);  // photo marker
 
 // The device figures below `parent`: "Orbisk", "kestra" and the empty "nullObject" shown while

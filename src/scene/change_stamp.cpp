@@ -25,9 +25,18 @@ ChangeStamp& ChangeStamp::add(const Material& material) {
 }
 
 ChangeStamp& ChangeStamp::add(const Camera& c) {
-    const float values[] = {c.position.x, c.position.y,   c.position.z,  c.target.x,
-                            c.target.y,   c.target.z,     c.up.x,        c.up.y,
-                            c.up.z,       c.fieldOfViewDeg, c.nearPlane, c.farPlane,
+    const float values[] = {c.position.x,
+                            c.position.y,
+                            c.position.z,
+                            c.target.x,
+                            c.target.y,
+                            c.target.z,
+                            c.up.x,
+                            c.up.y,
+                            c.up.z,
+                            c.fieldOfViewDeg,
+                            c.nearPlane,
+                            c.farPlane,
                             c.orthographicSize};
     addBytes(values, sizeof values);
     return add(uint64_t{c.orthographic}).add(c.revision);
@@ -35,10 +44,9 @@ ChangeStamp& ChangeStamp::add(const Camera& c) {
 
 ChangeStamp& ChangeStamp::add(const Node& node) {
     if (!node.active) return add(uint64_t{0});
-    const float transform[] = {node.position.x, node.position.y, node.position.z,
-                               node.rotation.w, node.rotation.x, node.rotation.y,
-                               node.rotation.z, node.scale.x,    node.scale.y,
-                               node.scale.z};
+    const float transform[] = {node.position.x, node.position.y, node.position.z, node.rotation.w,
+                               node.rotation.x, node.rotation.y, node.rotation.z, node.scale.x,
+                               node.scale.y,    node.scale.z};
     addBytes(transform, sizeof transform);
     if (node.pointRenderer && node.pointRenderer->mesh) {
         const PointMesh& mesh = *node.pointRenderer->mesh;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QQuickFramebufferObject>
-
 #include <optional>
 
 #include "display/edl_camera.hpp"

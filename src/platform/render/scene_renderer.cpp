@@ -278,8 +278,9 @@ void SceneRenderer::Impl::uploadModel(Model& model) {
                      triangles.data(), GL_STATIC_DRAW);
     constexpr GLsizei stride = sizeof(scene::ModelVertex);
     gl->glEnableVertexAttribArray(0);
-    gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(scene::ModelVertex, position)));
+    gl->glVertexAttribPointer(
+        0, 3, GL_FLOAT, GL_FALSE, stride,
+        reinterpret_cast<const void*>(offsetof(scene::ModelVertex, position)));
     gl->glEnableVertexAttribArray(1);
     gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<const void*>(offsetof(scene::ModelVertex, normal)));
@@ -319,8 +320,8 @@ void SceneRenderer::Impl::grow(Mesh& mesh, size_t capacity) {
         allocate(mesh, capacity);
         return;
     }
-    GlBuffer buffer = grownCopy(gl, mesh.buffer, mesh.count * sizeof(GpuVertex),
-                                capacity * sizeof(GpuVertex));
+    GlBuffer buffer =
+        grownCopy(gl, mesh.buffer, mesh.count * sizeof(GpuVertex), capacity * sizeof(GpuVertex));
     attach(mesh, buffer);
     mesh.buffer = std::move(buffer);  // frees the old buffer
     mesh.capacity = capacity;

@@ -12,15 +12,16 @@ namespace tervalo::render {
 
 // Counters of what the renderer holds and moved, for the status line and for tests.
 struct RenderStats {
-    size_t meshes = 0;            // meshes with GPU state
-    size_t drawItems = 0;         // nodes drawn by the last render()
-    uint64_t residentPoints = 0;  // points in GPU buffers after the last render()
-    uint64_t stagedPoints = 0;    // points copied out of the scene by the last synchronize()
-    uint64_t uploadedPoints = 0;  // points sent to the GPU by the last render()
-    uint64_t bufferGrowths = 0;   // buffers enlarged by a GPU-side copy, since construction
-    uint64_t totalUploadedPoints = 0;    // points sent to the GPU since construction
-    bool postProcessed = false;          // the last render() ran the post-process pass
-    uint64_t viewTargetRecreations = 0;  // off-screen targets made for a new size, since construction
+    size_t meshes = 0;                 // meshes with GPU state
+    size_t drawItems = 0;              // nodes drawn by the last render()
+    uint64_t residentPoints = 0;       // points in GPU buffers after the last render()
+    uint64_t stagedPoints = 0;         // points copied out of the scene by the last synchronize()
+    uint64_t uploadedPoints = 0;       // points sent to the GPU by the last render()
+    uint64_t bufferGrowths = 0;        // buffers enlarged by a GPU-side copy, since construction
+    uint64_t totalUploadedPoints = 0;  // points sent to the GPU since construction
+    bool postProcessed = false;        // the last render() ran the post-process pass
+    uint64_t viewTargetRecreations =
+        0;  // off-screen targets made for a new size, since construction
 };
 
 // Draws the point, line and model renderers of a scene tree with OpenGL.

@@ -20,21 +20,25 @@ constexpr std::array<std::string_view, 1> kEdlVectors{display::Edl::NeighbourAdd
 
 const std::array kShaders{
     ShaderDescription{display::ModeShaders[0], kPointVertex, kPointFragment,
-                      "#define COLOR_MODE 0\n", display::pointShaderParameters(display::ModeShaders[0])},
+                      "#define COLOR_MODE 0\n",
+                      display::pointShaderParameters(display::ModeShaders[0])},
     ShaderDescription{display::ModeShaders[1], kPointVertex, kPointFragment,
-                      "#define COLOR_MODE 1\n", display::pointShaderParameters(display::ModeShaders[1])},
+                      "#define COLOR_MODE 1\n",
+                      display::pointShaderParameters(display::ModeShaders[1])},
     ShaderDescription{display::ModeShaders[2], kPointVertex, kPointFragment,
-                      "#define COLOR_MODE 2\n", display::pointShaderParameters(display::ModeShaders[2])},
+                      "#define COLOR_MODE 2\n",
+                      display::pointShaderParameters(display::ModeShaders[2])},
     ShaderDescription{display::ModeShaders[3], kPointVertex, kPointFragment,
-                      "#define COLOR_MODE 3\n", display::pointShaderParameters(display::ModeShaders[3])},
+                      "#define COLOR_MODE 3\n",
+                      display::pointShaderParameters(display::ModeShaders[3])},
     ShaderDescription{display::Edl::EdlShader, kFullScreen, ":/tervalo/shaders/edl.frag", "",
                       display::Edl::EdlParameters, kEdlVectors},
-    ShaderDescription{display::Edl::EdlOffShader, kFullScreen, ":/tervalo/shaders/edl_off.frag",
-                      "", {}},
-    ShaderDescription{kLineShaderName, ":/tervalo/shaders/line.vert",
-                      ":/tervalo/shaders/line.frag", "", {}},
-    ShaderDescription{kModelShaderName, ":/tervalo/shaders/model.vert",
-                      ":/tervalo/shaders/model.frag", "", {}},
+    ShaderDescription{
+        display::Edl::EdlOffShader, kFullScreen, ":/tervalo/shaders/edl_off.frag", "", {}},
+    ShaderDescription{
+        kLineShaderName, ":/tervalo/shaders/line.vert", ":/tervalo/shaders/line.frag", "", {}},
+    ShaderDescription{
+        kModelShaderName, ":/tervalo/shaders/model.vert", ":/tervalo/shaders/model.frag", "", {}},
 };
 
 QByteArray readResource(std::string_view path) {
@@ -118,8 +122,7 @@ void ShaderProgram::applyMaterial(QOpenGLExtraFunctions* gl,
         gl->glUniform1f(floatLocations_[i], value);
     }
     for (size_t i = 0; i < vectorLocations_.size(); ++i) {
-        const auto* values =
-            material.getVectorArray(std::string(description_->vectorArrays[i]));
+        const auto* values = material.getVectorArray(std::string(description_->vectorArrays[i]));
         if (vectorLocations_[i] < 0 || values == nullptr || values->empty()) continue;
         gl->glUniform4fv(vectorLocations_[i], static_cast<GLsizei>(values->size()),
                          &(*values)[0].x);
@@ -172,8 +175,8 @@ const ShaderProgram* ShaderRegistry::build(const ShaderDescription& description)
     const QByteArray fragmentBody = readResource(description.fragmentResource);
     GlShader vertex, fragment;
     if (vertexBody.isEmpty() || fragmentBody.isEmpty()) {
-        qWarning("Shader %.*s: sources missing from the resources",
-                 int(description.name.size()), description.name.data());
+        qWarning("Shader %.*s: sources missing from the resources", int(description.name.size()),
+                 description.name.data());
     } else {
         vertex = compile(gl_, GL_VERTEX_SHADER, prelude, description.defines, vertexBody,
                          description.name);
