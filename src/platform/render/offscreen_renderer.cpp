@@ -74,8 +74,15 @@ QSurfaceFormat OffscreenRenderer::format() const {
 
 bool OffscreenRenderer::renderFrame(const scene::Node& root, const scene::Camera& camera,
                                     QSize size, const std::optional<scene::Material>& postProcess) {
-    if (!isValid() || size.isEmpty()) return false;
+    if (!isValid()) return false;
     if (!context_->makeCurrent(surface_.get())) return false;
+    if (size.isEmpty()) {
+        // Nothing to draw into: the scene's changes still go to the GPU.
+        renderer_->synchronize(root, camera, postProcess);
+        renderer_->render(QSize());
+        context_->functions()->glFinish();
+        return true;
+    }
     if (!framebuffer_ || framebuffer_->size() != size) {
         framebuffer_ =
             std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::Depth);
@@ -89,7 +96,7 @@ bool OffscreenRenderer::renderFrame(const scene::Node& root, const scene::Camera
 
 QImage OffscreenRenderer::render(const scene::Node& root, const scene::Camera& camera, QSize size,
                                  const std::optional<scene::Material>& postProcess) {
-    if (!renderFrame(root, camera, size, postProcess)) return {};
+    if (size.isEmpty() || !renderFrame(root, camera, size, postProcess)) return {};
     QImage image = framebuffer_->toImage();
     framebuffer_->release();
     context_->doneCurrent();

@@ -39,7 +39,8 @@ public:
     QImage render(const scene::Node& root, const scene::Camera& camera, QSize size,
                   const std::optional<scene::Material>& postProcess = std::nullopt);
     // The same without reading the picture back: the frame is finished (glFinish) so that its
-    // time can be measured.
+    // time can be measured. An empty size draws nothing but still sends the scene's changes to
+    // the GPU.
     bool renderFrame(const scene::Node& root, const scene::Camera& camera, QSize size,
                      const std::optional<scene::Material>& postProcess = std::nullopt);
 
