@@ -19,7 +19,8 @@ std::string appUsage() {
            "KEY=VALUE]...\n"
            "               [--screenshot FILE [--screenshot-after SECONDS]] [--quit-after "
            "SECONDS]\n"
-           "               [--display-mode 0-3] [--edl on|off] [--height-band CENTRE:HALF]\n";
+           "               [--display-mode 0-3] [--edl on|off] [--height-band CENTRE:HALF]\n"
+           "               [--view-series DIR]\n";
 }
 
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
@@ -53,6 +54,8 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
             const auto n = nonNegativeNumber(v);
             if (!n) return "bad --quit-after " + v;
             out.quitAfter = *n;
+        } else if (a == "--view-series") {
+            out.viewSeries = v;
         } else if (a == "--display-mode") {
             if (v.size() != 1 || v[0] < '0' || v[0] > '3') return "bad --display-mode " + v;
             out.displayMode = v[0] - '0';

@@ -23,6 +23,8 @@ struct AppOptions {
     std::optional<int> displayMode;
     std::optional<bool> edl;
     std::optional<std::pair<float, float>> heightBand;
+    // A folder for the pictures of every look of the live view, taken at --screenshot-after.
+    std::string viewSeries;
     bool help = false;
 };
 

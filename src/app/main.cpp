@@ -15,6 +15,7 @@
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
 #include "app/live_view_model.hpp"
+#include "app/view_series.hpp"
 #include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
 #include "platform/log/qt_log_bridge.hpp"
@@ -129,6 +130,10 @@ int main(int argc, char** argv) {
         options.screenshot.empty()
             ? QString()
             : QFileInfo(QString::fromStdString(options.screenshot)).absoluteFilePath();
+    QString viewSeries =
+        options.viewSeries.empty()
+            ? QString()
+            : QFileInfo(QString::fromStdString(options.viewSeries)).absoluteFilePath();
     QObject::connect(&frameTimer, &QTimer::timeout, [&] {
         if (quitRequested || (quitAtMs && static_cast<double>(clock.steadyMs()) >= *quitAtMs)) {
             QGuiApplication::quit();
@@ -144,6 +149,11 @@ int main(int argc, char** argv) {
                                screenshotPath.toStdString());
             }
             screenshotPath.clear();
+        }
+        if (!viewSeries.isEmpty() &&
+            static_cast<double>(clock.steadyMs()) >= startMs + options.screenshotAfter * 1000.0) {
+            app::writeViewSeries(viewSeries, scene, *window, *view);
+            viewSeries.clear();
         }
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;

@@ -462,6 +462,13 @@ TEST_P(RenderTest, LinesHaveTheirWidthAndModelsAreDrawn) {
     EXPECT_GE(white, 4);
     EXPECT_LE(white, 6);
 
+    // A line thinner than two pixels is drawn two pixels wide, so that it stays visible.
+    path.lineRenderer->width = 0.001f;
+    const QImage thin = render();
+    white = 0;
+    for (int y = 0; y < kSize.height(); ++y) white += near(thin.pixelColor(20, y), Qt::white);
+    EXPECT_EQ(white, 2);
+
     // An appended vertex joins the line: a segment up from its end, here at x = 0.
     line->assign({{-5000.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
     render();
@@ -469,6 +476,15 @@ TEST_P(RenderTest, LinesHaveTheirWidthAndModelsAreDrawn) {
     const QImage bent = render();
     EXPECT_TRUE(near(bent.pixelColor(kSize.width() / 2, kSize.height() / 2 - 24), Qt::white));
     EXPECT_TRUE(near(bent.pixelColor(kSize.width() - 20, kSize.height() / 2), kBackground));
+
+    // Seen in perspective from above, as the live view sees the trajectory.
+    scene::Camera oblique;
+    oblique.fitBox({-2.0f, 0.0f, -2.0f}, {2.0f, 1.0f, 2.0f});
+    line->assign({{-1.0f, 0.5f, 0.0f}, {1.0f, 0.5f, 0.0f}});
+    const QImage seen = renderer_->render(root_, oblique, kSize);
+    EXPECT_GE(pixelsNotBackground(seen), 20);
+    display::Edl::EdlCamera edl(&oblique, &oblique);
+    EXPECT_GE(pixelsNotBackground(renderer_->render(root_, oblique, kSize, edl.postProcess())), 20);
 
     path.active = false;
     scene::Node& pivot = display::addPivotMarker(root_);
@@ -542,6 +558,28 @@ TEST(PointCloudView, ShowsTheSceneInAQuickWindow) {
     QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
     if (image.size() != kSize) image = image.scaled(kSize);  // a high-DPI screen
     expectPicture(image, {kRedBlock, kGreenBlock});
+
+    // Lines too (Qt Quick's context is a compatibility one on the desktop).
+    scene::Node& path = root.addChild("lineObject");
+    auto line = std::make_shared<scene::LineStrip>();
+    line->assign({{-5000.0f, 0.0f, 0.0f}, {5000.0f, 0.0f, 0.0f}});
+    path.lineRenderer = scene::LineRenderer{line, glm::vec4(1.0f), 0.1f};
+    display::Edl::EdlCamera edl(&camera, &camera);
+    view->setEdl(&edl);
+    image = window.grabWindow().convertToFormat(QImage::Format_RGB32).scaled(kSize);
+    int white = 0;
+    for (int y = 0; y < kSize.height(); ++y) white += near(image.pixelColor(60, y), Qt::white);
+    EXPECT_GE(white, 4);
+    scene::Camera oblique;
+    oblique.fitBox({-2.0f, 0.0f, -2.0f}, {2.0f, 1.0f, 2.0f});
+    view->setScene(&root, &oblique);
+    line->assign({{-1.0f, 0.5f, 0.0f}, {1.0f, 0.5f, 0.0f}, {1.0f, 0.5f, 1.0f}});
+    view->updateIfChanged();
+    image = window.grabWindow().convertToFormat(QImage::Format_RGB32).scaled(kSize);
+    EXPECT_GE(pixelsNotBackground(image), 20);
+    view->setScene(&root, &camera);
+    root.destroyChild(root.children().size() - 1);
+    view->setEdl(nullptr);
 
     view->setScene(nullptr, nullptr);
     expectPicture(window.grabWindow().convertToFormat(QImage::Format_RGB32).scaled(kSize), {});

@@ -1,24 +1,43 @@
 // A wide line: each segment of the strip is one instance, a quad of four vertices (a triangle
-// strip) spanning `u_width` metres across the segment and facing the camera.
+// strip) across the segment on the screen. It is `u_width` metres wide where that is wider than
+// `u_minPixels`, else `u_minPixels` pixels, so that a far trajectory stays visible.
 
-layout(location = 0) in vec3 a_from;  // this segment's start, scene frame
-layout(location = 1) in vec3 a_to;    // its end
+layout(location = 0) in float a_corner;  // 0 to 3: start or end (bit 0), which side (bit 1)
+layout(location = 1) in vec3 a_from;     // this segment's start, scene frame
+layout(location = 2) in vec3 a_to;       // its end
 
 uniform mat4 u_viewProjection;
-uniform vec3 u_eye;            // camera position (perspective)
-uniform vec3 u_viewDirection;  // camera forward (orthographic)
-uniform int u_orthographic;
-uniform float u_width;
+uniform vec2 u_viewport;          // pixels
+uniform float u_pixelsPerMetre;   // at a clip w of 1: projection[1][1] * viewport height / 2
+uniform float u_width;            // metres
+uniform float u_minPixels;
+
+// Moves a clip-space end that lies behind the camera onto the segment just in front of it.
+vec4 inFront(vec4 p, vec4 other) {
+    const float nearW = 1e-4;
+    if (p.w >= nearW) return p;
+    return mix(p, other, (nearW - p.w) / (other.w - p.w));
+}
 
 void main() {
-    bool atEnd = (gl_VertexID & 1) == 1;
-    float side = (gl_VertexID & 2) == 2 ? 0.5 : -0.5;
-    vec3 p = atEnd ? a_to : a_from;
-    vec3 along = a_to - a_from;
-    vec3 toEye = u_orthographic != 0 ? -u_viewDirection : u_eye - p;
-    vec3 across = cross(along, toEye);
-    float len = length(across);
-    // A segment seen end-on (or of zero length) has no across direction: it collapses.
-    across = len > 1e-12 ? across / len : vec3(0.0);
-    gl_Position = u_viewProjection * vec4(p + across * (side * u_width), 1.0);
+    int corner = int(a_corner + 0.5);
+    bool atEnd = (corner & 1) == 1;
+    float side = (corner & 2) == 2 ? 0.5 : -0.5;
+    vec4 from = u_viewProjection * vec4(a_from, 1.0);
+    vec4 to = u_viewProjection * vec4(a_to, 1.0);
+    if (from.w < 1e-4 && to.w < 1e-4) {
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);  // wholly behind the camera
+        return;
+    }
+    vec4 a = inFront(from, to);
+    vec4 b = inFront(to, from);
+    vec4 p = atEnd ? b : a;
+
+    vec2 along = (b.xy / b.w - a.xy / a.w) * u_viewport;
+    float len = length(along);
+    // A segment seen end-on (or of zero length) covers no area: it collapses.
+    vec2 across = len > 1e-6 ? vec2(-along.y, along.x) / len : vec2(0.0);
+    float pixels = max(u_width * u_pixelsPerMetre / p.w, u_minPixels);
+    p.xy += across * (side * pixels) * 2.0 / u_viewport * p.w;
+    gl_Position = p;
 }

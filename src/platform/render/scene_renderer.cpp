@@ -138,6 +138,7 @@ struct SceneRenderer::Impl {
     std::optional<scene::Material> postProcess;
     ViewCamera view;
     GlVertexArray emptyVertexArray;  // core GL draws only with a vertex array bound
+    GlBuffer lineCorners;            // 0, 1, 2, 3: the corners of a line segment's quad
     scene::Camera camera;
     uint64_t syncCount = 0;
     RenderStats stats;
@@ -152,7 +153,7 @@ struct SceneRenderer::Impl {
     void stageModel(const std::shared_ptr<const scene::ModelMesh>& model);
     void uploadLine(Line& line);
     void uploadModel(Model& model);
-    void drawLines(const glm::mat4& viewProjection);
+    void drawLines(const glm::mat4& viewProjection, const glm::mat4& projection, QSize viewport);
     void drawModels(const glm::mat4& viewProjection);
     void postPass(QSize viewport, const ShaderProgram& program);
 
@@ -244,13 +245,24 @@ void SceneRenderer::Impl::uploadLine(Line& line) {
         line.buffer = grownCopy(gl, line.buffer, line.count * stride, capacity * stride);
         line.capacity = capacity;
         if (!line.vertexArray) line.vertexArray = makeVertexArray(gl);
-        // Instance i draws the segment from vertex i to vertex i + 1.
+        // The quad's corners, per vertex, at attribute 0: a compatibility context (Qt Quick's
+        // on the desktop) draws nothing unless attribute 0 advances per vertex.
+        if (!lineCorners) {
+            constexpr float corners[4] = {0, 1, 2, 3};
+            lineCorners = makeBuffer(gl);
+            gl->glBindBuffer(GL_ARRAY_BUFFER, lineCorners.id());
+            gl->glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        }
         gl->glBindVertexArray(line.vertexArray.id());
+        gl->glBindBuffer(GL_ARRAY_BUFFER, lineCorners.id());
+        gl->glEnableVertexAttribArray(0);
+        gl->glVertexAttribPointer(0, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+        // Instance i draws the segment from vertex i to vertex i + 1.
         gl->glBindBuffer(GL_ARRAY_BUFFER, line.buffer.id());
-        for (GLuint attribute : {0u, 1u}) {
+        for (GLuint attribute : {1u, 2u}) {
             gl->glEnableVertexAttribArray(attribute);
             gl->glVertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<const void*>(attribute * stride));
+                                      reinterpret_cast<const void*>((attribute - 1) * stride));
             gl->glVertexAttribDivisor(attribute, 1);
         }
         gl->glBindVertexArray(0);
@@ -364,6 +376,8 @@ void SceneRenderer::Impl::draw(QSize viewport) {
     gl->glViewport(0, 0, viewport.width(), viewport.height());
     gl->glDisable(GL_SCISSOR_TEST);
     gl->glDisable(GL_STENCIL_TEST);
+    // Lines and models are drawn from both sides; Qt Quick may leave culling on.
+    gl->glDisable(GL_CULL_FACE);
     gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl->glDepthMask(GL_TRUE);
     gl->glClearColor(kBackground[0], kBackground[1], kBackground[2], kBackground[3]);
@@ -382,7 +396,8 @@ void SceneRenderer::Impl::draw(QSize viewport) {
     gl->glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     const float aspect = float(viewport.width()) / float(viewport.height());
-    const glm::mat4 viewProjection = camera.projection(aspect) * camera.view();
+    const glm::mat4 projection = camera.projection(aspect);
+    const glm::mat4 viewProjection = projection * camera.view();
 
     struct Pending {
         const DrawItem* item;
@@ -407,7 +422,7 @@ void SceneRenderer::Impl::draw(QSize viewport) {
         if (translucentPass) {
             // The opaque rest of the scene, before anything is blended over it.
             drawModels(viewProjection);
-            drawLines(viewProjection);
+            drawLines(viewProjection, projection, viewport);
             gl->glEnable(GL_BLEND);
             gl->glDepthMask(GL_FALSE);
         }
@@ -456,17 +471,20 @@ void SceneRenderer::Impl::drawModels(const glm::mat4& viewProjection) {
     }
 }
 
-void SceneRenderer::Impl::drawLines(const glm::mat4& viewProjection) {
+void SceneRenderer::Impl::drawLines(const glm::mat4& viewProjection, const glm::mat4& projection,
+                                    QSize viewport) {
     if (lineItems.empty()) return;
     const ShaderProgram* program = shaders->exact(kLineShaderName);
     if (program == nullptr) return;
     gl->glUseProgram(program->id());
     gl->glUniformMatrix4fv(program->viewProjectionLocation(), 1, GL_FALSE,
                            glm::value_ptr(viewProjection));
-    gl->glUniform3fv(program->location(gl, "u_eye"), 1, glm::value_ptr(camera.position));
-    const glm::vec3 forward = glm::normalize(camera.target - camera.position);
-    gl->glUniform3fv(program->location(gl, "u_viewDirection"), 1, glm::value_ptr(forward));
-    gl->glUniform1i(program->location(gl, "u_orthographic"), camera.orthographic ? 1 : 0);
+    gl->glUniform2f(program->location(gl, "u_viewport"), float(viewport.width()),
+                    float(viewport.height()));
+    gl->glUniform1f(program->location(gl, "u_pixelsPerMetre"),
+                    projection[1][1] * float(viewport.height()) * 0.5f);
+    // Never thinner than this, however far: a trajectory seen from afar stays a visible line.
+    gl->glUniform1f(program->location(gl, "u_minPixels"), 2.0f);
     const GLint width = program->location(gl, "u_width");
     const GLint colour = program->location(gl, "u_colour");
     for (const LineItem& item : lineItems) {
