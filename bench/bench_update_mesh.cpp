@@ -34,7 +34,7 @@ const char* variantName(Variant v) {
         case Variant::UpdateOnly:
             return "UpdateMesh";
         case Variant::WithTailCopy:
-            return "UpdateMesh + copy of what is new (chunk tail, rebuilt overview)";
+            return "UpdateMesh + copy of what is new (chunk tail, overview tail or halved whole)";
         default:
             return "baseline: UpdateMesh + copy of the whole chunk every frame";
     }
@@ -66,7 +66,7 @@ Frames runFrames(Variant variant, const std::vector<LivePoint>& pool, int frames
     out.ms.reserve(frames);
     size_t poolAt = 0;
     uint64_t chunkId = 0, overviewContent = mesh.downSampleMesh()->contentId();
-    size_t uploaded = 0, chunkCapacity = 0;
+    size_t uploaded = 0, chunkCapacity = 0, overviewShown = 0;
     int downSample = mesh.downSampleCount();
     auto* stage = reinterpret_cast<LivePoint*>(staging.data());
     const size_t stageCapacity = staging.size() / sizeof(LivePoint);
@@ -96,10 +96,12 @@ Frames runFrames(Variant variant, const std::vector<LivePoint>& pool, int frames
                 std::memcpy(stage, chunk->points().data() + uploaded, count * sizeof(LivePoint));
                 uploaded = chunk->size();
             }
+            // The overview: whole when its content is new (a halving), else its new tail.
             const auto& ov = mesh.downSampleMesh();
-            if (ov->contentId() != overviewContent) {
-                const size_t count = std::min(ov->size(), stageCapacity);
-                std::memcpy(stage, ov->points().data(), count * sizeof(LivePoint));
+            const size_t from = ov->contentId() != overviewContent ? 0 : overviewShown;
+            if (ov->size() > from) {
+                const size_t count = std::min(ov->size() - from, stageCapacity);
+                std::memcpy(stage, ov->points().data() + from, count * sizeof(LivePoint));
             }
         } else if (variant == Variant::WithWholeChunkCopy && chunk) {
             const size_t count = std::min(chunk->size(), stageCapacity);
@@ -117,9 +119,11 @@ Frames runFrames(Variant variant, const std::vector<LivePoint>& pool, int frames
             out.chunkCloses += chunkId != 0;
             chunkId = chunk->id();
         }
-        if (mesh.downSampleMesh()->contentId() != overviewContent) {
+        if (mesh.downSampleMesh()->contentId() != overviewContent ||
+            mesh.downSampleMesh()->size() != overviewShown) {
             ++out.overviewRebuilds;
             overviewContent = mesh.downSampleMesh()->contentId();
+            overviewShown = mesh.downSampleMesh()->size();
             kind = OverviewRebuild;
         }
         if (mesh.downSampleCount() != downSample) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace tervalo::app {
@@ -18,7 +19,9 @@ std::string appUsage() {
            "KEY=VALUE]...\n"
            "               [--screenshot FILE [--screenshot-after SECONDS]] [--quit-after "
            "SECONDS]\n"
-           "               [--camera-mode third|first]\n";
+           "               [--camera-mode third|first]\n"
+           "               [--display-mode 0-3] [--edl on|off] [--height-band CENTRE:HALF]\n"
+           "               [--view-series DIR]\n";
 }
 
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
@@ -57,6 +60,29 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
                 return "--camera-mode expects third or first, got " + v;
             }
             out.cameraMode = v == "first" ? 1 : 0;
+        } else if (a == "--view-series") {
+            out.viewSeries = v;
+        } else if (a == "--display-mode") {
+            if (v.size() != 1 || v[0] < '0' || v[0] > '3') return "bad --display-mode " + v;
+            out.displayMode = v[0] - '0';
+        } else if (a == "--edl") {
+            if (v != "on" && v != "off") return "--edl expects on or off, got " + v;
+            out.edl = v == "on";
+        } else if (a == "--height-band") {
+            const size_t colon = v.find(':');
+            float centre = 0, half = 0;
+            const char* end = v.data() + v.size();
+            const auto first =
+                std::from_chars(v.data(), v.data() + std::min(colon, v.size()), centre);
+            if (colon == std::string::npos || first.ec != std::errc() ||
+                first.ptr != v.data() + colon) {
+                return "--height-band expects CENTRE:HALF, got " + v;
+            }
+            const auto second = std::from_chars(v.data() + colon + 1, end, half);
+            if (second.ec != std::errc() || second.ptr != end || !(half >= 0)) {
+                return "--height-band expects CENTRE:HALF, got " + v;
+            }
+            out.heightBand.emplace(centre, half);
         } else {
             return "unknown option " + a;
         }

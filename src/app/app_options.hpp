@@ -19,6 +19,13 @@ struct AppOptions {
     double screenshotAfter = 10;
     std::optional<double> quitAfter;
     int cameraMode = 0;  // the live view's camera at start: 0 third-person, 1 first-person
+    // The live view's look at start, for pictures and demos: colour mode 0 to 3, eye-dome
+    // lighting on or off, a height band (centre and half-height, scene y).
+    std::optional<int> displayMode;
+    std::optional<bool> edl;
+    std::optional<std::pair<float, float>> heightBand;
+    // A folder for the pictures of every look of the live view, taken at --screenshot-after.
+    std::string viewSeries;
     bool help = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/app_scene.hpp"
 
+#include "display/models.hpp"
 #include "logging/logger.hpp"
 
 namespace tervalo::app {
@@ -18,12 +19,17 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
       ui(store, std::move(dataDir)),
       pointcloudrender(root.addChild("pointcloudrender")),
       downSample(root.addChild("pointcloudrender_downsample")),
+      lineObject(root.addChild("lineObject")),
       network(network_ ? std::move(network_) : std::make_unique<link::RouteNetworkInfo>([this] {
           return pointCloud.defaultIPString.get();
       })),
       pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
+    pointCloud.lineObject = &lineObject;
+    // The device figures and the pivot marker, hidden until the cameras place and show them.
+    display::addDeviceFigures(root);
+    display::addPivotMarker(root).active = false;
     ui.clock = &clock_;
     ui.cameras = &viewerCameras;
     driver.addUpdate([this] { pointCloud.Update(); });
@@ -31,6 +37,11 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     driver.addUpdate([this] { updateCameras(); });
     driver.addAfterFrame([this] { cameras.afterFrame(camera); });
     driver.addAfterFrame([this] { ui.LateUpdate(); });
+    // The eye-dome lighting follows the display tab's toggle.
+    driver.addUpdate([this] {
+        edl._edlOn = ui.edlRenderOn;
+        edl.Update();
+    });
 }
 
 AppScene::~AppScene() {
@@ -47,6 +58,8 @@ void AppScene::start() {
     pointCloud.display.alpha = ui.settings().getFloat("Alpha");
     pointCloud.OnEnable();
     ui.startUp();
+    // The display tab's eye-dome lighting toggle starts on, as the effect does.
+    ui.elements.setChecked("edlrender", edl._edlOn);
     pointCloud.Start();
     cameras.Start();
     cameras.show(camera);

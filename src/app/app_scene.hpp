@@ -9,6 +9,7 @@
 #include "camera/view_cameras.hpp"
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
+#include "display/edl_camera.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/write_log.hpp"
 #include "scene/camera.hpp"
@@ -37,7 +38,9 @@ public:
     scene::Node root{"scene"};
     scene::Node& pointcloudrender;
     scene::Node& downSample;
+    scene::Node& lineObject;  // the trajectory
     scene::Camera camera;
+    display::Edl::EdlCamera edl{&camera, &camera};
     std::unique_ptr<link::NetworkInfo> network;
     link::PointCloudRenderer pointCloud;
     UiCameraHost cameraHost{ui};

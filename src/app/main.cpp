@@ -15,6 +15,7 @@
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
 #include "app/live_view_model.hpp"
+#include "app/view_series.hpp"
 #include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
 #include "platform/input/view_input.hpp"
@@ -109,11 +110,18 @@ int main(int argc, char** argv) {
         logging::error("[UIErr] the layout has no point cloud view");
         return 1;
     }
+    if (options.displayMode) scene.pointCloud.displayModeChange(*options.displayMode);
+    if (options.edl) scene.ui.elements.setChecked("edlrender", *options.edl);
+    if (options.heightBand) {
+        scene.pointCloud.returnZPlat(options.heightBand->first);
+        scene.pointCloud.returnZPlatRange(options.heightBand->second);
+    }
     view->setScene(&scene.root, &scene.camera);
     // The view's mouse, wheel and touches drive the cameras; the first camera as chosen.
     platform::ViewInput viewInput(scene.cameras.input, scene.cameras.desktop);
     viewInput.attach(view);
     scene.setCameraMode(options.cameraMode);
+    view->setEdl(&scene.edl);
 
     // The frame: ~60 per second on the main thread, then a repaint of the view.
     QTimer frameTimer;
@@ -127,6 +135,10 @@ int main(int argc, char** argv) {
         options.screenshot.empty()
             ? QString()
             : QFileInfo(QString::fromStdString(options.screenshot)).absoluteFilePath();
+    QString viewSeries =
+        options.viewSeries.empty()
+            ? QString()
+            : QFileInfo(QString::fromStdString(options.viewSeries)).absoluteFilePath();
     QObject::connect(&frameTimer, &QTimer::timeout, [&] {
         if (quitRequested || (quitAtMs && static_cast<double>(clock.steadyMs()) >= *quitAtMs)) {
             QGuiApplication::quit();
@@ -142,6 +154,11 @@ int main(int argc, char** argv) {
                                screenshotPath.toStdString());
             }
             screenshotPath.clear();
+        }
+        if (!viewSeries.isEmpty() &&
+            static_cast<double>(clock.steadyMs()) >= startMs + options.screenshotAfter * 1000.0) {
+            app::writeViewSeries(viewSeries, scene, *window, *view);
+            viewSeries.clear();
         }
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;
@@ -163,7 +180,8 @@ int main(int argc, char** argv) {
         }
         model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
                       QString::fromStdString(linkText));
-        view->update();
+        // Drawn again only when what it shows changed: an idle view costs nothing.
+        view->updateIfChanged();
     });
     frameTimer.start(16);
 

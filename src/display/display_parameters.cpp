@@ -4,6 +4,22 @@
 
 namespace tervalo::display {
 
+namespace {
+constexpr auto HeightShaderParameters = [] {
+    std::array<FloatParameter, PointParameters.size() + AxisParameters.size()> all{};
+    size_t n = 0;
+    for (size_t i = 0; i < 4; ++i) all[n++] = PointParameters[i];  // up to "_Alpha"
+    for (const auto& p : AxisParameters) all[n++] = p;
+    for (size_t i = 4; i < PointParameters.size(); ++i) all[n++] = PointParameters[i];
+    return all;
+}();
+}  // namespace
+
+std::span<const FloatParameter> pointShaderParameters(std::string_view shader) {
+    if (shader == ModeShaders[3]) return HeightShaderParameters;
+    return PointParameters;
+}
+
 scene::Material DisplayParameters::materialForCurrentMode() const {
     const int mode = displayModeValue >= 0 && displayModeValue < 4 ? displayModeValue : 0;
     scene::Material material{std::string(ModeShaders[static_cast<size_t>(mode)])};
@@ -12,20 +28,16 @@ scene::Material DisplayParameters::materialForCurrentMode() const {
 }
 
 void DisplayParameters::apply(scene::Material& m) const {
-    m.setFloat("_PointSize", pointSize);
-    m.setFloat("_zPlat", zPlat);
-    m.setFloat("_zPlatRange", zPlatRange);
-    m.setFloat("_Alpha", alpha);
-    if (displayModeValue == 3) {
-        m.setFloat("_MaxAxis", maxAxisValue);
-        m.setFloat("_MinAxis", minAxisValue);
+    const float values[] = {pointSize, zPlat,     zPlatRange, alpha,     rangeMaxX,
+                            rangeMinX, rangeMaxY, rangeMinY,  rangeMaxZ, rangeMinZ};
+    static_assert(std::size(values) == PointParameters.size());
+    for (size_t i = 0; i < PointParameters.size(); ++i) {
+        m.setFloat(std::string(PointParameters[i].name), values[i]);
+        if (i == 3 && displayModeValue == 3) {
+            m.setFloat(std::string(AxisParameters[0].name), maxAxisValue);
+            m.setFloat(std::string(AxisParameters[1].name), minAxisValue);
+        }
     }
-    m.setFloat("_displayMaxX", rangeMaxX);
-    m.setFloat("_displayMinX", rangeMinX);
-    m.setFloat("_displayMaxY", rangeMaxY);
-    m.setFloat("_displayMinY", rangeMinY);
-    m.setFloat("_displayMaxZ", rangeMaxZ);
-    m.setFloat("_displayMinZ", rangeMinZ);
 }
 
 }  // namespace tervalo::display

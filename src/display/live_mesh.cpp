@@ -1,6 +1,7 @@
 #include "display/live_mesh.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 namespace tervalo::display {
@@ -27,9 +28,17 @@ void LiveMesh::createChunk() {
     chunk.pointRenderer = scene::PointRenderer{mesh_, display_.materialForCurrentMode()};
 }
 
-void LiveMesh::rebuildOverviewMesh() {
+void LiveMesh::rebuildOverviewMesh(bool halved) {
     if (!downSampleMesh_) Start();
-    downSampleMesh_->assign(verts_DownSample_);
+    // Between halvings the overview lists only grow, so the mesh a drop builds is the previous
+    // one plus the points added since: appending that tail lets the renderer send only it. After
+    // a halving the content is new and goes whole.
+    const size_t shown = downSampleMesh_->size();
+    if (halved || shown > verts_DownSample_.size()) {
+        downSampleMesh_->assign(verts_DownSample_);
+    } else {
+        downSampleMesh_->append(std::span(verts_DownSample_).subspan(shown));
+    }
 }
 
 void LiveMesh::UpdateMesh() {
@@ -64,7 +73,7 @@ void LiveMesh::UpdateMesh() {
         }
         chunkParent_.destroyChild(0);
         --meshArrayCount_;
-        rebuildOverviewMesh();
+        rebuildOverviewMesh(false);
     }
 
     if (verts_DownSample_.size() > OverviewPoints) {
@@ -75,7 +84,7 @@ void LiveMesh::UpdateMesh() {
         for (size_t i = 0; i < oldSize; i += 2) verts_DownSample_[kept++] = verts_DownSample_[i];
         verts_DownSample_.resize(kept);
         PointCount_ += static_cast<int>(kept) - static_cast<int>(oldSize);
-        rebuildOverviewMesh();
+        rebuildOverviewMesh(true);
     }
 }
 

@@ -45,7 +45,7 @@ public:
 
 private:
     void createChunk();
-    void rebuildOverviewMesh();
+    void rebuildOverviewMesh(bool halved);
 
     scene::Node& chunkParent_;
     scene::Node& overview_;

@@ -172,6 +172,9 @@ void PointCloudRenderer::Start() {
                            ec.message());
     }
     liveMesh.Start();
+    // White, 0.05 m wide, in world space; the renderer never culls lines.
+    if (lineObject)
+        lineObject->lineRenderer = scene::LineRenderer{trajectory, glm::vec4(1.0f), 0.05f};
 }
 
 void PointCloudRenderer::Update() {
@@ -609,8 +612,8 @@ void PointCloudRenderer::handlePose(std::span<const std::byte> datagram) {
                                                 !host_.forestModeOptionPlatCustomToggle);
     const float clipRange = host_.clipRange;
     mainThread_.post([this, pose, followHeight, clipMode, clipRange] {
-        trajectory.push_back({pose.camPos_x, pose.camPos_y, pose.camPos_z});
-        historyPathPointCount = static_cast<int>(trajectory.size());
+        trajectory->append({pose.camPos_x, pose.camPos_y, pose.camPos_z});
+        historyPathPointCount = static_cast<int>(trajectory->size());
         if (followHeight) returnZPlat(pose.camPos_y);
         if (clipMode == 2) returnDisplayRange(clipRange);
     });
@@ -690,7 +693,7 @@ void PointCloudRenderer::pointClear() {
         cubeDic.clearDic();
         extent.set(CloudExtent::cleared());
         // The trajectory, the control points and the photo markers go with the cloud.
-        trajectory.clear();
+        trajectory->clear();
         historyPathPointCount = 0;
         host_.liveViewCleared();
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,8 +147,10 @@ public:
     // Pose and GNSS.
     SharedValue<LivePose> livePose;
     // The trajectory's vertices (scene frame), main thread; historyPathPointCount is its size.
-    std::vector<std::array<float, 3>> trajectory;
+    // Start gives `lineObject` (when the scene sets one) the line renderer that draws it.
+    std::shared_ptr<scene::LineStrip> trajectory = std::make_shared<scene::LineStrip>();
     int historyPathPointCount = 0;
+    scene::Node* lineObject = nullptr;
     SharedText receveGPSString;
     std::atomic<bool> rtkStatus{false};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -15,6 +16,10 @@ struct Camera {
     float farPlane = 1000.0f;
     bool orthographic = false;
     float orthographicSize = 10.0f;  // half the view height, metres
+    // Raised by whoever changes what the camera shows in a way the fields above do not carry;
+    // the view compares it (with the fields) to decide whether to draw again.
+    uint64_t revision = 0;
+    void touch() { ++revision; }
 
     glm::mat4 view() const;
     glm::mat4 projection(float aspect) const;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "scene/line_strip.hpp"
 #include "scene/material.hpp"
+#include "scene/model_mesh.hpp"
 #include "scene/point_mesh.hpp"
 
 namespace tervalo::scene {
@@ -32,6 +34,8 @@ public:
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale{1.0f};
     std::optional<PointRenderer> pointRenderer;
+    std::optional<LineRenderer> lineRenderer;
+    std::optional<ModelRenderer> modelRenderer;
 
     Node* parent() const { return parent_; }
     const std::vector<std::unique_ptr<Node>>& children() const { return children_; }

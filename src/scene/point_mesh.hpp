@@ -8,6 +8,9 @@
 
 namespace tervalo::scene {
 
+// A process-wide unique id for meshes, lines and their contents; never 0.
+uint64_t nextSceneId();
+
 // A point-topology mesh: one vertex per point, index i for vertex i. Growing by append lets the
 // renderer send only the new tail to the GPU; assign and clear replace the content, which the
 // renderer sees as a new content id and uploads whole.
@@ -27,7 +30,6 @@ public:
     uint64_t contentId() const { return contentId_; }
 
 private:
-    static uint64_t nextId();
     uint64_t id_;
     uint64_t contentId_;
     std::vector<LivePoint> points_;

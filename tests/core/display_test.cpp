@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <tuple>
 
 #include "display/display_parameters.hpp"
+#include "display/edl_camera.hpp"
 #include "display/live_mesh.hpp"
+#include "display/models.hpp"
 #include "display/node_dic_list.hpp"
 #include "link/point_stream.hpp"
+#include "logging/logger.hpp"
+#include "scene/change_stamp.hpp"
 
 namespace tervalo::display {
 namespace {
@@ -122,6 +127,21 @@ TEST(DisplayParameters, SetInTheirFixedOrderWithTheHeightRangeInModeThree) {
     EXPECT_EQ(axis.getFloat("_MaxAxis"), 4.0f);
 }
 
+TEST(DisplayParameters, EveryShaderReadsTheTableInTheOrderMaterialsAreSet) {
+    for (const std::string_view shader : ModeShaders) {
+        DisplayParameters d;
+        d.displayModeValue = shader == ModeShaders[3] ? 3 : 0;
+        const scene::Material m = d.materialForCurrentMode();
+        const auto table = pointShaderParameters(shader);
+        ASSERT_EQ(table.size(), m.floats().size()) << shader;
+        for (size_t i = 0; i < table.size(); ++i) {
+            // The initial display state and the shaders' defaults agree.
+            EXPECT_EQ(table[i].name, m.floats()[i].first);
+            EXPECT_EQ(table[i].defaultValue, m.floats()[i].second) << table[i].name;
+        }
+    }
+}
+
 class LiveMeshTest : public ::testing::Test {
 protected:
     scene::Node root{"root"};
@@ -222,6 +242,29 @@ TEST_F(LiveMeshTest, HalvesTheOverviewToItsEvenPositions) {
     EXPECT_EQ(mesh.PointCount(), before + 8000 + 2000);
 }
 
+// Between halvings a drop appends the overview points added since the last one to the shown
+// mesh (same content, so the renderer sends only them); a halving replaces it whole.
+TEST_F(LiveMeshTest, DropsAppendToTheOverviewAndOnlyHalvingsReplaceIt) {
+    const auto& shown = *mesh.downSampleMesh();
+    hand(1000001);
+    mesh.UpdateMesh();  // chunk 0 full, dropped: the overview appears
+    const uint64_t content = shown.contentId();
+    EXPECT_EQ(shown.size(), 500001u);
+    hand(1000001);
+    mesh.UpdateMesh();  // 1 000 002 overview entries: dropped, then halved
+    EXPECT_NE(shown.contentId(), content);
+    EXPECT_EQ(shown.size(), 500001u);
+    const uint64_t halved = shown.contentId();
+    hand(1000001);
+    mesh.UpdateMesh();  // dropped again: 250 001 more overview entries, appended
+    EXPECT_EQ(shown.contentId(), halved);
+    EXPECT_EQ(shown.size(), 750002u);
+    EXPECT_EQ(mesh.overviewListSize(), 750002u);
+    // What is shown is exactly the overview lists: every 4th point of each batch by now.
+    EXPECT_EQ(shown.points().back().x, 1000000.0f);
+    EXPECT_EQ(shown.points()[shown.size() - 2].x, 999996.0f);
+}
+
 TEST_F(LiveMeshTest, ClearReturnsToEmpty) {
     hand(6000);
     mesh.UpdateMesh();
@@ -234,6 +277,127 @@ TEST_F(LiveMeshTest, ClearReturnsToEmpty) {
     hand(6000);
     mesh.UpdateMesh();
     EXPECT_EQ(chunks.children()[0]->name, "Mesh Object0");
+}
+
+struct CapturedLines : logging::LogSink {
+    std::vector<std::string> lines;
+    void write(logging::Level, std::string_view line, std::string_view) override {
+        lines.emplace_back(line);
+    }
+};
+
+TEST(EdlCamera, MakesItsMaterialsOnceAndScalesTheEffectByTheFarPlane) {
+    auto log = std::make_shared<CapturedLines>();
+    logging::Logger::instance().addSink(log);
+    scene::Camera camera;
+    camera.farPlane = 500;
+    Edl::EdlCamera edl(&camera, &camera);
+
+    const auto on = edl.postProcess();
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->shader(), Edl::EdlShader);
+    EXPECT_EQ(on->getFloat("_Radius"), 2.0f);
+    EXPECT_EQ(on->getFloat("_ExpScale"), 1.5f);
+    EXPECT_EQ(on->getFloat("_EdlScale"), 0.5f);
+    const auto* directions = on->getVectorArray("_NeighbourAddress");
+    ASSERT_NE(directions, nullptr);
+    ASSERT_EQ(directions->size(), 8u);
+    EXPECT_NEAR((*directions)[2].x, 0.0f, 1e-6f);  // a quarter turn
+    EXPECT_NEAR((*directions)[2].y, 1.0f, 1e-6f);
+    EXPECT_NEAR((*directions)[5].x, -0.70710678f, 1e-6f);
+
+    // Off: the pass-through, without the effect's parameters.
+    edl._edlOn = false;
+    const auto off = edl.postProcess();
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->shader(), Edl::EdlOffShader);
+    EXPECT_TRUE(off->floats().empty());
+    edl._edlOn = true;
+    edl.postProcess();
+    logging::Logger::instance().removeSink(log.get());
+    EXPECT_EQ(log->lines,
+              (std::vector<std::string>{"_edlOffMaterial == null && _edlOffShader != null",
+                                        "_edlMaterial == null && _edlShader != null"}));
+
+    // Disabled (the platform cannot run it), or without a camera: no pass at all.
+    edl.enabled = false;
+    EXPECT_FALSE(edl.postProcess());
+    EXPECT_FALSE(Edl::EdlCamera().postProcess());
+}
+
+TEST(EdlCamera, SourceCameraTakesTheClipPlanesAndFieldOfView) {
+    scene::Camera view, source;
+    view.nearPlane = 0.3f, view.farPlane = 70, view.fieldOfViewDeg = 45;
+    Edl::EdlCamera edl(&view, &source);
+    edl._migrateSettings = false;
+    edl.Update();
+    EXPECT_EQ(source.farPlane, scene::Camera{}.farPlane);
+    edl._migrateSettings = true;
+    edl.Update();
+    EXPECT_EQ(source.nearPlane, 0.3f);
+    EXPECT_EQ(source.farPlane, 70.0f);
+    EXPECT_EQ(source.fieldOfViewDeg, 45.0f);
+}
+
+// The stamp moves with every change a view would show and stays put otherwise.
+TEST(ChangeStamp, MovesWithEveryVisibleChangeOnly) {
+    scene::Node root("root");
+    scene::Node& cloud = root.addChild("cloud");
+    cloud.pointRenderer = scene::PointRenderer{std::make_shared<scene::PointMesh>(),
+                                               scene::Material("Custom/PointCloudShader")};
+    scene::Node& path = root.addChild("line");
+    path.lineRenderer = scene::LineRenderer{std::make_shared<scene::LineStrip>()};
+    addDeviceFigures(root);
+    scene::Camera camera;
+    const auto stamp = [&] { return scene::ChangeStamp().add(root).add(camera).value(); };
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"points appended", [&] { cloud.pointRenderer->mesh->append(std::vector<LivePoint>(3)); }},
+        {"points replaced", [&] { cloud.pointRenderer->mesh->assign(std::vector<LivePoint>(3)); }},
+        {"a parameter", [&] { cloud.pointRenderer->material.setFloat("_Alpha", 0.5f); }},
+        {"the material",
+         [&] { cloud.pointRenderer->material = scene::Material("Custom/PointCloudMono"); }},
+        {"a node moved", [&] { cloud.position.y = 2; }},
+        {"a node hidden", [&] { cloud.active = false; }},
+        {"a figure shown", [&] { root.find("Orbisk")->active = true; }},
+        {"a node added", [&] { root.addChild("marker"); }},
+        {"a line vertex",
+         [&] {
+             path.lineRenderer->line->append({1, 2, 3});
+         }},
+        {"the line width", [&] { path.lineRenderer->width = 0.1f; }},
+        {"the camera moved", [&] { camera.position.x += 1; }},
+        {"the camera's field of view", [&] { camera.fieldOfViewDeg = 40; }},
+        {"the camera marked changed", [&] { camera.touch(); }},
+    };
+    uint64_t before = stamp();
+    EXPECT_EQ(stamp(), before);
+    for (const auto& [what, change] : changes) {
+        change();
+        const uint64_t after = stamp();
+        EXPECT_NE(after, before) << what;
+        EXPECT_EQ(stamp(), after) << what;
+        before = after;
+    }
+}
+
+TEST(Models, FiguresAndMarkerTemplatesByName) {
+    scene::Node root("root");
+    addDeviceFigures(root);
+    for (const char* name : {"Orbisk", "kestra"}) {
+        const scene::Node* figure = root.find(name);
+        ASSERT_NE(figure, nullptr) << name;
+        ASSERT_TRUE(figure->modelRenderer) << name;
+        EXPECT_FALSE(figure->modelRenderer->mesh->triangles().empty());
+    }
+    ASSERT_NE(root.find("nullObject"), nullptr);
+    EXPECT_FALSE(root.find("nullObject")->modelRenderer);
+    for (const char* key : {"instaView", "hiResCamView", "sphereView"}) {
+        scene::Node* marker = instantiateTemplate(root, key, std::string("m-") + key);
+        ASSERT_NE(marker, nullptr) << key;
+        EXPECT_TRUE(marker->modelRenderer);
+    }
+    EXPECT_EQ(instantiateTemplate(root, "noSuchView", "x"), nullptr);
 }
 
 }  // namespace

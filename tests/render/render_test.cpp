@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "display/display_parameters.hpp"
+#include "display/edl_camera.hpp"
+#include "display/hand_over_list.hpp"
+#include "display/live_mesh.hpp"
+#include "display/models.hpp"
 #include "platform/render/offscreen_renderer.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/render/scene_renderer.hpp"
@@ -328,6 +333,168 @@ TEST_P(RenderTest, UnknownShaderDrawsWithThePointCloudShaderAndWarnsOnce) {
     EXPECT_EQ(unknownShaderWarnings, 1);
 }
 
+// Two blocks whose points carry an intensity in their fourth byte: red, bright and high; green,
+// dark and low. Each mode colours them by its own rule, and the height band hides the low one in
+// every mode.
+TEST_P(RenderTest, EachColourModeGivesItsColoursAndTheBandHidesInEveryMode) {
+    std::vector<LivePoint> points = pointsOf(kRedBlock);
+    for (LivePoint& p : pointsOf(kGreenBlock)) {
+        p.a = 0.0f;
+        points.push_back(p);
+    }
+    scene::Node& cloud = addCloud(root_, "cloud", points);
+    const QPoint high = pixelsOf(kRedBlock, 0).center().toPoint();
+    const QPoint low = pixelsOf(kGreenBlock, 0).center().toPoint();
+    const QColor mono = QColor::fromRgbF(0.86f, 0.88f, 0.90f);
+    struct Case {
+        int mode;
+        QColor high, low;
+    };
+    const Case cases[] = {
+        {0, kRed, kGreen},                               // the points' own colours
+        {1, QColor(255, 255, 255), QColor(51, 51, 51)},  // intensity 1 and 0 in grey
+        {2, mono, mono},                                 // one colour
+        {3, QColor(253, 231, 37), QColor(68, 1, 84)},    // the ends of the height ramp
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        scene::Material material(std::string(display::ModeShaders[size_t(c.mode)]));
+        material.setFloat("_PointSize", kPointSize);
+        material.setFloat("_MaxAxis", 0.25f);  // red is above the range, green below
+        material.setFloat("_MinAxis", -0.25f);
+        cloud.pointRenderer->material = material;
+        QImage image = render();
+        EXPECT_TRUE(near(image.pixelColor(high), c.high))
+            << image.pixelColor(high).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(low), c.low))
+            << image.pixelColor(low).name().toStdString();
+
+        cloud.pointRenderer->material.setFloat("_zPlat", 0.45f);
+        cloud.pointRenderer->material.setFloat("_zPlatRange", 0.25f);
+        image = render();
+        EXPECT_TRUE(near(image.pixelColor(high), c.high));
+        EXPECT_TRUE(near(image.pixelColor(low), kBackground))
+            << image.pixelColor(low).name().toStdString();
+    }
+}
+
+// A near block over the middle of a far one. Eye-dome lighting darkens the far block where it
+// meets the near one (its neighbours there are nearer) and leaves flat areas as they are; off,
+// the pass-through gives the same picture as drawing without any pass.
+TEST_P(RenderTest, EyeDomeLightingDarkensADepthEdgeAndLeavesFlatAreas) {
+    const Block far{{-1.0f, -0.7f}, {1.0f, 0.7f}, -0.5f, kBlue};
+    const Block nearBlock{{-0.3f, -0.3f}, {0.3f, 0.3f}, 0.5f, kRed};
+    addCloud(root_, "far", pointsOf(far));
+    addCloud(root_, "near", pointsOf(nearBlock));
+    display::Edl::EdlCamera edl(&camera_, &camera_);
+
+    const QImage plain = renderer_->render(root_, camera_, kSize);
+    const QImage on = renderer_->render(root_, camera_, kSize, edl.postProcess());
+    EXPECT_TRUE(stats().postProcessed);
+    edl._edlOn = false;
+    const QImage off = renderer_->render(root_, camera_, kSize, edl.postProcess());
+    EXPECT_TRUE(stats().postProcessed);
+    ASSERT_FALSE(on.isNull());
+    EXPECT_EQ(off, plain);
+
+    // Just outside the near block's right edge (it ends 3 px past its last point centre): the
+    // far block, with nearer neighbours within the 2-px radius.
+    const QRectF nearPixels = pixelsOf(nearBlock, kPointSize * 0.5f);
+    const QPoint edge(int(nearPixels.right()) + 1, int(nearPixels.center().y()));
+    EXPECT_TRUE(near(plain.pixelColor(edge), kBlue));
+    EXPECT_LT(on.pixelColor(edge).blue(), plain.pixelColor(edge).blue() * 0.7)
+        << on.pixelColor(edge).name().toStdString();
+    // Flat: the middle of each block, and a far-block area away from the near one.
+    for (const QPoint flat : {nearPixels.center().toPoint(),
+                              QPoint(int(nearPixels.right()) + 12, int(nearPixels.center().y()))}) {
+        EXPECT_TRUE(near(on.pixelColor(flat), plain.pixelColor(flat)))
+            << flat.x() << "," << flat.y() << " " << on.pixelColor(flat).name().toStdString();
+    }
+    // The background stays background.
+    EXPECT_TRUE(near(on.pixelColor(1, 1), kBackground));
+}
+
+TEST_P(RenderTest, OffScreenTargetsFollowTheViewSize) {
+    addCloud(root_, "red", pointsOf(kRedBlock));
+    display::Edl::EdlCamera edl(&camera_, &camera_);
+    renderer_->render(root_, camera_, kSize, edl.postProcess());
+    const uint64_t made = stats().viewTargetRecreations;
+    renderer_->render(root_, camera_, kSize, edl.postProcess());
+    EXPECT_EQ(stats().viewTargetRecreations, made);
+    const QImage rotated = renderer_->render(root_, camera_, kSize.transposed(), edl.postProcess());
+    EXPECT_EQ(stats().viewTargetRecreations, made + 1);
+    EXPECT_EQ(rotated.size(), kSize.transposed());
+}
+
+// The live mesh builder's chunks in the renderer: one made after a mode change takes the mode.
+TEST_P(RenderTest, AChunkCreatedAfterAModeChangeTakesTheMode) {
+    scene::Node& chunks = root_.addChild("pointcloudrender");
+    scene::Node& overview = root_.addChild("overview");
+    display::HandOverList handOver;
+    display::DisplayParameters display;
+    display.pointSize = kPointSize;
+    display::LiveMesh mesh(chunks, overview, handOver, display, [] { return 1; });
+    mesh.Start();
+    display.displayModeValue = 2;
+    mesh.applyDisplayToAll();
+
+    std::vector<LivePoint> points = pointsOf(kRedBlock, glm::vec3(0.0f), 0.005f);
+    ASSERT_GT(points.size(), display::LiveMesh::BatchThreshold);
+    handOver.append(points.data(), points.size());
+    mesh.UpdateMesh();
+    ASSERT_EQ(chunks.children().size(), 1u);
+    const QImage image = render();
+    const QColor centre = image.pixelColor(pixelsOf(kRedBlock, 0).center().toPoint());
+    EXPECT_TRUE(near(centre, QColor::fromRgbF(0.86f, 0.88f, 0.90f))) << centre.name().toStdString();
+}
+
+// The trajectory is a ribbon of its own width, not a one-pixel GL line, and it is drawn however
+// far its vertices reach; a model draws its shaded triangles.
+TEST_P(RenderTest, LinesHaveTheirWidthAndModelsAreDrawn) {
+    scene::Node& path = root_.addChild("lineObject");
+    auto line = std::make_shared<scene::LineStrip>();
+    line->append({-5000.0f, 0.0f, 0.0f});
+    line->append({5000.0f, 0.0f, 0.0f});
+    path.lineRenderer = scene::LineRenderer{line, glm::vec4(1.0f), 0.1f};  // 4.8 px
+    const QImage image = render();
+    int white = 0;
+    for (int y = 0; y < kSize.height(); ++y) white += near(image.pixelColor(20, y), Qt::white);
+    EXPECT_GE(white, 4);
+    EXPECT_LE(white, 6);
+
+    // A line thinner than two pixels is drawn two pixels wide, so that it stays visible.
+    path.lineRenderer->width = 0.001f;
+    const QImage thin = render();
+    white = 0;
+    for (int y = 0; y < kSize.height(); ++y) white += near(thin.pixelColor(20, y), Qt::white);
+    EXPECT_EQ(white, 2);
+
+    // An appended vertex joins the line: a segment up from its end, here at x = 0.
+    line->assign({{-5000.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}});
+    render();
+    line->append({0.0f, 0.8f, 0.0f});
+    const QImage bent = render();
+    EXPECT_TRUE(near(bent.pixelColor(kSize.width() / 2, kSize.height() / 2 - 24), Qt::white));
+    EXPECT_TRUE(near(bent.pixelColor(kSize.width() - 20, kSize.height() / 2), kBackground));
+
+    // Seen in perspective from above, as the live view sees the trajectory.
+    scene::Camera oblique;
+    oblique.fitBox({-2.0f, 0.0f, -2.0f}, {2.0f, 1.0f, 2.0f});
+    line->assign({{-1.0f, 0.5f, 0.0f}, {1.0f, 0.5f, 0.0f}});
+    const QImage seen = renderer_->render(root_, oblique, kSize);
+    EXPECT_GE(pixelsNotBackground(seen), 20);
+    display::Edl::EdlCamera edl(&oblique, &oblique);
+    EXPECT_GE(pixelsNotBackground(renderer_->render(root_, oblique, kSize, edl.postProcess())), 20);
+
+    path.active = false;
+    scene::Node& pivot = display::addPivotMarker(root_);
+    pivot.scale = glm::vec3(10.0f);  // 1 m across
+    const QImage marker = render();
+    const QColor centre = marker.pixelColor(kSize.width() / 2, kSize.height() / 2);
+    EXPECT_GT(centre.red(), centre.blue() + 60) << centre.name().toStdString();  // orange
+    EXPECT_TRUE(near(marker.pixelColor(2, 2), kBackground));
+}
+
 INSTANTIATE_TEST_SUITE_P(Apis, RenderTest, ::testing::Values(Api::Desktop, Api::Es),
                          [](const auto& info) {
                              return info.param == Api::Desktop ? "DesktopGl33" : "GlEs3";
@@ -338,6 +505,26 @@ TEST(RenderOffscreen, OneShotRenderMatchesTheScene) {
     addCloud(root, "red", pointsOf(kRedBlock));
     addCloud(root, "green", pointsOf(kGreenBlock));
     expectPicture(renderOffscreen(root, frontCamera(), kSize), {kRedBlock, kGreenBlock});
+}
+
+// The view asks for a frame only when what it shows changed.
+TEST(PointCloudView, RepaintsOnlyWhenTheSceneTheCameraOrTheLightingChanged) {
+    scene::Node root("root");
+    scene::Camera camera = frontCamera();
+    scene::PointMesh& mesh = *addCloud(root, "red", pointsOf(kRedBlock)).pointRenderer->mesh;
+    display::Edl::EdlCamera edl(&camera, &camera);
+    PointCloudItem view;
+    view.setScene(&root, &camera);
+    view.setEdl(&edl);
+    EXPECT_FALSE(view.updateIfChanged());
+    mesh.append(pointsOf(kBlueBlock));
+    EXPECT_TRUE(view.updateIfChanged());
+    EXPECT_FALSE(view.updateIfChanged());
+    camera.position.x += 0.1f;
+    EXPECT_TRUE(view.updateIfChanged());
+    edl._edlOn = false;
+    EXPECT_TRUE(view.updateIfChanged());
+    EXPECT_FALSE(view.updateIfChanged());
 }
 
 // The QML item in a real window on Qt Quick's OpenGL backend, upright and in place.
@@ -371,6 +558,28 @@ TEST(PointCloudView, ShowsTheSceneInAQuickWindow) {
     QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
     if (image.size() != kSize) image = image.scaled(kSize);  // a high-DPI screen
     expectPicture(image, {kRedBlock, kGreenBlock});
+
+    // Lines too (Qt Quick's context is a compatibility one on the desktop).
+    scene::Node& path = root.addChild("lineObject");
+    auto line = std::make_shared<scene::LineStrip>();
+    line->assign({{-5000.0f, 0.0f, 0.0f}, {5000.0f, 0.0f, 0.0f}});
+    path.lineRenderer = scene::LineRenderer{line, glm::vec4(1.0f), 0.1f};
+    display::Edl::EdlCamera edl(&camera, &camera);
+    view->setEdl(&edl);
+    image = window.grabWindow().convertToFormat(QImage::Format_RGB32).scaled(kSize);
+    int white = 0;
+    for (int y = 0; y < kSize.height(); ++y) white += near(image.pixelColor(60, y), Qt::white);
+    EXPECT_GE(white, 4);
+    scene::Camera oblique;
+    oblique.fitBox({-2.0f, 0.0f, -2.0f}, {2.0f, 1.0f, 2.0f});
+    view->setScene(&root, &oblique);
+    line->assign({{-1.0f, 0.5f, 0.0f}, {1.0f, 0.5f, 0.0f}, {1.0f, 0.5f, 1.0f}});
+    view->updateIfChanged();
+    image = window.grabWindow().convertToFormat(QImage::Format_RGB32).scaled(kSize);
+    EXPECT_GE(pixelsNotBackground(image), 20);
+    view->setScene(&root, &camera);
+    root.destroyChild(root.children().size() - 1);
+    view->setEdl(nullptr);
 
     view->setScene(nullptr, nullptr);
     expectPicture(window.grabWindow().convertToFormat(QImage::Format_RGB32).scaled(kSize), {});

@@ -1,5 +1,4 @@
-// Point cloud, colour mode 0: writes the colour the vertex stage passed on.
-// No #version line: the renderer prepends the one for desktop GL 3.3 core or GLSL ES 3.00.
+// Point cloud, every colour mode: writes the colour the vertex stage chose.
 
 in vec4 v_color;
 

@@ -54,10 +54,19 @@ struct ProgramTraits {
     static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteProgram(id); }
 };
 
+struct TextureTraits {
+    static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteTextures(1, &id); }
+};
+struct FramebufferTraits {
+    static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteFramebuffers(1, &id); }
+};
+
 using GlBuffer = GlObject<BufferTraits>;
 using GlVertexArray = GlObject<VertexArrayTraits>;
 using GlShader = GlObject<ShaderTraits>;
 using GlProgram = GlObject<ProgramTraits>;
+using GlTexture = GlObject<TextureTraits>;
+using GlFramebuffer = GlObject<FramebufferTraits>;
 
 inline GlBuffer makeBuffer(QOpenGLExtraFunctions* gl) {
     GLuint id = 0;
@@ -69,6 +78,18 @@ inline GlVertexArray makeVertexArray(QOpenGLExtraFunctions* gl) {
     GLuint id = 0;
     gl->glGenVertexArrays(1, &id);
     return GlVertexArray(gl, id);
+}
+
+inline GlTexture makeTexture(QOpenGLExtraFunctions* gl) {
+    GLuint id = 0;
+    gl->glGenTextures(1, &id);
+    return GlTexture(gl, id);
+}
+
+inline GlFramebuffer makeFramebuffer(QOpenGLExtraFunctions* gl) {
+    GLuint id = 0;
+    gl->glGenFramebuffers(1, &id);
+    return GlFramebuffer(gl, id);
 }
 
 }  // namespace tervalo::render

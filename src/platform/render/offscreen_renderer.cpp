@@ -4,6 +4,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <utility>
 
 namespace tervalo::render {
@@ -71,16 +72,31 @@ QSurfaceFormat OffscreenRenderer::format() const {
     return context_ ? context_->format() : QSurfaceFormat();
 }
 
-QImage OffscreenRenderer::render(const scene::Node& root, const scene::Camera& camera, QSize size) {
-    if (!isValid() || size.isEmpty()) return {};
-    if (!context_->makeCurrent(surface_.get())) return {};
+bool OffscreenRenderer::renderFrame(const scene::Node& root, const scene::Camera& camera,
+                                    QSize size, const std::optional<scene::Material>& postProcess) {
+    if (!isValid()) return false;
+    if (!context_->makeCurrent(surface_.get())) return false;
+    if (size.isEmpty()) {
+        // Nothing to draw into: the scene's changes still go to the GPU.
+        renderer_->synchronize(root, camera, postProcess);
+        renderer_->render(QSize());
+        context_->functions()->glFinish();
+        return true;
+    }
     if (!framebuffer_ || framebuffer_->size() != size) {
         framebuffer_ =
             std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::Depth);
     }
     framebuffer_->bind();
-    renderer_->synchronize(root, camera);
+    renderer_->synchronize(root, camera, postProcess);
     renderer_->render(size);
+    context_->functions()->glFinish();
+    return true;
+}
+
+QImage OffscreenRenderer::render(const scene::Node& root, const scene::Camera& camera, QSize size,
+                                 const std::optional<scene::Material>& postProcess) {
+    if (size.isEmpty() || !renderFrame(root, camera, size, postProcess)) return {};
     QImage image = framebuffer_->toImage();
     framebuffer_->release();
     context_->doneCurrent();

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QSurfaceFormat>
 #include <memory>
+#include <optional>
 
 #include "platform/render/scene_renderer.hpp"
 
@@ -33,8 +34,15 @@ public:
     // The format the context actually got.
     QSurfaceFormat format() const;
 
-    // Synchronizes with the scene and renders one frame of `size` pixels.
-    QImage render(const scene::Node& root, const scene::Camera& camera, QSize size);
+    // Synchronizes with the scene and renders one frame of `size` pixels, through the
+    // post-process pass when one is given (see SceneRenderer::synchronize).
+    QImage render(const scene::Node& root, const scene::Camera& camera, QSize size,
+                  const std::optional<scene::Material>& postProcess = std::nullopt);
+    // The same without reading the picture back: the frame is finished (glFinish) so that its
+    // time can be measured. An empty size draws nothing but still sends the scene's changes to
+    // the GPU.
+    bool renderFrame(const scene::Node& root, const scene::Camera& camera, QSize size,
+                     const std::optional<scene::Material>& postProcess = std::nullopt);
 
     const RenderStats& stats() const;
 

@@ -6,6 +6,7 @@
 #include <QQuickOpenGLUtils>
 
 #include "platform/render/scene_renderer.hpp"
+#include "scene/change_stamp.hpp"
 
 namespace tervalo::render {
 namespace {
@@ -24,7 +25,7 @@ public:
     void synchronize(QQuickFramebufferObject* item) override {
         const auto* view = static_cast<PointCloudItem*>(item);
         if (view->sceneRoot() != nullptr && view->camera() != nullptr) {
-            renderer_.synchronize(*view->sceneRoot(), *view->camera());
+            renderer_.synchronize(*view->sceneRoot(), *view->camera(), view->postProcess());
         } else {
             renderer_.synchronize(empty_, scene::Camera{});
         }
@@ -51,7 +52,31 @@ PointCloudItem::PointCloudItem(QQuickItem* parent) : QQuickFramebufferObject(par
 void PointCloudItem::setScene(scene::Node* root, scene::Camera* camera) {
     root_ = root;
     camera_ = camera;
+    lastStamp_ = stamp();
     update();
+}
+
+void PointCloudItem::setEdl(display::Edl::EdlCamera* edl) {
+    edl_ = edl;
+    lastStamp_ = stamp();
+    update();
+}
+
+uint64_t PointCloudItem::stamp() {
+    postProcess_ = edl_ ? edl_->postProcess() : std::nullopt;
+    scene::ChangeStamp stamp;
+    if (root_ && camera_) stamp.add(*root_).add(*camera_);
+    stamp.add(uint64_t{postProcess_.has_value()});
+    if (postProcess_) stamp.add(*postProcess_);
+    return stamp.value();
+}
+
+bool PointCloudItem::updateIfChanged() {
+    const uint64_t now = stamp();
+    if (now == lastStamp_) return false;
+    lastStamp_ = now;
+    update();
+    return true;
 }
 
 QQuickFramebufferObject::Renderer* PointCloudItem::createRenderer() const {

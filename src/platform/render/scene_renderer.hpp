@@ -3,6 +3,7 @@
 #include <QSize>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
@@ -11,15 +12,19 @@ namespace tervalo::render {
 
 // Counters of what the renderer holds and moved, for the status line and for tests.
 struct RenderStats {
-    size_t meshes = 0;            // meshes with GPU state
-    size_t drawItems = 0;         // nodes drawn by the last render()
-    uint64_t residentPoints = 0;  // points in GPU buffers after the last render()
-    uint64_t stagedPoints = 0;    // points copied out of the scene by the last synchronize()
-    uint64_t uploadedPoints = 0;  // points sent to the GPU by the last render()
-    uint64_t bufferGrowths = 0;   // buffers enlarged by a GPU-side copy, since construction
+    size_t meshes = 0;                 // meshes with GPU state
+    size_t drawItems = 0;              // nodes drawn by the last render()
+    uint64_t residentPoints = 0;       // points in GPU buffers after the last render()
+    uint64_t stagedPoints = 0;         // points copied out of the scene by the last synchronize()
+    uint64_t uploadedPoints = 0;       // points sent to the GPU by the last render()
+    uint64_t bufferGrowths = 0;        // buffers enlarged by a GPU-side copy, since construction
+    uint64_t totalUploadedPoints = 0;  // points sent to the GPU since construction
+    bool postProcessed = false;        // the last render() ran the post-process pass
+    uint64_t viewTargetRecreations =
+        0;  // off-screen targets made for a new size, since construction
 };
 
-// Draws the point renderers of a scene tree with OpenGL.
+// Draws the point, line and model renderers of a scene tree with OpenGL.
 //
 // Lives on the render thread. synchronize() runs while the thread that owns the scene is
 // blocked and copies out only what the GPU does not have yet; render() runs with the GL context
@@ -40,8 +45,12 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Walks the active part of the tree from root: per node with a point renderer, its mesh id,
-    // world matrix and a copy of its material; per mesh, the points the GPU lacks.
-    void synchronize(const scene::Node& root, const scene::Camera& camera);
+    // world matrix and a copy of its material; per mesh, the points the GPU lacks; likewise for
+    // line strips (their new vertices) and models (once). `postProcess` is the material of the
+    // full-screen pass that brings the picture into the target (eye-dome lighting or its
+    // pass-through); without one the scene is drawn straight into the target.
+    void synchronize(const scene::Node& root, const scene::Camera& camera,
+                     const std::optional<scene::Material>& postProcess = std::nullopt);
 
     // Uploads what synchronize() collected, clears to the background colour and draws every
     // collected node as GL_POINTS into the currently bound framebuffer, over the viewport

@@ -8,22 +8,37 @@
 #include <mutex>
 #include <set>
 
+#include "display/edl_camera.hpp"
+
 namespace tervalo::render {
 namespace {
 
-// Defaults show everything: a 1-pixel opaque point, a height band and a display box far larger
-// than any scan.
-constexpr std::array kPointCloudFloats{
-    FloatParameter{"_PointSize", 1.0f},       FloatParameter{"_Alpha", 1.0f},
-    FloatParameter{"_zPlat", 0.0f},           FloatParameter{"_zPlatRange", 100000.0f},
-    FloatParameter{"_displayMaxX", 10000.0f}, FloatParameter{"_displayMinX", -10000.0f},
-    FloatParameter{"_displayMaxY", 10000.0f}, FloatParameter{"_displayMinY", -10000.0f},
-    FloatParameter{"_displayMaxZ", 10000.0f}, FloatParameter{"_displayMinZ", -10000.0f},
-};
+constexpr std::string_view kPointVertex = ":/tervalo/shaders/point_cloud.vert";
+constexpr std::string_view kPointFragment = ":/tervalo/shaders/point_cloud.frag";
+constexpr std::string_view kFullScreen = ":/tervalo/shaders/fullscreen.vert";
+constexpr std::array<std::string_view, 1> kEdlVectors{display::Edl::NeighbourAddress};
 
-constexpr std::array kShaders{
-    ShaderDescription{kDefaultShaderName, ":/tervalo/shaders/point_cloud.vert",
-                      ":/tervalo/shaders/point_cloud.frag", kPointCloudFloats},
+const std::array kShaders{
+    ShaderDescription{display::ModeShaders[0], kPointVertex, kPointFragment,
+                      "#define COLOR_MODE 0\n",
+                      display::pointShaderParameters(display::ModeShaders[0])},
+    ShaderDescription{display::ModeShaders[1], kPointVertex, kPointFragment,
+                      "#define COLOR_MODE 1\n",
+                      display::pointShaderParameters(display::ModeShaders[1])},
+    ShaderDescription{display::ModeShaders[2], kPointVertex, kPointFragment,
+                      "#define COLOR_MODE 2\n",
+                      display::pointShaderParameters(display::ModeShaders[2])},
+    ShaderDescription{display::ModeShaders[3], kPointVertex, kPointFragment,
+                      "#define COLOR_MODE 3\n",
+                      display::pointShaderParameters(display::ModeShaders[3])},
+    ShaderDescription{display::Edl::EdlShader, kFullScreen, ":/tervalo/shaders/edl.frag", "",
+                      display::Edl::EdlParameters, kEdlVectors},
+    ShaderDescription{
+        display::Edl::EdlOffShader, kFullScreen, ":/tervalo/shaders/edl_off.frag", "", {}},
+    ShaderDescription{
+        kLineShaderName, ":/tervalo/shaders/line.vert", ":/tervalo/shaders/line.frag", "", {}},
+    ShaderDescription{
+        kModelShaderName, ":/tervalo/shaders/model.vert", ":/tervalo/shaders/model.frag", "", {}},
 };
 
 QByteArray readResource(std::string_view path) {
@@ -33,12 +48,13 @@ QByteArray readResource(std::string_view path) {
 }
 
 GlShader compile(QOpenGLExtraFunctions* gl, GLenum stage, std::string_view prelude,
-                 const QByteArray& body, std::string_view what) {
+                 std::string_view defines, const QByteArray& body, std::string_view what) {
     GlShader shader(gl, gl->glCreateShader(stage));
-    std::array<const char*, 2> parts{prelude.data(), body.constData()};
-    const std::array<GLint, 2> lengths{static_cast<GLint>(prelude.size()),
+    std::array<const char*, 3> parts{prelude.data(), defines.data(), body.constData()};
+    const std::array<GLint, 3> lengths{static_cast<GLint>(prelude.size()),
+                                       static_cast<GLint>(defines.size()),
                                        static_cast<GLint>(body.size())};
-    gl->glShaderSource(shader.id(), 2, parts.data(), lengths.data());
+    gl->glShaderSource(shader.id(), 3, parts.data(), lengths.data());
     gl->glCompileShader(shader.id());
     GLint ok = GL_FALSE;
     gl->glGetShaderiv(shader.id(), GL_COMPILE_STATUS, &ok);
@@ -47,7 +63,7 @@ GlShader compile(QOpenGLExtraFunctions* gl, GLenum stage, std::string_view prelu
         gl->glGetShaderiv(shader.id(), GL_INFO_LOG_LENGTH, &length);
         QByteArray log(std::max(length, 1), '\0');
         gl->glGetShaderInfoLog(shader.id(), length, nullptr, log.data());
-        qWarning("Point shader %.*s: %s stage does not compile: %s", int(what.size()), what.data(),
+        qWarning("Shader %.*s: %s stage does not compile: %s", int(what.size()), what.data(),
                  stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log.constData());
         return {};
     }
@@ -90,6 +106,10 @@ ShaderProgram::ShaderProgram(const ShaderDescription& description, GlProgram pro
         const std::string name(parameter.name);
         floatLocations_.push_back(gl->glGetUniformLocation(program_.id(), name.c_str()));
     }
+    for (const auto& parameter : description.vectorArrays) {
+        const std::string name(parameter);
+        vectorLocations_.push_back(gl->glGetUniformLocation(program_.id(), name.c_str()));
+    }
 }
 
 void ShaderProgram::applyMaterial(QOpenGLExtraFunctions* gl,
@@ -100,6 +120,12 @@ void ShaderProgram::applyMaterial(QOpenGLExtraFunctions* gl,
         const float value =
             material.getFloat(std::string(parameter.name)).value_or(parameter.defaultValue);
         gl->glUniform1f(floatLocations_[i], value);
+    }
+    for (size_t i = 0; i < vectorLocations_.size(); ++i) {
+        const auto* values = material.getVectorArray(std::string(description_->vectorArrays[i]));
+        if (vectorLocations_[i] < 0 || values == nullptr || values->empty()) continue;
+        gl->glUniform4fv(vectorLocations_[i], static_cast<GLsizei>(values->size()),
+                         &(*values)[0].x);
     }
 }
 
@@ -122,6 +148,10 @@ const ShaderProgram* ShaderRegistry::program(const std::string& materialShader) 
         return it->second;
     }
     const ShaderDescription* description = findShader(materialShader);
+    // Only point shaders draw point meshes.
+    if (description != nullptr && description->vertexResource != kPointVertex) {
+        description = nullptr;
+    }
     if (description == nullptr) {
         warnUnknownOnce(materialShader);
         description = findShader(kDefaultShaderName);
@@ -129,6 +159,11 @@ const ShaderProgram* ShaderRegistry::program(const std::string& materialShader) 
     const ShaderProgram* result = build(*description);
     byMaterialName_.emplace(materialShader, result);
     return result;
+}
+
+const ShaderProgram* ShaderRegistry::exact(std::string_view name) {
+    const ShaderDescription* description = findShader(name);
+    return description ? build(*description) : nullptr;
 }
 
 const ShaderProgram* ShaderRegistry::build(const ShaderDescription& description) {
@@ -140,11 +175,13 @@ const ShaderProgram* ShaderRegistry::build(const ShaderDescription& description)
     const QByteArray fragmentBody = readResource(description.fragmentResource);
     GlShader vertex, fragment;
     if (vertexBody.isEmpty() || fragmentBody.isEmpty()) {
-        qWarning("Point shader %.*s: sources missing from the resources",
-                 int(description.name.size()), description.name.data());
+        qWarning("Shader %.*s: sources missing from the resources", int(description.name.size()),
+                 description.name.data());
     } else {
-        vertex = compile(gl_, GL_VERTEX_SHADER, prelude, vertexBody, description.name);
-        fragment = compile(gl_, GL_FRAGMENT_SHADER, prelude, fragmentBody, description.name);
+        vertex = compile(gl_, GL_VERTEX_SHADER, prelude, description.defines, vertexBody,
+                         description.name);
+        fragment = compile(gl_, GL_FRAGMENT_SHADER, prelude, description.defines, fragmentBody,
+                           description.name);
     }
     if (!vertex || !fragment) {
         failed_.insert(description.name);
@@ -165,7 +202,7 @@ const ShaderProgram* ShaderRegistry::build(const ShaderDescription& description)
         gl_->glGetProgramiv(program.id(), GL_INFO_LOG_LENGTH, &length);
         QByteArray log(std::max(length, 1), '\0');
         gl_->glGetProgramInfoLog(program.id(), length, nullptr, log.data());
-        qWarning("Point shader %.*s does not link: %s", int(description.name.size()),
+        qWarning("Shader %.*s does not link: %s", int(description.name.size()),
                  description.name.data(), log.constData());
         failed_.insert(description.name);
         return nullptr;

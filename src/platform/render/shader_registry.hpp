@@ -10,28 +10,32 @@
 #include <unordered_set>
 #include <vector>
 
+#include "display/display_parameters.hpp"
 #include "platform/render/gl_objects.hpp"
 #include "scene/material.hpp"
 
 namespace tervalo::render {
 
-// A float material parameter: the uniform of the same name gets the material's value, or the
-// default when the material does not set it.
-struct FloatParameter {
-    std::string_view name;
-    float defaultValue;
-};
+// A float material parameter and its default; the table lives with the display state.
+using FloatParameter = display::FloatParameter;
 
-// A point shader as materials name it. Sources are Qt resource paths of bodies without a
-// #version line.
+// A shader as materials name it. Sources are Qt resource paths of bodies without a #version
+// line; `defines` goes between the #version line and the body. `floats` are the float
+// parameters it reads from a material (defaults for missing ones); `vectorArrays` the vec4 array
+// parameters.
 struct ShaderDescription {
     std::string_view name;
     std::string_view vertexResource;
     std::string_view fragmentResource;
+    std::string_view defines;
     std::span<const FloatParameter> floats;
+    std::span<const std::string_view> vectorArrays = {};
 };
 
 inline constexpr std::string_view kDefaultShaderName = "Custom/PointCloudShader";
+// The renderer's own programs, which no material names.
+inline constexpr std::string_view kLineShaderName = "internal/line";
+inline constexpr std::string_view kModelShaderName = "internal/model";
 
 // Every shader the renderer can build. Adding one means writing its sources in
 // src/display/shaders, listing them in the resource in CMakeLists.txt and adding a row here.
@@ -52,8 +56,12 @@ public:
     const ShaderDescription& description() const { return *description_; }
     GLint modelLocation() const { return model_; }
     GLint viewProjectionLocation() const { return viewProjection_; }
-    // Sets every float parameter from the material, defaults for the missing ones. The program
-    // must be in use.
+    // The location of any other uniform (looked up each call: for a few uniforms per frame).
+    GLint location(QOpenGLExtraFunctions* gl, const char* uniform) const {
+        return gl->glGetUniformLocation(program_.id(), uniform);
+    }
+    // Sets every float parameter from the material, defaults for the missing ones, and the vector
+    // arrays the material has. The program must be in use.
     void applyMaterial(QOpenGLExtraFunctions* gl, const scene::Material& material) const;
     // The value a parameter of this shader gets for the material: the material's own or the
     // default; nullopt when the shader has no such parameter.
@@ -65,7 +73,8 @@ private:
     GlProgram program_;
     GLint model_ = -1;
     GLint viewProjection_ = -1;
-    std::vector<GLint> floatLocations_;  // parallel to description_->floats
+    std::vector<GLint> floatLocations_;   // parallel to description_->floats
+    std::vector<GLint> vectorLocations_;  // parallel to description_->vectorArrays
 };
 
 // Programs by material shader name, built on first use on the render thread. A name with no
@@ -76,6 +85,9 @@ public:
     explicit ShaderRegistry(QOpenGLExtraFunctions* gl);
 
     const ShaderProgram* program(const std::string& materialShader);
+    // The program of a shader by its exact name, without the fallback; nullptr when unknown or
+    // when it does not build.
+    const ShaderProgram* exact(std::string_view name);
 
 private:
     const ShaderProgram* build(const ShaderDescription& description);
