@@ -7,14 +7,17 @@
 
 namespace tervalo::scene {
 
-glm::mat4 Camera::view() const { return glm::lookAt(position, target, up); }
+// The scene's frame is left-handed (y up, a camera looks along its +z with +x to its right), so
+// the view and projection are the left-handed ones; the right-handed pair would show the world
+// mirrored.
+glm::mat4 Camera::view() const { return glm::lookAtLH(position, target, up); }
 
 glm::mat4 Camera::projection(float aspect) const {
     if (orthographic) {
         const float h = orthographicSize;
-        return glm::ortho(-h * aspect, h * aspect, -h, h, nearPlane, farPlane);
+        return glm::orthoLH_NO(-h * aspect, h * aspect, -h, h, nearPlane, farPlane);
     }
-    return glm::perspective(glm::radians(fieldOfViewDeg), aspect, nearPlane, farPlane);
+    return glm::perspectiveLH_NO(glm::radians(fieldOfViewDeg), aspect, nearPlane, farPlane);
 }
 
 void Camera::fitBox(const glm::vec3& lo, const glm::vec3& hi) {

@@ -47,10 +47,11 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 255, 0);
 const QColor kBlue(0, 0, 255);
 
-// Orthographic, looking down -z from +z with y up: screen x is scene x, screen y is scene y.
+// Orthographic, looking along +z from -z with y up (the scene's frame is left-handed): screen x
+// is scene x, screen y is scene y, and a smaller z is nearer.
 scene::Camera frontCamera() {
     scene::Camera camera;
-    camera.position = {0.0f, 0.0f, 10.0f};
+    camera.position = {0.0f, 0.0f, -10.0f};
     camera.target = {0.0f, 0.0f, 0.0f};
     camera.orthographic = true;
     camera.orthographicSize = 1.0f;
@@ -67,9 +68,9 @@ struct Block {
 };
 
 // Blocks far enough apart that their drawn squares never touch.
-const Block kRedBlock{{-1.1f, 0.25f}, {-0.5f, 0.65f}, 0.5f, kRed};       // upper left, nearest
-const Block kBlueBlock{{-0.2f, -0.15f}, {0.2f, 0.15f}, 0.0f, kBlue};     // centre
-const Block kGreenBlock{{0.5f, -0.65f}, {1.1f, -0.25f}, -0.5f, kGreen};  // lower right, farthest
+const Block kRedBlock{{-1.1f, 0.25f}, {-0.5f, 0.65f}, -0.5f, kRed};     // upper left, nearest
+const Block kBlueBlock{{-0.2f, -0.15f}, {0.2f, 0.15f}, 0.0f, kBlue};    // centre
+const Block kGreenBlock{{0.5f, -0.65f}, {1.1f, -0.25f}, 0.5f, kGreen};  // lower right, farthest
 
 // Points `step` apart (0.05 m is 2.4 px), so squares of kPointSize pixels cover the block
 // without gaps; `offset` is subtracted, for a node that puts it back.
@@ -269,8 +270,8 @@ TEST_P(RenderTest, HeightBandAndDisplayBoxHidePointsOutside) {
         {"max x", {{"_displayMaxX", 0.3f}}, {kRedBlock, kBlueBlock}},
         {"min y", {{"_displayMinY", -0.2f}}, {kRedBlock, kBlueBlock}},
         {"max y", {{"_displayMaxY", 0.2f}}, {kBlueBlock, kGreenBlock}},
-        {"min z", {{"_displayMinZ", -0.25f}}, {kRedBlock, kBlueBlock}},
-        {"max z", {{"_displayMaxZ", -0.25f}}, {kGreenBlock}},
+        {"min z", {{"_displayMinZ", -0.25f}}, {kBlueBlock, kGreenBlock}},
+        {"max z", {{"_displayMaxZ", -0.25f}}, {kRedBlock}},
         {"min and max x", {{"_displayMinX", -0.3f}, {"_displayMaxX", 0.3f}}, {kBlueBlock}},
     };
     const glm::vec3 offset(1.0f, 0.5f, -2.0f);
@@ -382,8 +383,8 @@ TEST_P(RenderTest, EachColourModeGivesItsColoursAndTheBandHidesInEveryMode) {
 // meets the near one (its neighbours there are nearer) and leaves flat areas as they are; off,
 // the pass-through gives the same picture as drawing without any pass.
 TEST_P(RenderTest, EyeDomeLightingDarkensADepthEdgeAndLeavesFlatAreas) {
-    const Block far{{-1.0f, -0.7f}, {1.0f, 0.7f}, -0.5f, kBlue};
-    const Block nearBlock{{-0.3f, -0.3f}, {0.3f, 0.3f}, 0.5f, kRed};
+    const Block far{{-1.0f, -0.7f}, {1.0f, 0.7f}, 0.5f, kBlue};
+    const Block nearBlock{{-0.3f, -0.3f}, {0.3f, 0.3f}, -0.5f, kRed};
     addCloud(root_, "far", pointsOf(far));
     addCloud(root_, "near", pointsOf(nearBlock));
     display::Edl::EdlCamera edl(&camera_, &camera_);
