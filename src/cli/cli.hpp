@@ -32,6 +32,7 @@ struct CliOptions {
     std::string name;                       // a custom run name
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
+    std::string out;                        // the capture's file
     bool showPasswords = false;
     bool help = false;
 };
@@ -65,6 +66,7 @@ int status(Session& session, const CliOptions& options);
 int album(Session& session, const CliOptions& options);
 int scanMode(Session& session, const CliOptions& options);
 int rtk(Session& session, const CliOptions& options);
+int capture(Session& session, const CliOptions& options);
 
 // A JSON string literal of a text (UTF-8 passed through, control characters escaped).
 std::string jsonString(const std::string& text);

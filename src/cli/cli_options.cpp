@@ -14,6 +14,8 @@ std::string cliUsage() {
            "                              the runs on the scanner\n"
            "  scan-mode normal|outdoor|degenerate\n"
            "  rtk get [--show-passwords] | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n"
+           "  capture --out FILE.pcap [--duration S] [--wait-bind S]\n"
+           "      bind and write every datagram, command and reply of S seconds to a pcap file\n"
            "options of every command:\n"
            "  --scanner ADDR   the scanner's address (default: the stored setting)\n"
            "  --port-offset N  added to every port\n"
@@ -55,6 +57,8 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
             const auto n = app::nonNegativeNumber(v);
             if (!n || *n < 1 || *n > 10) return "--resolution takes 1 to 10 (cm), got " + v;
             out.resolution = v;
+        } else if (a == "--out") {
+            out.out = v;
         } else if (a == "--name") {
             out.name = v;
         } else if (a == "--duration") {
@@ -73,6 +77,7 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     static const char* const Commands[] = {"record", "status", "album", "scan-mode", "rtk"};
     bool known = false;
     for (const char* c : Commands) known = known || out.command == c;
+    known = known || out.command == "capture";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
     if (out.command != "record" && (out.resolution || !out.name.empty())) {
         return "--resolution and --name go with record";

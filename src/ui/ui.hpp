@@ -160,10 +160,15 @@ private:
     void deriveStatus();
     void unlockRunSettings(bool all);
     void lockRunSettings();
+    // The "captureNextRun" switch: a capture of the link beside the run, from its start until
+    // the scanner has saved it.
+    void startRunCapture();
+    void endRunCapture();
 
     static inline SystemClock systemClock_;
     bool stopIconNextFrame_ = false;
     bool savingAlert_ = false;
+    bool runCapture_ = false;
     settings::StoredSettings settings_;
     std::string appDataDir_;
     std::string resolutionText_ = "1";
