@@ -55,9 +55,8 @@ bool CaptureTap::start(const std::string& path, std::string* error) {
     }
     // A connection that stands already is taken up where it is, without its handshake.
     if (connection_) {
-        tcp_.app = connection_->first;
-        tcp_.scanner = connection_->second;
-        tcp_.open = true;
+        tcp_ = {connection_->local, connection_->scanner, 1 + connection_->appBytes,
+                1 + connection_->scannerBytes, true};
     }
     thread_ = std::thread([this] { writerLoop(); });
     on_ = true;
@@ -119,17 +118,25 @@ void CaptureTap::rememberHeartbeat(const net::Endpoint& from, uint16_t localPort
 void CaptureTap::connected(const net::Endpoint& local, const net::Endpoint& scanner) {
     {
         std::lock_guard lock(mutex_);
-        connection_.emplace(local, scanner);
+        connection_ = Connection{local, scanner};
     }
     push({Kind::Connect, {}, clock_.unixMicros(), local, scanner, {}});
 }
 
 void CaptureTap::command(std::string_view text) {
+    {
+        std::lock_guard lock(mutex_);
+        if (connection_) connection_->appBytes += static_cast<uint32_t>(text.size());
+    }
     const auto* bytes = reinterpret_cast<const std::byte*>(text.data());
     push({Kind::Command, {}, clock_.unixMicros(), {}, {}, {bytes, bytes + text.size()}});
 }
 
 void CaptureTap::reply(std::span<const std::byte> data) {
+    {
+        std::lock_guard lock(mutex_);
+        if (connection_) connection_->scannerBytes += static_cast<uint32_t>(data.size());
+    }
     push({Kind::Reply, {}, clock_.unixMicros(), {}, {}, {data.begin(), data.end()}});
 }
 

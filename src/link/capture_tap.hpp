@@ -108,7 +108,13 @@ private:
     bool stopping_ = false;
     CaptureSummary summary_;  // counters under mutex_
     std::optional<Heartbeat> lastHeartbeat_;
-    std::optional<std::pair<net::Endpoint, net::Endpoint>> connection_;  // local, scanner
+    // The standing command connection and the bytes sent each way, so that a capture started
+    // on it numbers its segments on from there.
+    struct Connection {
+        net::Endpoint local, scanner;
+        uint32_t appBytes = 0, scannerBytes = 0;
+    };
+    std::optional<Connection> connection_;
 
     // The writer thread's own.
     std::unique_ptr<net::PcapWriter> writer_;
