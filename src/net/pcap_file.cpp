@@ -256,7 +256,6 @@ bool PcapReader::readHeader() {
         const uint32_t v = getLittle32(h + at);
         return swapped_ ? swap32(v) : v;
     };
-    snapLength_ = field(16);
     linkType_ = field(20) & 0x0fffffff;
     switch (linkType_) {
         case LinkNull:
@@ -293,7 +292,8 @@ std::optional<CapturedPacket> PcapReader::next() {
         };
         const uint32_t seconds = field(0), fraction = field(4), included = field(8),
                        original = field(12);
-        if (included > std::max(MaxRecord, snapLength_)) {
+        // Not the header's snapshot length: a damaged header must not size the buffer.
+        if (included > MaxRecord) {
             report_.error = "a packet record claims " + std::to_string(included) +
                             " bytes: the file is damaged from there on";
             ended_ = true;

@@ -105,7 +105,7 @@ private:
     Source source_;
     PcapReadReport report_;
     bool headerRead_ = false, ended_ = false, swapped_ = false, nano_ = false;
-    uint32_t linkType_ = 0, snapLength_ = 0;
+    uint32_t linkType_ = 0;
     std::vector<std::byte> frame_;
 };
 

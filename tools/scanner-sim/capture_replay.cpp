@@ -389,7 +389,9 @@ void CaptureReplay::playLoop() {
             lock.lock();
             if (cv_.wait_until(lock, due - SpinBefore, [&] { return stopping_; })) return;
             lock.unlock();
-            while (Clock::now() < due) std::this_thread::yield();
+            while (Clock::now() < due) {
+                // Spinning, not yielding: a yield under load can cost a whole time slice.
+            }
         }
         if (e.kind == Kind::Reply) {
             sendReply(e.payload);
