@@ -60,8 +60,8 @@ void tapRun(size_t datagrams, int reps, const std::string& dir) {
                 std::cerr << "bench_capture: cannot write " << dir << "/tap.pcap\n";
                 std::exit(1);
             }
-            const link::IngestSwitches switches{.record = false, .recordPath = {},
-                                                .resolution = 0.01f};
+            const link::IngestSwitches switches{
+                .record = false, .recordPath = {}, .resolution = 0.01f};
             std::vector<LivePoint> sink;
             const auto start = Clock::now();
             for (size_t i = 0; i < set.size(); ++i) {
@@ -183,10 +183,11 @@ void replayRun(double seconds, uint16_t offset, const std::string& dir) {
         const auto start = Clock::now();
         const double period = net::MaxPointsPerDatagram / 300000.0;
         for (double t = 0.01; t < seconds; t += period) {
-            const auto due =
-                start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t));
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(t));
             std::this_thread::sleep_until(due);
-            lateness.push_back(std::chrono::duration<double, std::micro>(Clock::now() - due).count());
+            lateness.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - due).count());
         }
     }
     const double sleepP99 = percentile(lateness, 0.99);

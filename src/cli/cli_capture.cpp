@@ -36,13 +36,14 @@ int capture(Session& s, const CliOptions& o) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     int frames = 0;
-    s.runUntil([&] { return elapsed() >= o.duration; }, limit(o.duration + 1), [&] {
-        if (!terminal || ++frames % 15 != 0) return;
-        const link::CaptureSummary p = link.capture().progress();
-        std::fprintf(stderr, "\rcapturing %6.1f s  %llu point datagrams, %llu dropped  ",
-                     elapsed(), static_cast<unsigned long long>(p.datagrams[1]),
-                     static_cast<unsigned long long>(p.dropped));
-    });
+    s.runUntil([&] { return elapsed() >= o.duration; }, limit(o.duration + 1),
+               [&] {
+                   if (!terminal || ++frames % 15 != 0) return;
+                   const link::CaptureSummary p = link.capture().progress();
+                   std::fprintf(stderr, "\rcapturing %6.1f s  %llu point datagrams, %llu dropped  ",
+                                elapsed(), static_cast<unsigned long long>(p.datagrams[1]),
+                                static_cast<unsigned long long>(p.dropped));
+               });
     if (terminal) std::fputs("\n", stderr);
     const auto summary = link.stopCapture();
     if (!summary) return Failed;

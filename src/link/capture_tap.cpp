@@ -13,10 +13,9 @@ std::string describe(const CaptureSummary& s) {
     std::string line = s.path + ": " + std::to_string(s.packets) + " packets (heartbeats " +
                        std::to_string(s.datagrams[0]) + ", point datagrams " +
                        std::to_string(s.datagrams[1]) + ", poses " +
-                       std::to_string(s.datagrams[2]) + ", GNSS " +
-                       std::to_string(s.datagrams[3]) + ", commands " +
-                       std::to_string(s.commands) + ", replies " + std::to_string(s.replies) +
-                       "), dropped " + std::to_string(s.dropped);
+                       std::to_string(s.datagrams[2]) + ", GNSS " + std::to_string(s.datagrams[3]) +
+                       ", commands " + std::to_string(s.commands) + ", replies " +
+                       std::to_string(s.replies) + "), dropped " + std::to_string(s.dropped);
     if (s.writeFailed) line += "; the file is incomplete: " + s.error;
     return line;
 }
@@ -48,8 +47,7 @@ bool CaptureTap::start(const std::string& path, std::string* error) {
     stopping_ = false;
     if (lastHeartbeat_) {
         queue_.push_back({Kind::Datagram, CaptureStream::Heartbeat, lastHeartbeat_->timeMicros,
-                          lastHeartbeat_->from,
-                          net::Endpoint{0, lastHeartbeat_->localPort},
+                          lastHeartbeat_->from, net::Endpoint{0, lastHeartbeat_->localPort},
                           lastHeartbeat_->data});
         ++summary_.datagrams[static_cast<size_t>(CaptureStream::Heartbeat)];
     }

@@ -93,8 +93,7 @@ private:
     void push(Event event);
     void writerLoop();
     void write(const Event& event);
-    void writeTcp(bool fromApp, uint8_t flags, int64_t timeMicros,
-                  std::span<const std::byte> data);
+    void writeTcp(bool fromApp, uint8_t flags, int64_t timeMicros, std::span<const std::byte> data);
     uint32_t phoneAddressToward(uint32_t scanner);
 
     const Clock& clock_;

@@ -205,9 +205,8 @@ PcapReader PcapReader::fromFile(const std::string& path) {
         reader.ended_ = true;
         return reader;
     }
-    return PcapReader([file](std::byte* data, size_t size) {
-        return std::fread(data, 1, size, file.get());
-    });
+    return PcapReader(
+        [file](std::byte* data, size_t size) { return std::fread(data, 1, size, file.get()); });
 }
 
 PcapReader PcapReader::fromBytes(std::span<const std::byte> bytes) {

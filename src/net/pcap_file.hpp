@@ -66,11 +66,11 @@ private:
 
 // What a reader met besides the packets it returned.
 struct PcapReadReport {
-    uint64_t packets = 0;               // returned
+    uint64_t packets = 0;                     // returned
     std::map<std::string, uint64_t> skipped;  // reason, count
-    std::string error;                  // the file is no capture this reader can read
-    bool cut = false;                   // the file ends inside a packet record
-    uint64_t cutBytes = 0;              // the bytes of that last, partial record
+    std::string error;                        // the file is no capture this reader can read
+    bool cut = false;                         // the file ends inside a packet record
+    uint64_t cutBytes = 0;                    // the bytes of that last, partial record
     // One line: what was read, what was skipped and why, where the file ends.
     std::string summary() const;
 };

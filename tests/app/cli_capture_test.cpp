@@ -126,9 +126,8 @@ TEST_F(CliCaptureTest, CaptureWritesTheBindAndEveryDatagramOfTheStreams) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(member(r.out, "complete"), "true") << r.out;
     EXPECT_EQ(member(r.out, "dropped"), "0") << r.out;
-    ASSERT_TRUE(scanner.waitFor([&](const sim::SimulatorCounters& c) {
-        return c.pointsSent == options.maxPoints;
-    }));
+    ASSERT_TRUE(scanner.waitFor(
+        [&](const sim::SimulatorCounters& c) { return c.pointsSent == options.maxPoints; }));
 
     net::PcapReader reader = net::PcapReader::fromFile(file.string());
     std::vector<net::CapturedPacket> packets;

@@ -1,5 +1,7 @@
 // Captures as pcap: what the writer puts in a file, and what the reader makes of whole, cut and
 // foreign files.
+#include "net/pcap_file.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,8 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "net/pcap_file.hpp"
 
 namespace tervalo::net {
 namespace {
@@ -229,8 +229,8 @@ TEST(PcapFile, ForeignAndDamagedInputIsSkippedAndSaidSo) {
          "not IPv4"},
         {"ICMP", fileHeader(0xa1b2c3d4, 1) + record(1, 0, ethernet(0x0800, icmp)), 0, "",
          "neither UDP nor TCP"},
-        {"IP fragment", fileHeader(0xa1b2c3d4, 1) + record(1, 0, ethernet(0x0800, fragment)), 0,
-         "", "IP fragments"},
+        {"IP fragment", fileHeader(0xa1b2c3d4, 1) + record(1, 0, ethernet(0x0800, fragment)), 0, "",
+         "IP fragments"},
         {"snapped frame", fileHeader(0xa1b2c3d4, 1) + record(1, 0, ethernet(0x0800, ip), false, 99),
          0, "", "cut short when captured"},
         {"IPv4 length past the frame",
@@ -239,9 +239,8 @@ TEST(PcapFile, ForeignAndDamagedInputIsSkippedAndSaidSo) {
         {"record larger than any frame",
          fileHeader(0xa1b2c3d4, 1) + std::string("\1\0\0\0\0\0\0\0\xff\xff\xff\x7f\0\0\0\0", 16), 0,
          "damaged", ""},
-        {"big-endian nanoseconds", fileHeader(0xa1b23c4d, 1, true) +
-                                       record(5, 7000, ethernet(0x0800, ip), true),
-         1, "", ""},
+        {"big-endian nanoseconds",
+         fileHeader(0xa1b23c4d, 1, true) + record(5, 7000, ethernet(0x0800, ip), true), 1, "", ""},
         {"Linux cooked", fileHeader(0xa1b2c3d4, 113) + record(5, 7, sll), 1, "", ""},
         {"raw IPv4", fileHeader(0xa1b2c3d4, 101) + record(5, 7, ip), 1, "", ""},
     };

@@ -76,12 +76,9 @@ TEST_F(CaptureTest, EveryDatagramCommandAndReplyReachesTheFileInOrder) {
         uint8_t flags;
         uint32_t seq;
         std::string text;
-    } segments[] = {{0, true, Syn, 0, ""},
-                    {1, false, Syn | Ack, 0, ""},
-                    {2, true, Ack, 1, ""},
-                    {3, true, Psh | Ack, 1, "127.0.0.1/0.2.4/1"},
-                    {4, false, Psh | Ack, 1, "OK"},
-                    {7, true, Psh | Ack, 18, "FILELIST"},
+    } segments[] = {{0, true, Syn, 0, ""},          {1, false, Syn | Ack, 0, ""},
+                    {2, true, Ack, 1, ""},          {3, true, Psh | Ack, 1, "127.0.0.1/0.2.4/1"},
+                    {4, false, Psh | Ack, 1, "OK"}, {7, true, Psh | Ack, 18, "FILELIST"},
                     {8, false, Psh | Ack, 3, "2x"}};
     for (const auto& s : segments) {
         SCOPED_TRACE(s.index);

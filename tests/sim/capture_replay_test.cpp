@@ -1,7 +1,8 @@
 // The simulator playing a capture back to an app made of two sockets.
+#include "capture_replay.hpp"
+
 #include <gtest/gtest.h>
 
-#include "capture_replay.hpp"
 #include "net/pcap_file.hpp"
 #include "sim_test_support.hpp"
 

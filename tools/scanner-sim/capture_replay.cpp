@@ -60,8 +60,8 @@ std::string ReplayReport::text() const {
     std::string parts;
     for (size_t i = 0; i < 4; ++i) {
         total += datagramsSent[i];
-        parts += std::string(i ? ", " : "") + StreamNames[i] + " " +
-                 std::to_string(datagramsSent[i]);
+        parts +=
+            std::string(i ? ", " : "") + StreamNames[i] + " " + std::to_string(datagramsSent[i]);
     }
     s += std::to_string(total) + " datagrams (" + parts + ") and " + std::to_string(repliesSent) +
          " replies; the app met " + std::to_string(gatesPassed) + " of the capture's " +
@@ -118,8 +118,8 @@ std::optional<StartFailure> CaptureReplay::load() {
                 commandIndex_.push_back(events_.size());
             }
         } else {
-            const auto port = std::find(streamPorts_.begin(), streamPorts_.end(),
-                                        p->destination.port);
+            const auto port =
+                std::find(streamPorts_.begin(), streamPorts_.end(), p->destination.port);
             if (port == streamPorts_.end()) {
                 ++report_.otherPorts;
                 continue;
@@ -180,14 +180,15 @@ std::optional<StartFailure> CaptureReplay::start() {
         }
         senders_.emplace(e.sourcePort, std::move(socket));
     }
-    if (moved) log_(std::to_string(moved) + " captured source ports are taken; sending from others");
+    if (moved)
+        log_(std::to_string(moved) + " captured source ports are taken; sending from others");
 
     int error = 0;
     const net::Endpoint at{self_, *withOffset(options_.commandPort, options_.portOffset)};
     if (!listener_.listen(at, &error)) {
-        return StartFailure{StartFailure::Kind::Network,
-                            "cannot listen on " + at.addressText() + ":" +
-                                std::to_string(at.port) + ": " + net::errorText(error)};
+        return StartFailure{StartFailure::Kind::Network, "cannot listen on " + at.addressText() +
+                                                             ":" + std::to_string(at.port) + ": " +
+                                                             net::errorText(error)};
     }
     log_("replaying " + options_.replayFile + " (" + std::to_string(events_.size()) +
          " packets) on " + options_.address + ":" + std::to_string(listener_.localPort()) +
@@ -244,8 +245,8 @@ void CaptureReplay::acceptLoop() {
         while (true) {
             const long n = stream->receive(buffer);
             if (n <= 0) break;
-            handleCommand(std::string(reinterpret_cast<const char*>(buffer),
-                                      static_cast<size_t>(n)));
+            handleCommand(
+                std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)));
         }
         {
             std::lock_guard lock(mutex_);

@@ -27,7 +27,7 @@ struct ReplayReport {
     std::array<uint64_t, 4> datagramsSent{};  // heartbeat, point, pose, GNSS
     uint64_t repliesSent = 0;
     uint64_t sendFailures = 0;
-    uint64_t gatesPassed = 0;       // captured commands the app sent in turn
+    uint64_t gatesPassed = 0;        // captured commands the app sent in turn
     uint64_t answeredOutOfTurn = 0;  // other commands answered with a captured reply
     uint64_t unanswered = 0;         // commands with no captured reply
     bool timed = true;               // false with --max

@@ -73,8 +73,8 @@ struct SimulatorOptions {
 
     // Plays this capture back instead of simulating (see CaptureReplay).
     std::string replayFile;
-    double replaySpeed = 1;   // times the capture's pace
-    bool replayMax = false;   // as fast as possible, in order
+    double replaySpeed = 1;  // times the capture's pace
+    bool replayMax = false;  // as fast as possible, in order
 
     bool quiet = false;
     // Called on the streaming thread with every point datagram once it was sent.
