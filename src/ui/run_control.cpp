@@ -309,7 +309,6 @@ void UI::superviseRun() {
         playtimecountelementVisible = false;
         elements.setDisplay("playtimecountelement", false);
         logging::info("[UILog] mapping timeout ");
-        endRunCapture();
         startStopIcon = "icon/startMapping";
         elements.setBackgroundImage("playBag", startStopIcon);
         lastRunMessage = "no points within 20 s";
@@ -318,7 +317,6 @@ void UI::superviseRun() {
     if (savingAlert_ && !isPlaying && link.status.get().pcdIsSave == "PCDOK") {
         elements.setDisplay("alert", false, 3);
         savingAlert_ = false;
-        endRunCapture();
     }
 }
 

@@ -161,7 +161,7 @@ private:
     void unlockRunSettings(bool all);
     void lockRunSettings();
     // The "captureNextRun" switch: a capture of the link beside the run, from its start until
-    // the scanner has saved it.
+    // the next run starts or the app quits, so that it holds the whole stop and save.
     void startRunCapture();
     void endRunCapture();
 
