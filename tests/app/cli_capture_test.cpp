@@ -76,7 +76,7 @@ protected:
 };
 
 TEST_F(CliCaptureTest, ACapturedRunReplayedIntoRecordGivesTheSameRecordFile) {
-    options.portOffset = 950;
+    options.portOffset = 970;
     std::filesystem::create_directories(dir / "live");
     std::ofstream(dir / "live" / "settings.ini") << "[General]\ncaptureNextRun=1\n";
     std::string run, live;
@@ -115,7 +115,7 @@ TEST_F(CliCaptureTest, ACapturedRunReplayedIntoRecordGivesTheSameRecordFile) {
 }
 
 TEST_F(CliCaptureTest, CaptureWritesTheBindAndEveryDatagramOfTheStreams) {
-    options.portOffset = 960;
+    options.portOffset = 980;
     options.autostart = true;
     sim::ScannerSimulator scanner(options);
     ASSERT_FALSE(scanner.start());
