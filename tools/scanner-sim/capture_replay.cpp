@@ -89,6 +89,38 @@ CaptureReplay::CaptureReplay(SimulatorOptions options)
 
 CaptureReplay::~CaptureReplay() { stop(); }
 
+std::optional<CaptureReplay::Event> CaptureReplay::classify(net::CapturedPacket& p, bool count) {
+    Event e{Kind::Datagram, 0, p.timeMicros, p.source.port, p.destination.port, {}, {}};
+    if (p.transport == net::Transport::Tcp) {
+        // With a command port of 0, the port the app connected to in the capture.
+        const bool syn = p.tcpFlags & net::TcpFlag::Syn, ack = p.tcpFlags & net::TcpFlag::Ack;
+        if (captureCommandPort_ == 0 && ((syn && !ack) || (!syn && !p.payload.empty()))) {
+            captureCommandPort_ = p.destination.port;
+        }
+        const bool command = p.destination.port == captureCommandPort_;
+        if (!command && p.source.port != captureCommandPort_) {
+            if (count) ++report_.otherPorts;
+            return std::nullopt;
+        }
+        if (p.payload.empty()) return std::nullopt;  // handshakes, acknowledgements, the end
+        e.kind = command ? Kind::Command : Kind::Reply;
+        e.payload = std::move(p.payload);
+        if (command) e.key = commandKey(textOf(e.payload));
+        return e;
+    }
+    const auto port = std::find(streamPorts_.begin(), streamPorts_.end(), p.destination.port);
+    if (port == streamPorts_.end()) {
+        if (count) ++report_.otherPorts;
+        return std::nullopt;
+    }
+    e.stream = static_cast<uint8_t>(port - streamPorts_.begin());
+    e.payload = std::move(p.payload);
+    return e;
+}
+
+// A first pass over the file keeps the command connection's traffic (to answer commands out of
+// turn and to know the gates) and the datagrams' source ports; the datagrams themselves are read
+// again as they are played, so a long capture is never held in memory.
 std::optional<StartFailure> CaptureReplay::load() {
     const uint16_t off = options_.portOffset;
     captureCommandPort_ = *withOffset(options_.commandPort, off);
@@ -96,58 +128,33 @@ std::optional<StartFailure> CaptureReplay::load() {
                     *withOffset(options_.posePort, off), *withOffset(options_.gnssPort, off)};
     net::PcapReader reader = net::PcapReader::fromFile(options_.replayFile);
     while (auto p = reader.next()) {
-        Event e{Kind::Datagram, 0, p->timeMicros, p->source.port, p->destination.port, {}, {}};
-        if (p->transport == net::Transport::Tcp) {
-            // With a command port of 0, the port the app connected to in the capture.
-            if (captureCommandPort_ == 0 && ((p->tcpFlags & net::TcpFlag::Syn) != 0) ==
-                                                ((p->tcpFlags & net::TcpFlag::Ack) == 0)) {
-                if (p->tcpFlags & net::TcpFlag::Syn || !p->payload.empty()) {
-                    captureCommandPort_ = p->destination.port;
-                }
-            }
-            const bool command = p->destination.port == captureCommandPort_;
-            if (!command && p->source.port != captureCommandPort_) {
-                ++report_.otherPorts;
-                continue;
-            }
-            if (p->payload.empty()) continue;  // handshakes, acknowledgements, the end
-            e.kind = command ? Kind::Command : Kind::Reply;
-            e.payload = std::move(p->payload);
-            if (command) {
-                e.key = commandKey(textOf(e.payload));
-                commandIndex_.push_back(events_.size());
-            }
-        } else {
-            const auto port =
-                std::find(streamPorts_.begin(), streamPorts_.end(), p->destination.port);
-            if (port == streamPorts_.end()) {
-                ++report_.otherPorts;
-                continue;
-            }
-            e.stream = static_cast<uint8_t>(port - streamPorts_.begin());
-            e.payload = std::move(p->payload);
+        auto e = classify(*p, true);
+        if (!e) continue;
+        ++playable_;
+        if (e->kind == Kind::Datagram) {
+            sourcePorts_.insert(e->sourcePort);
+            continue;
         }
-        events_.push_back(std::move(e));
+        if (e->kind == Kind::Command) commandIndex_.push_back(conversation_.size());
+        conversation_.push_back(std::move(*e));
     }
     report_.read = reader.report().summary();
     report_.commandsInCapture = commandIndex_.size();
     report_.timed = !options_.replayMax;
-    if (events_.empty()) {
+    if (playable_ == 0) {
         return StartFailure{StartFailure::Kind::BadCloud,
                             options_.replayFile + ": nothing to play: " + report_.read +
                                 (report_.otherPorts ? "; " + std::to_string(report_.otherPorts) +
                                                           " packets of other ports"
                                                     : "")};
     }
-    gateKey_ = nextGateKey(0);
+    gateKey_ = gateKey(0);
     return std::nullopt;
 }
 
-std::optional<std::string> CaptureReplay::nextGateKey(size_t from) const {
-    for (size_t i : commandIndex_) {
-        if (i >= from) return events_[i].key;
-    }
-    return std::nullopt;
+std::optional<std::string> CaptureReplay::gateKey(size_t gate) const {
+    if (gate >= commandIndex_.size()) return std::nullopt;
+    return conversation_[commandIndex_[gate]].key;
 }
 
 std::optional<StartFailure> CaptureReplay::start() {
@@ -167,10 +174,9 @@ std::optional<StartFailure> CaptureReplay::start() {
 
     // The scanner's source ports as captured, where they are free.
     size_t moved = 0;
-    for (const Event& e : events_) {
-        if (e.kind != Kind::Datagram || senders_.count(e.sourcePort)) continue;
+    for (const uint16_t port : sourcePorts_) {
         auto socket = std::make_unique<net::UdpSocket>();
-        if (!socket->bind(self_, e.sourcePort)) {
+        if (!socket->bind(self_, port)) {
             socket = std::make_unique<net::UdpSocket>();
             ++moved;
             if (!socket->bind(self_, 0)) {
@@ -178,7 +184,7 @@ std::optional<StartFailure> CaptureReplay::start() {
                                     "cannot open a UDP socket on " + options_.address};
             }
         }
-        senders_.emplace(e.sourcePort, std::move(socket));
+        senders_.emplace(port, std::move(socket));
     }
     if (moved)
         log_(std::to_string(moved) + " captured source ports are taken; sending from others");
@@ -190,8 +196,8 @@ std::optional<StartFailure> CaptureReplay::start() {
                                                              ":" + std::to_string(at.port) + ": " +
                                                              net::errorText(error)};
     }
-    log_("replaying " + options_.replayFile + " (" + std::to_string(events_.size()) +
-         " packets) on " + options_.address + ":" + std::to_string(listener_.localPort()) +
+    log_("replaying " + options_.replayFile + " (" + std::to_string(playable_) +
+         " packets to play) on " + options_.address + ":" + std::to_string(listener_.localPort()) +
          "; waiting for the app to bind");
     acceptThread_ = std::jthread([this] { acceptLoop(); });
     playThread_ = std::jthread([this] { playLoop(); });
@@ -278,14 +284,14 @@ void CaptureReplay::handleCommand(const std::string& text) {
     // Out of turn: the replies to the same command in the capture, else to one of its kind.
     std::optional<size_t> match;
     for (size_t i : commandIndex_) {
-        if (textOf(events_[i].payload) == text) {
+        if (textOf(conversation_[i].payload) == text) {
             match = i;
             break;
         }
     }
     if (!match) {
         for (size_t i : commandIndex_) {
-            if (events_[i].key == key) {
+            if (conversation_[i].key == key) {
                 match = i;
                 break;
             }
@@ -308,7 +314,7 @@ void CaptureReplay::handleCommand(const std::string& text) {
         return;
     }
     log_("command " + quoted(text) + " out of turn: answered with the captured replies to " +
-         quoted(textOf(events_[*match].payload)));
+         quoted(textOf(conversation_[*match].payload)));
     for (const Event* reply : replies) sendReply(reply->payload);
     std::lock_guard lock(mutex_);
     ++report_.answeredOutOfTurn;
@@ -316,8 +322,8 @@ void CaptureReplay::handleCommand(const std::string& text) {
 
 std::vector<const CaptureReplay::Event*> CaptureReplay::repliesAfter(size_t i) const {
     std::vector<const Event*> replies;
-    for (size_t k = i + 1; k < events_.size() && events_[k].kind != Kind::Command; ++k) {
-        if (events_[k].kind == Kind::Reply) replies.push_back(&events_[k]);
+    for (size_t k = i + 1; k < conversation_.size() && conversation_[k].kind == Kind::Reply; ++k) {
+        replies.push_back(&conversation_[k]);
     }
     return replies;
 }
@@ -356,34 +362,37 @@ void CaptureReplay::playLoop() {
     cv_.wait(lock, [&] { return stopping_ || bound_; });
     if (stopping_) return;
     Clock::time_point anchor = boundAt_;
-    int64_t anchorMicros = events_.front().timeMicros;
+    std::optional<int64_t> anchorMicros, firstMicros;
     const double speed = options_.replaySpeed;
     lock.unlock();
 
-    for (size_t i = 0; i < events_.size(); ++i) {
-        const Event& e = events_[i];
-        if (e.kind == Kind::Command) {
+    net::PcapReader reader = net::PcapReader::fromFile(options_.replayFile);
+    size_t gate = 0;
+    while (auto p = reader.next()) {
+        const std::optional<Event> e = classify(*p, false);
+        if (!e) continue;
+        if (!anchorMicros) anchorMicros = firstMicros = e->timeMicros;
+        if (e->kind == Kind::Command) {
             lock.lock();
             if (!gateOpen_) {
-                log_("waiting for the app's " + quoted(e.key) + " (captured " +
-                     std::to_string((e.timeMicros - events_.front().timeMicros) / 1000) +
-                     " ms in)");
+                log_("waiting for the app's " + quoted(e->key) + " (captured " +
+                     std::to_string((e->timeMicros - *firstMicros) / 1000) + " ms in)");
                 cv_.wait(lock, [&] { return stopping_ || gateOpen_; });
                 if (stopping_) return;
                 // What followed the command in the capture follows the app's command.
                 anchor = gateOpenedAt_;
-                anchorMicros = e.timeMicros;
+                anchorMicros = e->timeMicros;
             }
             gateOpen_ = false;
             ++report_.gatesPassed;
-            gateKey_ = nextGateKey(i + 1);
+            gateKey_ = gateKey(++gate);
             lock.unlock();
             continue;
         }
         Clock::time_point due = Clock::now();
         if (!options_.replayMax) {
             const auto offset = std::chrono::duration<double, std::micro>(
-                static_cast<double>(e.timeMicros - anchorMicros) / speed);
+                static_cast<double>(e->timeMicros - *anchorMicros) / speed);
             due = anchor + std::chrono::duration_cast<Clock::duration>(offset);
             // Asleep until just before it is due (a timed wait wakes some tens of microseconds
             // late), then the last stretch awake.
@@ -394,13 +403,13 @@ void CaptureReplay::playLoop() {
                 // Spinning, not yielding: a yield under load can cost a whole time slice.
             }
         }
-        if (e.kind == Kind::Reply) {
-            sendReply(e.payload);
+        if (e->kind == Kind::Reply) {
+            sendReply(e->payload);
             continue;
         }
         const int64_t late =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
-        sendDatagram(e);
+        sendDatagram(*e);
         if (!options_.replayMax) {
             lock.lock();
             lateness_.push_back(late);

@@ -9,10 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/pcap_file.hpp"
 #include "net/socket.hpp"
 #include "scanner_simulator.hpp"
 #include "sim_log.hpp"
@@ -50,7 +52,8 @@ struct ReplayReport {
 //
 // The capture's ports are taken to be the simulator's (its --port-offset and port options);
 // packets of other ports are skipped and counted. Playback starts once the app has bound and
-// the replay is done when the whole capture has been played and the app has left.
+// the replay is done when the whole capture has been played and the app has left. The file is
+// read twice: once for the command connection's traffic, then again as it is played.
 class CaptureReplay {
 public:
     explicit CaptureReplay(SimulatorOptions options);
@@ -80,6 +83,9 @@ private:
     };
 
     std::optional<StartFailure> load();
+    // What a packet of the capture is to the replay; nothing for packets it does not play
+    // (counted as of other ports when `count`).
+    std::optional<Event> classify(net::CapturedPacket& packet, bool count);
     void acceptLoop();
     void playLoop();
     void handleCommand(const std::string& text);
@@ -87,7 +93,8 @@ private:
     std::vector<const Event*> repliesAfter(size_t i) const;
     bool sendReply(std::span<const std::byte> data);
     void sendDatagram(const Event& e);
-    std::optional<std::string> nextGateKey(size_t after) const;
+    // The kind of command that opens the gate with this number; nothing past the last.
+    std::optional<std::string> gateKey(size_t gate) const;
 
     SimulatorOptions options_;
     SimLog log_;
@@ -95,8 +102,10 @@ private:
     std::optional<uint32_t> appOverride_;
     uint16_t captureCommandPort_ = 0;
     std::array<uint16_t, 4> streamPorts_{};
-    std::vector<Event> events_;
-    std::vector<size_t> commandIndex_;  // indices of the commands in events_
+    std::vector<Event> conversation_;   // the commands and replies, in order
+    std::vector<size_t> commandIndex_;  // indices of the commands in conversation_
+    std::set<uint16_t> sourcePorts_;    // of the datagrams
+    uint64_t playable_ = 0;
     std::map<uint16_t, std::unique_ptr<net::UdpSocket>> senders_;  // by captured source port
     net::TcpListener listener_;
 
