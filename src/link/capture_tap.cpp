@@ -2,6 +2,8 @@
 
 #include <netinet/in.h>
 
+#include "link/replies.hpp"
+
 namespace tervalo::link {
 
 namespace {
@@ -121,21 +123,27 @@ void CaptureTap::connected(const net::Endpoint& local, const net::Endpoint& scan
     push({Kind::Connect, {}, clock_.unixMicros(), local, scanner, {}});
 }
 
+// Captures are shared for diagnosis: the password fields of the RTK and mesh commands and of
+// the RTK settings reply are masked as in the log.
 void CaptureTap::command(std::string_view text) {
+    const std::string masked = maskPasswords(text);
     {
         std::lock_guard lock(mutex_);
-        if (connection_) connection_->appBytes += static_cast<uint32_t>(text.size());
+        if (connection_) connection_->appBytes += static_cast<uint32_t>(masked.size());
     }
-    const auto* bytes = reinterpret_cast<const std::byte*>(text.data());
-    push({Kind::Command, {}, clock_.unixMicros(), {}, {}, {bytes, bytes + text.size()}});
+    const auto* bytes = reinterpret_cast<const std::byte*>(masked.data());
+    push({Kind::Command, {}, clock_.unixMicros(), {}, {}, {bytes, bytes + masked.size()}});
 }
 
 void CaptureTap::reply(std::span<const std::byte> data) {
+    const std::string masked =
+        maskPasswords({reinterpret_cast<const char*>(data.data()), data.size()});
     {
         std::lock_guard lock(mutex_);
-        if (connection_) connection_->scannerBytes += static_cast<uint32_t>(data.size());
+        if (connection_) connection_->scannerBytes += static_cast<uint32_t>(masked.size());
     }
-    push({Kind::Reply, {}, clock_.unixMicros(), {}, {}, {data.begin(), data.end()}});
+    const auto* bytes = reinterpret_cast<const std::byte*>(masked.data());
+    push({Kind::Reply, {}, clock_.unixMicros(), {}, {}, {bytes, bytes + masked.size()}});
 }
 
 void CaptureTap::disconnected() {

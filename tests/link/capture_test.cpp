@@ -123,6 +123,20 @@ TEST_F(CaptureTest, ACaptureStartedMidSessionBeginsWithTheLastHeartbeat) {
     expectDatagram(packets[2], h.link->boundPorts().point, net::encodePointDatagram(points));
 }
 
+// A capture is a file to share: no password of the RTK settings reaches it.
+TEST_F(CaptureTest, PasswordsAreMaskedAsInTheLog) {
+    bind();
+    ASSERT_TRUE(h.link->startCapture(file.string(), nullptr));
+    ASSERT_TRUE(h.link->TCPSendRTKCustomize({"home", "wifipw", "caster", "2101", "MP", "u", "pw"}));
+    EXPECT_EQ(readSome(*channel), "RTK/home/wifipw/caster/2101/MP/u/pw");
+    reply("CFGRTK/home/wifipw/caster/2101/MP/u/pw");
+    ASSERT_TRUE(h.link->stopCapture());
+    const auto packets = readCapture(file);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(textOf(packets[0].payload), "RTK/home/********/caster/2101/MP/u/********");
+    EXPECT_EQ(textOf(packets[1].payload), "CFGRTK/home/********/caster/2101/MP/u/********");
+}
+
 TEST(CaptureTap, DropsWhatDoesNotFitAndSaysWhyAFileCannotBeWritten) {
     ManualClock clock;
     const auto dir = std::filesystem::temp_directory_path();
