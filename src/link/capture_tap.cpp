@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 
 #include "link/replies.hpp"
+#include "logging/logger.hpp"
 
 namespace tervalo::link {
 
@@ -166,10 +167,17 @@ void CaptureTap::writerLoop() {
         }
         for (const Event& e : batch) write(e);
         batch.clear();
-        const bool flushed = writer_->flush();
-        if (!flushed) {
+        if (!writer_->flush()) {
             std::lock_guard lock(mutex_);
             summary_.writeFailed = true;
+        }
+        std::lock_guard lock(mutex_);
+        if (summary_.writeFailed && on_) {
+            // Nothing more reaches the file: the receivers stop copying for it.
+            on_ = false;
+            summary_.error = writer_->error();
+            logging::error("[PCRError] capture to " + summary_.path +
+                           " stopped, a write failed : " + summary_.error);
         }
     }
 }

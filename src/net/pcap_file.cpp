@@ -134,7 +134,6 @@ std::unique_ptr<PcapWriter> PcapWriter::open(const std::string& path, std::strin
         if (error) *error = "libpcap could not make a capture handle";
         return nullptr;
     }
-    errno = 0;
     handles->dumper = pcap_dump_open(handles->pcap, path.c_str());
     if (!handles->dumper) {
         if (error) *error = pcap_geterr(handles->pcap);
@@ -143,22 +142,29 @@ std::unique_ptr<PcapWriter> PcapWriter::open(const std::string& path, std::strin
     return std::unique_ptr<PcapWriter>(new PcapWriter(std::move(handles)));
 }
 
+void PcapWriter::fail() {
+    if (!failed_) error_ = std::strerror(errno ? errno : EIO);
+    failed_ = true;
+}
+
 bool PcapWriter::write(const CapturedPacket& packet) {
     if (!handles_ || failed_) return false;
     const std::vector<std::byte> frame = encodeFrame(packet);
+    errno = 0;
     pcap_pkthdr header{};
     header.ts.tv_sec = static_cast<time_t>(packet.timeMicros / 1000000);
     header.ts.tv_usec = static_cast<suseconds_t>(packet.timeMicros % 1000000);
     header.caplen = header.len = static_cast<bpf_u_int32>(frame.size());
     pcap_dump(reinterpret_cast<u_char*>(handles_->dumper), &header,
               reinterpret_cast<const u_char*>(frame.data()));
-    if (std::ferror(pcap_dump_file(handles_->dumper))) failed_ = true;
+    if (std::ferror(pcap_dump_file(handles_->dumper))) fail();
     return !failed_;
 }
 
 bool PcapWriter::flush() {
     if (!handles_ || failed_) return false;
-    if (pcap_dump_flush(handles_->dumper) != 0) failed_ = true;
+    errno = 0;
+    if (pcap_dump_flush(handles_->dumper) != 0) fail();
     return !failed_;
 }
 
@@ -167,7 +173,7 @@ bool PcapWriter::close() {
     flush();
     // pcap_dump_close reports nothing: the file is closed here to see a failure.
     std::FILE* file = pcap_dump_file(handles_->dumper);
-    if (std::fflush(file) != 0 || std::ferror(file)) failed_ = true;
+    if (std::fflush(file) != 0 || std::ferror(file)) fail();
     handles_.reset();
     return !failed_;
 }

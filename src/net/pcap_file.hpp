@@ -56,12 +56,17 @@ public:
     bool flush();
     // Flushes and closes; false when a write or the close failed.
     bool close();
+    // Why the first failed write failed; empty while none has.
+    const std::string& error() const { return error_; }
 
 private:
     struct Handles;
     explicit PcapWriter(std::unique_ptr<Handles> handles);
+    void fail();
+
     std::unique_ptr<Handles> handles_;
     bool failed_ = false;
+    std::string error_;
 };
 
 // What a reader met besides the packets it returned.

@@ -322,7 +322,7 @@ void UI::superviseRun() {
 
 void UI::startRunCapture() {
     link::PointCloudRenderer& link = *pointCloud;
-    // A capture of an earlier run that never reported its save ends here.
+    // The previous run's capture ends where the next run starts.
     endRunCapture();
     if (settings().getInt("captureNextRun") != 1) return;
     settings().setInt("captureNextRun", 0);

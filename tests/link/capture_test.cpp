@@ -165,5 +165,25 @@ TEST(CaptureTap, DropsWhatDoesNotFitAndSaysWhyAFileCannotBeWritten) {
     std::filesystem::remove(file);
 }
 
+// A full disk: the capture stops taking packets and says why, rather than claiming a whole file.
+TEST(CaptureTap, AFailedWriteStopsTheCaptureWithTheReason) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ManualClock clock;
+    CaptureTap tap(clock);
+    std::string error;
+    ASSERT_TRUE(tap.start("/dev/full", &error)) << error;
+    const std::vector<std::byte> datagram(1000);
+    const net::Endpoint scanner = *net::Endpoint::parse("127.0.0.2", 40000);
+    tap.datagram(CaptureStream::Point, scanner, 8000, datagram);
+    EXPECT_TRUE(waitFor([&] { return !tap.on(); }));
+    const auto summary = tap.stop();
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->writeFailed);
+    EXPECT_EQ(summary->error, "No space left on device");
+    EXPECT_NE(describe(*summary).find("the file is incomplete: No space left on device"),
+              std::string::npos)
+        << describe(*summary);
+}
+
 }  // namespace
 }  // namespace tervalo::link
