@@ -36,7 +36,7 @@ struct CliOptions {
     bool showPasswords = false;
     std::string format;      // export: ply or las
     std::string lasVersion;  // export: 1.2 or 1.4
-    std::string out;         // export: the file to write
+    std::string out;         // export and capture: the file to write
     std::string pathExport;  // export: ply, csv or none
     bool help = false;
 };
@@ -73,6 +73,7 @@ int rtk(Session& session, const CliOptions& options);
 // Exports a recorded run from the data folder; needs no scanner. Stops on `interrupted`.
 int exportCommand(const std::string& dataDir, const CliOptions& options,
                   const std::atomic<bool>& interrupted);
+int capture(Session& session, const CliOptions& options);
 
 // A JSON string literal of a text (UTF-8 passed through, control characters escaped).
 std::string jsonString(const std::string& text);

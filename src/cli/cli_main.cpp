@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     if (options.command == "album") rc = cli::album(session, options);
     if (options.command == "scan-mode") rc = cli::scanMode(session, options);
     if (options.command == "rtk") rc = cli::rtk(session, options);
+    if (options.command == "capture") rc = cli::capture(session, options);
     scene.quit();
     return rc;
 }

@@ -19,6 +19,8 @@ std::string cliUsage() {
            "      writes a recorded run as PLY or LAS (default 1.2) in the scanner's z-up frame,\n"
            "      its path beside it (FILE-path.ply with PLY, FILE-path.csv with LAS); prints\n"
            "      the export as JSON; needs no scanner\n"
+           "  capture --out FILE.pcap [--duration S] [--wait-bind S]\n"
+           "      bind and write every datagram, command and reply of S seconds to a pcap file\n"
            "options of every command:\n"
            "  --scanner ADDR   the scanner's address (default: the stored setting)\n"
            "  --port-offset N  added to every port\n"
@@ -61,6 +63,8 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
             const auto n = app::nonNegativeNumber(v);
             if (!n || *n < 1 || *n > 10) return "--resolution takes 1 to 10 (cm), got " + v;
             out.resolution = v;
+        } else if (a == "--out") {
+            out.out = v;
         } else if (a == "--name") {
             out.name = v;
         } else if (a == "--duration") {
@@ -88,6 +92,7 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     bool known = false;
     for (const char* c : Commands) known = known || out.command == c;
     known = known || out.command == "export";
+    known = known || out.command == "capture";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
     if (out.command != "record" && (out.resolution || !out.name.empty())) {
         return "--resolution and --name go with record";

@@ -45,6 +45,11 @@ int64_t SystemClock::unixMs() const {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+int64_t SystemClock::unixMicros() const {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 LocalTime SystemClock::localTime() const {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};

@@ -24,6 +24,8 @@ public:
     virtual int64_t steadyMs() const = 0;
     // Unix milliseconds (UTC).
     virtual int64_t unixMs() const = 0;
+    // Unix microseconds (UTC), for packet times; a clock without them gives whole milliseconds.
+    virtual int64_t unixMicros() const { return unixMs() * 1000; }
     virtual LocalTime localTime() const = 0;
 };
 
@@ -31,6 +33,7 @@ class SystemClock final : public Clock {
 public:
     int64_t steadyMs() const override;
     int64_t unixMs() const override;
+    int64_t unixMicros() const override;
     LocalTime localTime() const override;
 };
 

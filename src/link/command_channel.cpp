@@ -41,8 +41,10 @@ void CommandChannel::ipHandle() {
         if (stream_) stream_->close();
         stream_ = stream;
     }
+    bool connected = false;
     auto end = [&] {
         IPThreadRuning = false;
+        if (tap_ && connected) tap_->disconnected();
         std::lock_guard lock(mutex_);
         stream->close();
     };
@@ -51,8 +53,17 @@ void CommandChannel::ipHandle() {
     logging::info("[IPHandleLog] Send Bind: " + bindMessage);
     int error = EINVAL;
     const auto endpoint = net::Endpoint::parse(address, port_);
-    if (stop_ || !endpoint || !stream->connect(*endpoint, &error, &stop_) ||
-        (stream->setNoDelay(), !stream->send(bindMessage, &error))) {
+    const auto connectedNow = [&] {
+        stream->setNoDelay();
+        connected = true;
+        if (tap_) {
+            tap_->connected(stream->local(), stream->peer());
+            tap_->command(bindMessage);
+        }
+        return true;
+    };
+    if (stop_ || !endpoint || !stream->connect(*endpoint, &error, &stop_) || !connectedNow() ||
+        !stream->send(bindMessage, &error)) {
         if (stop_) error = ECANCELED;
         logging::error("[IPHandleError] Bind Device Error : " + net::errorText(error));
         deviceBind = 0;
@@ -86,6 +97,7 @@ void CommandChannel::ipHandle() {
             break;
         }
         if (n == 0) break;
+        if (tap_) tap_->reply({buffer.data(), static_cast<size_t>(n)});
         const std::string reply = decodeUtf8Lossy(buffer.data(), static_cast<size_t>(n));
         logging::info("[IPHandleLog] TCPClient Receive : " + maskPasswords(reply));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -102,6 +114,8 @@ void CommandChannel::ipHandle() {
 bool CommandChannel::send(std::string_view text, std::string* error) {
     std::lock_guard lock(mutex_);
     int e = ENOTCONN;
+    // Taken before the write, so that the capture cannot show the reply first.
+    if (stream_ && tap_ && stream_->isOpen()) tap_->command(text);
     if (stream_ && stream_->send(text, &e)) return true;
     if (error) *error = net::errorText(e);
     return false;
@@ -136,6 +150,7 @@ void CommandChannel::stop(bool closeSocket) {
 
 void CommandChannel::close() {
     std::lock_guard lock(mutex_);
+    if (stream_ && stream_->isOpen() && tap_) tap_->disconnected();
     if (stream_) stream_->close();
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/shared_text.hpp"
+#include "link/capture_tap.hpp"
 #include "net/socket.hpp"
 
 namespace tervalo::link {
@@ -56,12 +57,15 @@ public:
     void closeSocket();
 
     uint64_t replies() const { return replies_.load(); }
+    // Hands every command and reply to the tap. Before the first getIP().
+    void setTap(CaptureTap* tap) { tap_ = tap; }
 
 private:
     void ipHandle();
 
     uint16_t port_;
     Hooks hooks_;
+    CaptureTap* tap_ = nullptr;
     mutable std::mutex mutex_;
     std::shared_ptr<net::TcpStream> stream_;
     std::atomic<bool> stop_{false};

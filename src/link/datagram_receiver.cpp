@@ -15,7 +15,9 @@ DatagramReceiver::DatagramReceiver(std::string stream, const std::atomic<uint32_
     : filter_(std::move(stream), scanner, clock), bufferSize_(bufferSize) {}
 
 bool DatagramReceiver::bind(uint16_t port, int* error) {
-    return socket_.bind(INADDR_ANY, port, error);
+    if (!socket_.bind(INADDR_ANY, port, error)) return false;
+    localPort_ = socket_.localPort();
+    return true;
 }
 
 void DatagramReceiver::start(Handlers handlers, std::string startLine) {
@@ -42,6 +44,13 @@ void DatagramReceiver::run(const Handlers& handlers, const std::string& startLin
             continue;
         }
         if (!filter_.accept(r.sender)) continue;
+        if (tap_) {
+            const std::span<const std::byte> data{buffer.data(), r.size};
+            if (tapStream_ == CaptureStream::Heartbeat) {
+                tap_->rememberHeartbeat(r.sender, localPort_, data);
+            }
+            if (tap_->on()) tap_->datagram(tapStream_, r.sender, localPort_, data);
+        }
         handlers.datagram({buffer.data(), r.size});
         ++received_;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/clock.hpp"
+#include "link/capture_tap.hpp"
 #include "link/sender_filter.hpp"
 #include "net/socket.hpp"
 
@@ -32,6 +33,8 @@ public:
     DatagramReceiver& operator=(const DatagramReceiver&) = delete;
 
     bool bind(uint16_t port, int* error);
+    // Hands every datagram taken from the scanner to the tap while it captures. Before start().
+    void setTap(CaptureTap* tap, CaptureStream stream) { tap_ = tap, tapStream_ = stream; }
     net::UdpSocket& socket() { return socket_; }
     // Starts the receiving thread; `startLine` is logged on it first.
     void start(Handlers handlers, std::string startLine);
@@ -48,6 +51,9 @@ private:
     void run(const Handlers& handlers, const std::string& startLine);
 
     SenderFilter filter_;
+    CaptureTap* tap_ = nullptr;
+    CaptureStream tapStream_ = CaptureStream::Point;
+    uint16_t localPort_ = 0;
     size_t bufferSize_;
     net::UdpSocket socket_;
     std::jthread thread_;

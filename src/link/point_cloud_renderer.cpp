@@ -39,6 +39,7 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
       clock_(wiring.clock),
       network_(wiring.network),
       config_(std::move(config)),
+      captureTap_(wiring.clock),
       channel_(config_.commandPort,
                {.bindMessage = [this] { return LocalIPduan.get() + "/" + appVersion + "/1"; },
                 .scannerAddress = [this] { return defaultIPString.get(); },
@@ -51,6 +52,11 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
       gnssReceiver_("GNSS stream", scannerAddress_, wiring.clock, 4096),
       ingest_(cubeDic, handOver, extent, pointCloudIsReceive, wiring.clock) {
     applyScannerAddress();
+    channel_.setTap(&captureTap_);
+    heartbeatReceiver_.setTap(&captureTap_, CaptureStream::Heartbeat);
+    pointReceiver_.setTap(&captureTap_, CaptureStream::Point);
+    poseReceiver_.setTap(&captureTap_, CaptureStream::Pose);
+    gnssReceiver_.setTap(&captureTap_, CaptureStream::Gnss);
     wiring.pointcloudrender.pointRenderer =
         scene::PointRenderer{std::make_shared<scene::PointMesh>(),
                              scene::Material(std::string(display::ModeShaders[0]))};
@@ -222,6 +228,7 @@ void PointCloudRenderer::OnApplicationQuit() {
     if (wasBound) std::this_thread::sleep_for(QuitCommandGap);
     linkDisconnectPress();
     channel_.close();
+    stopCapture();
 }
 
 void PointCloudRenderer::OnDisable() {
@@ -231,8 +238,29 @@ void PointCloudRenderer::OnDisable() {
     // Every record handed to the writer is in the file before the component goes.
     ingest_.flushRecords();
     channel_.stop(true);
+    stopCapture();
     host_.settings().setFloat("Alpha", display.alpha);
     host_.settings().setString("ResolutionText", host_.resolutionText());
+}
+
+bool PointCloudRenderer::startCapture(const std::string& path, std::string* error) {
+    std::string reason;
+    if (!captureTap_.start(path, &reason)) {
+        logging::error("[PCRError] capture not started: " + reason);
+        if (error) *error = reason;
+        return false;
+    }
+    logging::info("[PCRLog] capturing the link to " + path);
+    return true;
+}
+
+std::optional<CaptureSummary> PointCloudRenderer::stopCapture() {
+    auto summary = captureTap_.stop();
+    if (summary) {
+        const std::string line = "[PCRLog] capture ended, " + describe(*summary);
+        summary->writeFailed ? logging::error(line) : logging::info(line);
+    }
+    return summary;
 }
 
 void PointCloudRenderer::stopReceivers() {

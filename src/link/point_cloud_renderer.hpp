@@ -17,6 +17,7 @@
 #include "display/hand_over_list.hpp"
 #include "display/live_mesh.hpp"
 #include "display/node_dic_list.hpp"
+#include "link/capture_tap.hpp"
 #include "link/command_channel.hpp"
 #include "link/datagram_receiver.hpp"
 #include "link/heartbeat.hpp"
@@ -96,6 +97,12 @@ public:
     bool TCPSendExitMeshMode();
     bool sonyShutterOptionChange(int index);
     bool sonyISOOptionChange(int index);
+
+    // Capture of everything the link exchanges with the scanner into a pcap file; quit and
+    // disable end a capture after the link's last commands.
+    bool startCapture(const std::string& path, std::string* error);
+    std::optional<CaptureSummary> stopCapture();
+    CaptureTap& capture() { return captureTap_; }
 
     // A run was stopped by the interface: starts the stop time-out.
     void mappingStopped() { supervisor_.runStopped(clock_.steadyMs()); }
@@ -216,6 +223,7 @@ private:
     std::string appPath_;
     std::atomic<uint32_t> scannerAddress_{0};
 
+    CaptureTap captureTap_;  // outlives the channel and the receivers that feed it
     CommandChannel channel_;
     AlbumListAssembler album_;  // the channel thread's
     DatagramReceiver heartbeatReceiver_, pointReceiver_, poseReceiver_, gnssReceiver_;

@@ -20,7 +20,7 @@ struct SettingKey {
 
 // Every key the app stores. The link keys (scanner address and the ports the link binds or
 // connects to) are ours: the scanner's defaults, changeable so that tests run side by side.
-inline constexpr std::array<SettingKey, 18> SettingKeys = {{
+inline constexpr std::array<SettingKey, 20> SettingKeys = {{
     {"ResolutionText", SettingType::String, "1"},
     {"Alpha", SettingType::Float, "1"},
     {"fileAlbumViewerAlpha", SettingType::Float, "1"},
@@ -39,6 +39,10 @@ inline constexpr std::array<SettingKey, 18> SettingKeys = {{
     {"pointPort", SettingType::Int, "8000"},
     {"posePort", SettingType::Int, "9000"},
     {"gnssPort", SettingType::Int, "9002"},
+    // 1: the next run is captured to "capture/" + its name + ".pcap"; cleared when it starts.
+    {"captureNextRun", SettingType::Int, "0"},
+    // The cloud service the update checks ask (port 8866).
+    {"cloudHost", SettingType::String, "127.0.0.1"},
 }};
 
 const SettingKey* findSettingKey(std::string_view key);

@@ -2,6 +2,7 @@
 // sequences, the run's per-frame supervision and the resumption of a run the scanner kept.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "common/run_name.hpp"
 #include "link/point_cloud_renderer.hpp"
@@ -236,6 +237,7 @@ void UI::startRun() {
     mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
     mobileCSVPath = "/CSV/" + mobileSaveName;
     settings().setString("mobileSaveName", mobileSaveName);
+    startRunCapture();
     // 15. The start command. A failed send leaves the run waiting; the 20-s time-out ends it.
     std::string error;
     if (!link.UDPSend(mobileSaveName, saveBag, viewerSideBarDownSampleValue,
@@ -322,6 +324,30 @@ void UI::superviseRun() {
         elements.setDisplay("alert", false, 3);
         savingAlert_ = false;
     }
+}
+
+void UI::startRunCapture() {
+    link::PointCloudRenderer& link = *pointCloud;
+    // The previous run's capture ends where the next run starts.
+    endRunCapture();
+    if (settings().getInt("captureNextRun") != 1) return;
+    settings().setInt("captureNextRun", 0);
+    const std::string folder = appDataDir_ + "/capture";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string error = ec ? ec.message() : "";
+    if (!ec && link.startCapture(folder + "/" + mobileSaveName + ".pcap", &error)) {
+        runCapture_ = true;
+        return;
+    }
+    logging::error("[UIErr] the run is not captured: " + error);
+    alertDisplay("The run is not captured: " + error, "本次扫描未能抓包: " + error, 5);
+}
+
+void UI::endRunCapture() {
+    if (!runCapture_) return;
+    runCapture_ = false;
+    pointCloud->stopCapture();
 }
 
 }  // namespace tervalo::ui

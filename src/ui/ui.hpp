@@ -349,6 +349,10 @@ private:
     void superviseRun();
     void unlockRunSettings(bool all);
     void lockRunSettings();
+    // The "captureNextRun" switch: a capture of the link beside the run, from its start until
+    // the next run starts or the app quits, so that it holds the whole stop and save.
+    void startRunCapture();
+    void endRunCapture();
 
     static inline SystemClock systemClock_;
     ViewerCameras nullCameras_;
@@ -359,6 +363,7 @@ private:
     std::string appDownloadPath_;
     bool stopIconNextFrame_ = false;
     bool savingAlert_ = false;
+    bool runCapture_ = false;
     settings::StoredSettings settings_;
     std::string appDataDir_;
     std::string resolutionText_ = "1";

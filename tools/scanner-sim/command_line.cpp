@@ -65,6 +65,12 @@ Faults:
   --stall-heartbeat-after S  stop the heartbeat S seconds after the first bind
   --malformed                mix short and garbled point, pose, heartbeat and GNSS datagrams in
   --foreign-sender ADDR      also send datagrams the app must refuse from ADDR (in 127.0.0.0/8)
+Replay:
+  --replay FILE.pcap         play a capture back as the scanner instead of simulating: its
+                             datagrams to the app's ports, its replies to the app's commands
+                             (the link options above apply; the others do not)
+  --speed X                  times the capture's pace (default 1)
+  --max                      as fast as possible, in the capture's order
 Program:
   --quit-after SECONDS       exit after this long
   --quiet                    no log lines
@@ -200,6 +206,12 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
             number(o.seed, uint64_t{0}, std::numeric_limits<uint64_t>::max());
         } else if (name == "--cloud") {
             text(o.cloudFile);
+        } else if (name == "--replay") {
+            text(o.replayFile);
+        } else if (name == "--speed") {
+            number(o.replaySpeed, 0.001, 1000.0);
+        } else if (name == "--max") {
+            flag(o.replayMax);
         } else if (name == "--quit-after") {
             number(result.quitAfterSeconds, 0.001, 1e7);
         } else if (name == "--quiet") {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture_replay.hpp"
 #include "command_line.hpp"
 #include "procedural_scene.hpp"
 #include "scene_generator.hpp"
@@ -38,6 +39,27 @@ int benchmark(const sim::SimulatorOptions& options, double seconds) {
     return 0;
 }
 
+// Plays a capture back until it is done and the app has left, a signal, or --quit-after.
+int replay(const sim::CommandLine& line, const sigset_t& signals) {
+    sim::CaptureReplay replay(line.options);
+    if (const auto failure = replay.start()) {
+        std::fprintf(stderr, "tervalo-scanner-sim: %s\n", failure->message.c_str());
+        return failure->kind == sim::StartFailure::Kind::Network ? 1 : 2;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto quitAfter = std::chrono::duration<double>(line.quitAfterSeconds);
+    while (!replay.finished()) {
+        const timespec tick{0, 50'000'000};
+        const int signal = sigtimedwait(&signals, nullptr, &tick);
+        if (signal == SIGINT || signal == SIGTERM) break;
+        if (line.quitAfterSeconds > 0 && Clock::now() - start >= quitAfter) break;
+    }
+    replay.stop();
+    std::fputs(replay.report().text().c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +82,8 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    if (!line.options.replayFile.empty()) return replay(line, signals);
 
     sim::ScannerSimulator simulator(line.options);
     if (const auto failure = simulator.start()) {

@@ -71,6 +71,11 @@ struct SimulatorOptions {
     bool malformed = false;     // short or garbled point, pose, heartbeat and GNSS datagrams too
     std::string foreignSender;  // also send datagrams the app must refuse from this address
 
+    // Plays this capture back instead of simulating (see CaptureReplay).
+    std::string replayFile;
+    double replaySpeed = 1;  // times the capture's pace
+    bool replayMax = false;  // as fast as possible, in order
+
     bool quiet = false;
     // Called on the streaming thread with every point datagram once it was sent.
     std::function<void(std::span<const std::byte>)> onDatagramSent;
