@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/frame_driver.hpp"
-#include "app/ui_viewer_cameras.hpp"
 #include "app/ui_camera_host.hpp"
+#include "app/ui_viewer_cameras.hpp"
 #include "camera/view_cameras.hpp"
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"

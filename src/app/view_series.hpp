@@ -13,8 +13,8 @@
 namespace tervalo::app {
 
 // Pictures of the live view in each of its looks, taken one after the other from the same
-// cloud: the four colour modes, eye-dome lighting off and on, and a height band around the
-// scanner. Returns how many were written; the view is left as it was.
+// cloud: the four colour modes, eye-dome lighting off and on, a height band around the
+// scanner, and the first-person view. Returns how many were written; the view is left as it was.
 inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& window,
                            render::PointCloudItem& view) {
     struct Look {
@@ -22,12 +22,13 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
         int mode;
         bool edl;
         bool band;
+        bool firstPerson = false;
     };
     constexpr Look looks[] = {
         {"mode-rgb.png", 0, true, false},  {"mode-intensity.png", 1, true, false},
         {"mode-mono.png", 2, true, false}, {"mode-height.png", 3, true, false},
         {"edl-off.png", 1, false, false},  {"edl-on.png", 1, true, false},
-        {"band.png", 0, true, true},
+        {"band.png", 0, true, true},       {"fpv.png", 0, true, false, true},
     };
     // The band is the 1.4 m below the scanner: a slice through walls, furniture and trunks with
     // the floor and the ceiling cut away, and the trajectory on top of it.
@@ -35,14 +36,29 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     link::PointCloudRenderer& pcr = scene.pointCloud;
     const display::DisplayParameters before = pcr.display;
     const bool edlBefore = scene.edl._edlOn;
+    const int cameraBefore = scene.ui.CameraMode;
     if (!QDir().mkpath(dir)) {
         logging::error("[UIErr] cannot create the folder " + dir.toStdString());
         return 0;
+    }
+    // The orbit camera as the reset button leaves it (its distance fitted to the cloud), with its
+    // pivot moved to the cloud's centre, so that the pictures show the whole run.
+    if (const link::CloudExtent e = pcr.extent.get(); e.getAxis) {
+        scene.cameras.tpsmove.CameraReset();
+        scene.cameras.tpsmove.setCameraPosition({(e.minAxisX + e.maxAxisX) / 2,
+                                                 (e.minAxisY + e.maxAxisY) / 2,
+                                                 (e.minAxisZ + e.maxAxisZ) / 2});
+        scene.cameras.show(scene.camera);
     }
     int written = 0;
     for (const Look& look : looks) {
         pcr.displayModeChange(look.mode);
         scene.edl._edlOn = look.edl;
+        if (look.firstPerson != (scene.ui.CameraMode == 1)) {
+            // The first-person camera takes the live position in the frame's update.
+            scene.setCameraMode(look.firstPerson ? 1 : cameraBefore);
+            scene.frame();
+        }
         pcr.returnZPlat(look.band ? pcr.livePose.get().camPos_y - BandHalfHeight : before.zPlat);
         pcr.returnZPlatRange(look.band ? BandHalfHeight : before.zPlatRange);
         view.updateIfChanged();
@@ -57,6 +73,7 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     std::fflush(stdout);
     pcr.displayModeChange(before.displayModeValue);
     scene.edl._edlOn = edlBefore;
+    scene.setCameraMode(cameraBefore);
     pcr.returnZPlat(before.zPlat);
     pcr.returnZPlatRange(before.zPlatRange);
     view.updateIfChanged();
