@@ -132,8 +132,8 @@ void UI::logManagerDelete() {
         const std::string path = appDataDir_ + "/Log/" + name;
         std::error_code ec;
         if (!fs::remove(folder / name, ec) || ec) {
-            logging::error("[UIErr] log File delete Error : " + path +
-                           (ec ? " " + ec.message() : " (no such file)"));
+            const std::string reason = ec ? ec.message() : std::string("(no such file)");
+            logging::error("[UIErr] log File delete Error : " + path + " " + reason);
             continue;
         }
         logging::info("[UILog] log File delete :" + path);
