@@ -143,6 +143,8 @@ void UI::openAlbum() {
     elements.change(DeviceList, [](Element& e) { e.items.clear(); });
     elements.setText(DeviceStatus, tr(Loading.en, Loading.zh));
     elements.setDisplay(DeviceStatus, true);
+    // The list asked for now is the one a first connection would ask for.
+    if (scannerAlbumAvailable()) fileAlbumFirstConnectRefresh = false;
     albumRebuild();
 }
 
@@ -470,7 +472,8 @@ void UI::superviseSavedRuns() {
         fileAlbumFirstConnectRefresh = true;
     } else {
         elements.setBackgroundImage("filealbumlidarfilestatusicon", "icon/link_menu");
-        if (fileAlbumFirstConnectRefresh) {
+        // The list is asked for while the album shows; opening it asks anyway.
+        if (fileAlbumFirstConnectRefresh && fileAlbumShown) {
             elements.setText(DeviceStatus, tr(Loading.en, Loading.zh));
             albumRebuild();
             fileAlbumFirstConnectRefresh = false;
