@@ -459,6 +459,7 @@ void UI::fileInfoRenamed() {
 // scanner confirmed, the multi-select mode's screen, and the background reads and crops.
 void UI::superviseSavedRuns() {
     savedRunQueue_.drain();
+    if (cropStack.shownRevision() != shownRevision_) showReviewedPoints();
     if (albumMultiSelectUpdate_) albumMultiSelectApply();
     if (!scannerAlbumAvailable()) {
         if (!elements.at(DeviceList).items.empty()) {
@@ -479,16 +480,18 @@ void UI::superviseSavedRuns() {
             fileAlbumFirstConnectRefresh = false;
         }
     }
+    // The album's screen takes a list or a confirmation only while it shows (opening it asks
+    // for the list afresh); front ends without the screen wait on the same flags.
+    if (!fileAlbumShown) return;
     if (getFileStatus) {
         if (fileAlbumLidarMobileListBool) {
             if (items.empty()) {
                 elements.setText(DeviceStatus, tr(EmptyList.en, EmptyList.zh));
                 elements.setDisplay(DeviceStatus, true);
-                deviceRowsShow();
             } else {
                 elements.setDisplay(DeviceStatus, false);
-                deviceRowsShow();
             }
+            deviceRowsShow();
         }
         getFileStatus = false;
     }
@@ -496,7 +499,6 @@ void UI::superviseSavedRuns() {
         elements.setText(DeviceStatus, tr(Loading.en, Loading.zh));
         albumRebuild();
     }
-    if (binaryWR && cropStack.shownRevision() != shownRevision_) showReviewedPoints();
 }
 
 }  // namespace tervalo::ui
