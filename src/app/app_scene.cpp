@@ -59,8 +59,8 @@ void AppScene::setThumbnailRenderer(files::ThumbnailRenderer& renderer, int scre
     ui.captureThumbnail = [this](const std::string& name) {
         const link::CloudExtent e = pointCloud.extent.get();
         if (!e.getAxis) return;
-        if (auto error = capture->CaptureAndSaveScreenshot(name, e.minAxisX, e.maxAxisX,
-                                                           e.minAxisZ, e.maxAxisZ)) {
+        if (auto error = capture->CaptureAndSaveScreenshot(name, e.minAxisX, e.maxAxisX, e.minAxisZ,
+                                                           e.maxAxisZ)) {
             logging::error("[UIErr] thumbnail Error : " + *error);
         }
     };

@@ -4,17 +4,17 @@
 #include <string>
 
 #include "app/frame_driver.hpp"
-#include "app/ui_viewer_cameras.hpp"
 #include "app/ui_camera_host.hpp"
+#include "app/ui_viewer_cameras.hpp"
 #include "camera/cut_section_camera.hpp"
 #include "camera/view_cameras.hpp"
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
+#include "files/screenshots.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/write_log.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
-#include "files/screenshots.hpp"
 #include "ui/review_meshes.hpp"
 #include "ui/ui.hpp"
 

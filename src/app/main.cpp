@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     scene.setCameraMode(options.cameraMode);
     // The album's thumbnails: a quarter of the screen's height on a side.
     platform::OffscreenThumbnailRenderer thumbnails(scene.root);
-    scene.setThumbnailRenderer(thumbnails, window->screen() ? window->screen()->size().height()
-                                                             : window->height());
+    scene.setThumbnailRenderer(
+        thumbnails, window->screen() ? window->screen()->size().height() : window->height());
 
     // The frame: ~60 per second on the main thread, then a repaint of the view.
     QTimer frameTimer;
@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
             screenshotPath.clear();
         }
         // The crop camera turns taps (device pixels) into the ground plane.
-        scene.cutSection.viewport = {static_cast<float>(view->width() * window->devicePixelRatio()),
-                                     static_cast<float>(view->height() * window->devicePixelRatio())};
+        scene.cutSection.viewport = {
+            static_cast<float>(view->width() * window->devicePixelRatio()),
+            static_cast<float>(view->height() * window->devicePixelRatio())};
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;
         std::string linkText =

@@ -168,8 +168,9 @@ void cutSectionCameraScript::pan(const InputFrame& frame) {
     cutSectionCamera.position = lens.position;
     const float previous = glm::length(startTwoMoving0.position - startTwoMoving1.position);
     const float current = glm::length(endTwoMoving0.position - endTwoMoving1.position);
-    lens.orthographicSize = std::max(lens.orthographicSize + (current - previous) / -PinchPixelsPerUnit,
-                                     SmallestOrthographicSize);
+    lens.orthographicSize =
+        std::max(lens.orthographicSize + (current - previous) / -PinchPixelsPerUnit,
+                 SmallestOrthographicSize);
     const float s = lens.orthographicSize / 10;
     for (const auto& marker : cutSphere.children()) marker->scale = glm::vec3(s);
 }
@@ -178,7 +179,8 @@ void cutSectionCameraScript::markers() {
     cutSphere.destroyChildren();
     const float s = lens.orthographicSize / 10;
     for (const files::CropVertex& v : stack_.polygonVertices()) {
-        scene::Node& marker = cutSphere.addChild("point/" + numberText(v.x) + "/" + numberText(v.z));
+        scene::Node& marker =
+            cutSphere.addChild("point/" + numberText(v.x) + "/" + numberText(v.z));
         marker.position = glm::vec3(v.x, v.y, v.z);
         marker.scale = glm::vec3(s);
         pointNode(marker, {white(0, 0, 0)}, MarkerShader);

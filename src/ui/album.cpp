@@ -90,9 +90,8 @@ void UI::addSavedRunHandlers() {
         }
     });
     click("filealbumviewersidebarsaveasnewbtn", [this] { cropSaveAsNewFromSideBar(); });
-    click("filealbumviewersidebaruploadbtn", [this] {
-        logging::info("[UILog] upload requested : " + fileAlbumSelectFileName);
-    });
+    click("filealbumviewersidebaruploadbtn",
+          [this] { logging::info("[UILog] upload requested : " + fileAlbumSelectFileName); });
     elements.on("filealbumviewerplanetoggle", ElementEvent::ValueChange,
                 [this] { heightBandSwitch(); });
     elements.on("filealbumviewerplaneinput", ElementEvent::TextChange,
@@ -295,8 +294,7 @@ void UI::albumMultiSelectApply() {
             elements.setDisplay(rowElement("lidarfilelistmultiselector", i), *v.rowSelectorsShown);
         }
         if (v.rowDeleteButtonsShown) {
-            elements.setDisplay(rowElement("lidarfilelistfiledelete", i),
-                                *v.rowDeleteButtonsShown);
+            elements.setDisplay(rowElement("lidarfilelistfiledelete", i), *v.rowDeleteButtonsShown);
         }
     }
     if (v.rowSelectorsShown) {

@@ -22,8 +22,8 @@ constexpr Bilingual CropOutside{"CropOutside", "裁掉外部"};
 constexpr const char* CropButtons[] = {"viewercutsectionconfirm", "viewercutsectionreturn",
                                        "filealbumviewercropinvert", "filealbumviewercropdone"};
 // Every crop control that a running crop disables.
-constexpr const char* CropActions[] = {"viewercutsectionconfirm", "viewercutsectionreturn",
-                                       "viewercutsectioncancel",  "viewercropreturn",
+constexpr const char* CropActions[] = {"viewercutsectionconfirm",   "viewercutsectionreturn",
+                                       "viewercutsectioncancel",    "viewercropreturn",
                                        "filealbumviewercropinvert", "filealbumviewercropdone"};
 
 }  // namespace
@@ -147,9 +147,9 @@ void UI::cutSectionQuitUIFunction() {
     cropExit();
     isCroping = false;
     restoreViewingCamera();
-    for (const char* name : {"filealbumsidebarsectiondeletebtn",
-                             "filealbumviewersidebarsettingslabel",
-                             "filealbumviewersidebaruploadbtn"}) {
+    for (const char* name :
+         {"filealbumsidebarsectiondeletebtn", "filealbumviewersidebarsettingslabel",
+          "filealbumviewersidebaruploadbtn"}) {
         elements.setDisplay(name, true);
     }
     for (const char* name : CropButtons) elements.setDisplay(name, false);
@@ -167,8 +167,8 @@ void UI::cropSave(bool asNew) {
     if (cutSection) cutSection->isDrawing = false;
     const files::CropThumbnail thumbnail = [this](const std::string& run) {
         if (!capture || !cutSection) return;
-        if (auto error =
-                capture->cropSaveScreenshot(run, cutSection->savePose(), cutSection->lens.orthographicSize)) {
+        if (auto error = capture->cropSaveScreenshot(run, cutSection->savePose(),
+                                                     cutSection->lens.orthographicSize)) {
             logging::error("[UIErr]crop thumbnail Error : " + *error);
         }
     };
@@ -234,8 +234,8 @@ void UI::cropBackPressed() {
 void UI::heightBandSwitch() {
     if (elements.at("filealbumviewerplanetoggle").checked) {
         elements.setTop("filealbumviewerplanesliderrow", 15);
-        fileAlbumPlaneRange = files::parseFileAlbumPlaneRange(
-            elements.at("filealbumviewerplaneinput").text);
+        fileAlbumPlaneRange =
+            files::parseFileAlbumPlaneRange(elements.at("filealbumviewerplaneinput").text);
         files::heightBandOn(reviewLook, fileAlbumPlaneRange,
                             elements.at("filealbumviewerplaneslider").value);
     } else {

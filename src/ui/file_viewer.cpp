@@ -18,15 +18,22 @@ namespace {
 constexpr Bilingual Loading{"Loading", "数据加载中"};
 
 // The live view's controls that the viewer hides and brings back.
-constexpr const char* LiveControls[] = {
-    "viewercameramodebtn", "viewerhistorypathbtn", "viewerfollowdevicebtn",
-    "viewerrendermodebtn", "viewerdatavisualelement", "viewertopbar",
-    "viewerpointsizevisualelement", "playBag", "cleanPoint",
-    "cameraReset", "datadisplay"};
+constexpr const char* LiveControls[] = {"viewercameramodebtn",
+                                        "viewerhistorypathbtn",
+                                        "viewerfollowdevicebtn",
+                                        "viewerrendermodebtn",
+                                        "viewerdatavisualelement",
+                                        "viewertopbar",
+                                        "viewerpointsizevisualelement",
+                                        "playBag",
+                                        "cleanPoint",
+                                        "cameraReset",
+                                        "datadisplay"};
 // The viewer's controls.
 constexpr const char* ViewerControls[] = {
-    "filealbumviewertopbar", "filealbumviewerrendermode", "filealbumviewerhistorypath",
-    "filealbumviewerhud", "filealbumviewercamerareset", "filealbumviewerinfo",
+    "filealbumviewertopbar",         "filealbumviewerrendermode",
+    "filealbumviewerhistorypath",    "filealbumviewerhud",
+    "filealbumviewercamerareset",    "filealbumviewerinfo",
     "filealbumviewershowsidebarbtn", "filealbumviewerback"};
 
 // The point file's time as the info panel shows it: local "yyyy/MM/dd HH:mm:ss".
@@ -260,10 +267,10 @@ void UI::viewerSideBar() {
         elements.setDisplay(name, false);
     }
     if (isCroping) {
-        for (const char* name : {"viewercutsectionconfirm", "viewercutsectionreturn",
-                                 "filealbumviewercropinvert", "filealbumsidebarsectiondeletebtn",
-                                 "filealbumviewersidebarsettingslabel",
-                                 "filealbumviewersidebaruploadbtn"}) {
+        for (const char* name :
+             {"viewercutsectionconfirm", "viewercutsectionreturn", "filealbumviewercropinvert",
+              "filealbumsidebarsectiondeletebtn", "filealbumviewersidebarsettingslabel",
+              "filealbumviewersidebaruploadbtn"}) {
             elements.setDisplay(name, false);
         }
     }

@@ -127,8 +127,7 @@ TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
     e.userItem("filealbummobilefilelist", 1);  // a second tap unselects
     EXPECT_TRUE(shown("gridmultiselected.3"));
     EXPECT_FALSE(shown("gridmultiselected.1"));
-    EXPECT_EQ(ui.fileAlbumSelectFile.names(),
-              (std::vector<std::string>{"A", "MT20240315-142501"}));
+    EXPECT_EQ(ui.fileAlbumSelectFile.names(), (std::vector<std::string>{"A", "MT20240315-142501"}));
     EXPECT_FALSE(ui.fileAlbumReviewFileBool);  // a tap in multi-select mode opens nothing
 
     click("filealbumdeleteselectedbtn");

@@ -13,8 +13,8 @@ OffscreenThumbnailRenderer::~OffscreenThumbnailRenderer() = default;
 
 scene::Camera OffscreenThumbnailRenderer::lensFor(const files::CaptureView& view) {
     // Straight down: 90 degrees about x.
-    const files::CameraRotation r = view.rotation.value_or(
-        files::CameraRotation{0.7071068f, 0, 0, 0.7071068f});
+    const files::CameraRotation r =
+        view.rotation.value_or(files::CameraRotation{0.7071068f, 0, 0, 0.7071068f});
     glm::quat q(r.w, r.x, r.y, r.z);
     if (glm::length(q) < 1e-6f) q = glm::quat(1, 0, 0, 0);
     q = glm::normalize(q);
@@ -35,8 +35,8 @@ std::optional<std::string> OffscreenThumbnailRenderer::renderPng(const files::Ca
     if (side <= 0) return std::nullopt;
     if (!renderer_) renderer_ = std::make_unique<render::OffscreenRenderer>();
     if (!renderer_->isValid()) return std::nullopt;
-    const QImage image =
-        renderer_->render(root_, lensFor(view), QSize(side, side)).convertToFormat(QImage::Format_RGB888);
+    const QImage image = renderer_->render(root_, lensFor(view), QSize(side, side))
+                             .convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) return std::nullopt;
     QByteArray png;
     QBuffer buffer(&png);
