@@ -55,6 +55,16 @@ void UI::addSavedRunHandlers() {
                 [this] { albumTileTapped(elements.at(PhoneList).activeItem); });
     elements.on(DeviceList, ElementEvent::ItemClick,
                 [this] { albumRowTapped(elements.at(DeviceList).activeItem); });
+    // The album's review button: the file-information panel of the run last chosen.
+    click("filealbumreviewbtn", [this] {
+        if (fileAlbumSelectFileName.empty()) return;
+        elements.setText("filealbumfileinfoname", fileAlbumSelectFileName);
+        elements.setDisplay("filealbumfileinfo", true);
+    });
+    click("filealbumuploadbtn", [this] {
+        // The cloud upload hooks in here; until then the press is only logged.
+        logging::info("[UILog] upload requested : " + fileAlbumSelectFileName);
+    });
     click("filealbumfileinfoclosebtn", [this] { elements.setDisplay("filealbumfileinfo", false); });
     click("filealbumfileinforeviewbtn", [this] { fileInfoReview(); });
     click("filealbumfileinfodeletebtn", [this] { fileInfoDelete(); });
@@ -99,6 +109,7 @@ void UI::addSavedRunHandlers() {
     elements.on("filealbumviewerplaneslider", ElementEvent::ValueChange,
                 [this] { heightBandSlider(); });
     bwPointClear = [this] {
+        cropJob_.cancel();
         if (binaryWR) binaryWR->bwPointClear();
         cropStack.setShown(files::PointBuffer{});
         shownRevision_ = cropStack.shownRevision();

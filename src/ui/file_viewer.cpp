@@ -120,6 +120,7 @@ void UI::savedRunRead(files::SavedRun run) {
         alertDisplay(files::FileTooLargeAlert, files::FileTooLargeAlert, 3);
         return;
     }
+    cropJob_.cancel();
     if (binaryWR) binaryWR->bwPointClear();
     try {
         if (pointCloud) pointCloud->pointClear();

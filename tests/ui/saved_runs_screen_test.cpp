@@ -371,5 +371,45 @@ TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader)
     EXPECT_EQ(ui.reviewLook.zPlatRange, files::HeightBandOffRange * 0.01f);
 }
 
+// The crop camera's taps land where the renderer draws: a ground point projected through the
+// lens the view shows comes back from its screen position; a pinch and a pan move the lens.
+TEST(CropCamera, TapsMapBackThroughTheShownLensAndTwoFingersPanAndPinch) {
+    scene::Node root{"scene"};
+    files::CropStack stack;
+    camera::cutSectionCameraScript cut{root, stack};
+    cut.viewport = {200, 100};
+    cut.cutCameraPosition({3, 0, -2}, 10);
+    scene::Camera shown;
+    cut.show(shown);
+    const glm::mat4 clip = shown.projection(2.0f) * shown.view();
+    for (const glm::vec3 world : {glm::vec3(3, 0, -2), glm::vec3(10, 0, 1), glm::vec3(-4, 0, -9)}) {
+        const glm::vec4 c = clip * glm::vec4(world, 1);
+        const glm::vec2 screen((c.x / c.w + 1) * 100, (c.y / c.w + 1) * 50);
+        const glm::vec2 back = cut.screenToWorldXZ(screen);
+        EXPECT_NEAR(back.x, world.x, 1e-3);
+        EXPECT_NEAR(back.y, world.z, 1e-3);
+    }
+
+    using camera::TouchPhase;
+    const auto fingers = [&](glm::vec2 a, glm::vec2 b, TouchPhase p0, TouchPhase p1) {
+        camera::InputFrame f;
+        f.touches = {{0, a, p0}, {1, b, p1}};
+        cut.update(f, nullptr, false);
+    };
+    fingers({90, 50}, {110, 50}, TouchPhase::Stationary, TouchPhase::Began);
+    // Spread by 40 pixels: the size shrinks by one unit.
+    fingers({70, 50}, {130, 50}, TouchPhase::Moved, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(cut.lens.orthographicSize, 9);
+    // Both fingers 70 pixels up (140 summed): the camera moves 1 m down the screen (screen up
+    // is +z), so the cloud follows the fingers.
+    fingers({70, 120}, {130, 120}, TouchPhase::Moved, TouchPhase::Moved);
+    EXPECT_NEAR(cut.lens.position.x, 3, 1e-4);
+    EXPECT_NEAR(cut.lens.position.z, -3, 1e-4);
+    EXPECT_TRUE(stack.polygonVertices().empty());  // a pinch adds no vertex
+    // Spread far: the size is held at its least.
+    fingers({-1000, 120}, {1000, 120}, TouchPhase::Moved, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(cut.lens.orthographicSize, 0.5f);
+}
+
 }  // namespace
 }  // namespace tervalo::ui
