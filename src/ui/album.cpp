@@ -73,6 +73,16 @@ void UI::addSavedRunHandlers() {
         logging::info("[UILog] upload requested : " + fileAlbumSelectFileName);
     });
     elements.on("filealbumfileinfoname", ElementEvent::TextChange, [this] { fileInfoRenamed(); });
+    // Scrolling the pictures hides the panel's top bar and delete button; the release settles
+    // on the nearest whole picture (the value counts pictures).
+    elements.on("filealbumfileinfopictures", ElementEvent::ValueChange, [this] {
+        elements.setDisplay("filealbumfileinfotopbar", false);
+        elements.setDisplay("filealbumfileinfodeletebtn", false);
+    });
+    elements.on("filealbumfileinfopictures", ElementEvent::PointerUp, [this] {
+        elements.setValue("filealbumfileinfopictures",
+                          std::round(elements.at("filealbumfileinfopictures").value));
+    });
 
     // Saved-run viewer.
     click("filealbumviewerback", [this] { closeViewer(); });
@@ -220,8 +230,10 @@ void UI::deviceRowsShow() {
         elements.setText(rowElement("lidarfilelistnameinput", i), rows[i].name);
         elements.setEnabled(rowElement("lidarfilelistnameinput", i), true);
         elements.setDisplay(rowElement("lidarfilelistmultiselector", i), false);
-        elements.setDisplay(rowElement("lidarfilelistmultiselected", i), rows[i].tickShown);
-        elements.setDisplay(rowElement("lidarfilelistfiledelete", i), rows[i].deleteShown);
+        // A row is built with its tick hidden; older firmware also hides the row's delete
+        // button until multi-select mode shows it, newer firmware keeps it for a single delete.
+        elements.setDisplay(rowElement("lidarfilelistmultiselected", i), false);
+        elements.setDisplay(rowElement("lidarfilelistfiledelete", i), isNewFirmware);
         // The handlers of a row's elements are registered once, when the row is first made.
         if (i >= deviceRowHandlers_) {
             deviceRowHandlers_ = i + 1;

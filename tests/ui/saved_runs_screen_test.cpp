@@ -165,6 +165,8 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     frame();
     EXPECT_EQ(e.at("filealbumlidarfilelist").items, (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(shown("filealbumlidarfilestatus"));
+    ASSERT_FALSE(ui.isNewFirmware);
+    EXPECT_FALSE(shown("lidarfilelistfiledelete.1"));  // older firmware: multi-select shows it
     e.raise("lidarfilelistnameinput.0", ElementEvent::PointerDown);
     EXPECT_EQ(ui.fileAlbumSelectFileName, "a");
     e.userText("lidarfilelistnameinput.0", "my file");
@@ -177,6 +179,7 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     click("filealbummultiselectbtn");
     frame();
     EXPECT_FALSE(e.at("lidarfilelistnameinput.1").enabled);
+    EXPECT_TRUE(shown("lidarfilelistfiledelete.1"));
     e.userItem("filealbumlidarfilelist", 1);
     e.userItem("filealbumlidarfilelist", 0);
     EXPECT_EQ(ui.fileAlbumSelectFile.names(), (std::vector<std::string>{"b", "a"}));
