@@ -76,13 +76,19 @@ void UI::cropApply() {
     const std::span<const LivePoint> points = cropStack.shown();
     cropJob_.start(
         [points, request](const files::Progress& progress, std::stop_token stop) {
-            return files::cropPoints(points, request.polygon, request.invert, progress, stop);
+            SavedRunCrop out{
+                files::cropPoints(points, request.polygon, request.invert, progress, stop), {}};
+            if (!out.crop.stopped && out.crop.error.empty()) {
+                out.meshPoints = BinaryWR::toLivePoints(out.crop.kept);
+            }
+            return out;
         },
         [this](double share) {
             elements.setDisplay("filealbumviewerloadprogress", true);
             elements.setValue("filealbumviewerloadprogress", static_cast<float>(share));
         },
-        [this, request](files::CropResult result) {
+        [this, request](SavedRunCrop out) {
+            files::CropResult& result = out.crop;
             elements.setDisplay("filealbumviewerloadprogress", false);
             cropButtonsEnabled(true);
             if (cutSection) cutSection->isDrawing = isCroping;
@@ -92,7 +98,7 @@ void UI::cropApply() {
                 return;
             }
             if (result.stopped || !cropStack.commitCrop(request, std::move(result.kept))) return;
-            showReviewedPoints();
+            showReviewedPoints(&out.meshPoints);
             if (cutSection) cutSection->redraw();
         });
 }

@@ -95,13 +95,15 @@ void UI::reviewRender() {
     const int budget = pointLimitNum;
     readJob_.start(
         [folder, name, budget](const files::Progress& progress, std::stop_token stop) {
-            return files::readSavedRun(folder, name, budget, progress, stop);
+            SavedRunRead read{files::readSavedRun(folder, name, budget, progress, stop), {}};
+            read.meshPoints = BinaryWR::toLivePoints(read.run.points.points);
+            return read;
         },
         [this](double share) {
             fileAlbumLoadProgress = share;
             elements.setValue("filealbumviewerloadprogress", static_cast<float>(share));
         },
-        [this](files::SavedRun run) { savedRunRead(std::move(run)); });
+        [this](SavedRunRead read) { savedRunRead(std::move(read)); });
 
     viewerControls(true);
     elements.setDisplay("mainindex", false);
@@ -112,7 +114,8 @@ void UI::reviewRender() {
 }
 
 // The read is done: the points on screen, the height band's range, the path, the info panel.
-void UI::savedRunRead(files::SavedRun run) {
+void UI::savedRunRead(SavedRunRead read) {
+    files::SavedRun& run = read.run;
     elements.setDisplay("filealbumviewerloadprogress", false);
     elements.setDisplay("alert", false);
     files::ReviewPoints& p = run.points;
@@ -143,7 +146,7 @@ void UI::savedRunRead(files::SavedRun run) {
     binaryPointCount = static_cast<long long>(cropStack.shown().size());
     savedRunPointCount = binaryPointCount;
     if (binaryWR) {
-        binaryWR->displayFilePoint(cropStack.shown(), reviewLook);
+        binaryWR->displayFilePoint(std::move(read.meshPoints), reviewLook);
         if (run.path.error.empty()) binaryWR->displayFilePath(run.path.positions);
         binaryWR->showPath(fileAlbumViewerHistoryPathShownBool);
         binaryWR->setShown(fileAlbumReviewFileBool);
@@ -157,11 +160,13 @@ void UI::savedRunRead(files::SavedRun run) {
 }
 
 // The points on screen changed (a crop or an undo): the mesh follows.
-void UI::showReviewedPoints() {
+void UI::showReviewedPoints(std::vector<LivePoint>* meshPoints) {
     shownRevision_ = cropStack.shownRevision();
     binaryPointCount = static_cast<long long>(cropStack.shown().size());
     savedRunPointCount = binaryPointCount;
-    if (binaryWR) binaryWR->showPoints(cropStack.shown());
+    if (!binaryWR) return;
+    binaryWR->showPoints(meshPoints ? std::move(*meshPoints)
+                                    : BinaryWR::toLivePoints(cropStack.shown()));
 }
 
 void UI::viewerControls(bool viewerOpen) {

@@ -18,19 +18,19 @@ void BinaryWR::destroy(const char* name) {
     }
 }
 
-void BinaryWR::displayFilePoint(const files::PointBuffer& points, const files::ReviewLook& look) {
+void BinaryWR::displayFilePoint(std::vector<LivePoint> points, const files::ReviewLook& look) {
     destroy("FilePoint");
     scene::Node& node = root_.addChild("FilePoint");
     node.active = shown_;
     auto mesh = std::make_shared<scene::PointMesh>();
-    mesh->assign(toLivePoints(points));
+    mesh->assign(std::move(points));
     node.pointRenderer = scene::PointRenderer{std::move(mesh), material(look)};
 }
 
-void BinaryWR::showPoints(const files::PointBuffer& points) {
+void BinaryWR::showPoints(std::vector<LivePoint> points) {
     scene::Node* node = filePoint();
     if (!node || !node->pointRenderer || !node->pointRenderer->mesh) return;
-    node->pointRenderer->mesh->assign(toLivePoints(points));
+    node->pointRenderer->mesh->assign(std::move(points));
 }
 
 void BinaryWR::displayFilePath(const std::vector<files::PathPosition>& positions) {

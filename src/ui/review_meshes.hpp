@@ -18,9 +18,9 @@ public:
     explicit BinaryWR(scene::Node& root) : root_(root) {}
 
     // The shown points as a new "FilePoint" with the look's material; replaces the old one.
-    void displayFilePoint(const files::PointBuffer& points, const files::ReviewLook& look);
+    void displayFilePoint(std::vector<LivePoint> points, const files::ReviewLook& look);
     // The shown points replaced in place (after a crop or an undo); the material stays.
-    void showPoints(const files::PointBuffer& points);
+    void showPoints(std::vector<LivePoint> points);
     // The path as "filePath"; replaces the old one. No positions, no node.
     void displayFilePath(const std::vector<files::PathPosition>& positions);
     // Both nodes destroyed and their meshes freed.

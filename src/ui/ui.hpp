@@ -41,6 +41,17 @@ struct ViewerOrbit {
     float distance = 20;
 };
 
+// A read or a crop as its background job hands it over: the points, and the same points already
+// laid out as the scene's mesh takes them, so the main thread only moves them into place.
+struct SavedRunRead {
+    files::SavedRun run;
+    std::vector<LivePoint> meshPoints;
+};
+struct SavedRunCrop {
+    files::CropResult crop;
+    std::vector<LivePoint> meshPoints;
+};
+
 // A pointer press or release as the layout delivers it: the position as fractions of the
 // screen's width and height measured from the bottom-left corner, and whether an interface
 // element lies under it (a press over none is a tap on the 3D view).
@@ -430,8 +441,9 @@ private:
     void albumMultiSelectApply();
     void leaveMultiSelect();
     void loadingAlert();
-    void savedRunRead(files::SavedRun run);
-    void showReviewedPoints();
+    void savedRunRead(SavedRunRead read);
+    // The mesh follows the shown points: given as mesh points, or copied from them.
+    void showReviewedPoints(std::vector<LivePoint>* meshPoints = nullptr);
     void viewerControls(bool viewerOpen);
     void restoreViewingCamera();
     void cropExit();
@@ -476,8 +488,8 @@ private:
     std::string appDataDir_;
     std::string resolutionText_ = "1";
     MainThreadQueue savedRunQueue_;  // declared before the jobs, which post to it
-    files::BackgroundJob<files::SavedRun> readJob_{savedRunQueue_};
-    files::BackgroundJob<files::CropResult> cropJob_{savedRunQueue_};
+    files::BackgroundJob<SavedRunRead> readJob_{savedRunQueue_};
+    files::BackgroundJob<SavedRunCrop> cropJob_{savedRunQueue_};
     std::string readingRun_;
     bool albumMultiSelectUpdate_ = false;
     size_t deviceRowHandlers_ = 0;
