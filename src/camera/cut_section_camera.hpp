@@ -35,9 +35,9 @@ public:
     cutSectionCameraScript(const cutSectionCameraScript&) = delete;
     cutSectionCameraScript& operator=(const cutSectionCameraScript&) = delete;
 
-    // Entering the crop: crop mode and drawing on, the polygon and both stacks emptied is the
-    // stack's part (the caller shows the file afresh); the camera is placed above the orbit
-    // camera's pivot with the orbit distance as its orthographic size and enabled.
+    // Entering the crop: crop mode and drawing on, the camera enabled above the orbit camera's
+    // pivot with the orbit distance as its orthographic size, the stack's polygon drawn (the
+    // caller empties the polygon and the stacks).
     void cutCameraPosition(const glm::vec3& pivot, float orbitDistance);
     // Camera reset in crop mode: placed again as on entering.
     void cropCameraReset(const glm::vec3& pivot, float orbitDistance);
