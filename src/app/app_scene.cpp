@@ -32,16 +32,49 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     display::addPivotMarker(root).active = false;
     ui.clock = &clock_;
     ui.cameras = &viewerCameras;
+    ui.binaryWR = &binaryWR;
+    ui.cutSection = &cutSection;
+    ui.viewerCameraPose = [this] {
+        const glm::vec3 p = glm::vec3(cameras.TPVcamera.worldMatrix()[3]);
+        const glm::quat& q = cameras.TPVcamera.rotation;
+        return files::CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
+    };
+    ui.viewerOrbit = [this] {
+        const glm::vec3& p = cameras.FollowObject.position;
+        return ui::ViewerOrbit{p.x, p.y, p.z, cameras.tpsmove.CameraDistence};
+    };
     driver.addUpdate([this] { pointCloud.Update(); });
     driver.addUpdate([this] { ui.Update(); });
     driver.addUpdate([this] { updateCameras(); });
-    driver.addAfterFrame([this] { cameras.afterFrame(camera); });
+    driver.addAfterFrame([this] {
+        if (!cutSection.isCroping) {
+            cameras.afterFrame(camera);
+            return;
+        }
+        cutSection.update(cameras.frameInput, cameras.tpsmove.overUi,
+                          ui.fileAlbumViewerSideBarShown);
+        cutSection.show(camera);
+    });
     driver.addAfterFrame([this] { ui.LateUpdate(); });
     // The eye-dome lighting follows the display tab's toggle.
     driver.addUpdate([this] {
         edl._edlOn = ui.edlRenderOn;
         edl.Update();
     });
+}
+
+void AppScene::setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight) {
+    capture = std::make_unique<files::captureCameraScript>(ui.appDataDir(), renderer, screenHeight);
+    ui.capture = capture.get();
+    // The end of a run: from above the centre of every point received.
+    ui.captureThumbnail = [this](const std::string& name) {
+        const link::CloudExtent e = pointCloud.extent.get();
+        if (!e.getAxis) return;
+        if (auto error = capture->CaptureAndSaveScreenshot(name, e.minAxisX, e.maxAxisX, e.minAxisZ,
+                                                           e.maxAxisZ)) {
+            logging::error("[UIErr] thumbnail Error : " + *error);
+        }
+    };
 }
 
 AppScene::~AppScene() {

@@ -6,14 +6,17 @@
 #include "app/frame_driver.hpp"
 #include "app/ui_camera_host.hpp"
 #include "app/ui_viewer_cameras.hpp"
+#include "camera/cut_section_camera.hpp"
 #include "camera/view_cameras.hpp"
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
 #include "display/edl_camera.hpp"
+#include "files/screenshots.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/write_log.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "ui/review_meshes.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::app {
@@ -49,6 +52,13 @@ public:
     // The interface controller's calls into them.
     UiViewerCameras viewerCameras{cameras};
     FrameDriver driver{mainThread};
+    // The saved-run viewer's nodes and the crop camera; in crop mode the crop camera replaces
+    // the live view's cameras in the after-frame pass and in the view.
+    ui::BinaryWR binaryWR{root};
+    camera::cutSectionCameraScript cutSection{root, ui.cropStack};
+    // The thumbnails, once the platform gives a renderer (none: no thumbnails are taken).
+    void setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight);
+    std::unique_ptr<files::captureCameraScript> capture;
 
     // The live view's camera mode (0 third-person, 1 first-person): the interface's flags and
     // the active camera.

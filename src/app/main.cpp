@@ -4,6 +4,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "platform/log/qt_log_bridge.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/settings/qt_settings_store.hpp"
+#include "platform/thumbnail/offscreen_thumbnail.hpp"
 
 namespace {
 
@@ -122,6 +124,10 @@ int main(int argc, char** argv) {
     viewInput.attach(view);
     scene.setCameraMode(options.cameraMode);
     view->setEdl(&scene.edl);
+    // The album's thumbnails: a quarter of the screen's height on a side.
+    platform::OffscreenThumbnailRenderer thumbnails(scene.root);
+    scene.setThumbnailRenderer(
+        thumbnails, window->screen() ? window->screen()->size().height() : window->height());
 
     // The frame: ~60 per second on the main thread, then a repaint of the view.
     QTimer frameTimer;
@@ -160,6 +166,10 @@ int main(int argc, char** argv) {
             app::writeViewSeries(viewSeries, scene, *window, *view);
             viewSeries.clear();
         }
+        // The crop camera turns taps (device pixels) into the ground plane.
+        scene.cutSection.viewport = {
+            static_cast<float>(view->width() * window->devicePixelRatio()),
+            static_cast<float>(view->height() * window->devicePixelRatio())};
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;
         std::string linkText =

@@ -5,6 +5,7 @@
 #include "common/run_name.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
+#include "ui/album_elements.hpp"
 #include "ui/element_table.hpp"
 #include "ui/texts.hpp"
 
@@ -65,6 +66,9 @@ void UI::addElements() {
     for (const ElementSpec& spec : elementTable()) {
         elements.add(spec.name, spec.kind).display = spec.shown;
     }
+    for (const ElementSpec& spec : albumElementTable()) {
+        elements.add(spec.name, spec.kind).display = spec.shown;
+    }
     initialPlacement(elements);
     elements.at("playBag").backgroundImage = "icon/startMapping";
     elements.at("viewerfollowdevicebtn").backgroundImage = "icon/freemove";
@@ -121,6 +125,7 @@ void UI::addElements() {
     addViewerSettingHandlers();
     addManagerHandlers();
     addUpdateTipHandlers();
+    addSavedRunHandlers();
 }
 
 void UI::OnEnable() {
@@ -131,6 +136,7 @@ void UI::OnEnable() {
 void UI::Update() {
     superviseUpdates();
     if (logManagerModeUpdate_) logManagerModeApply();
+    superviseSavedRuns();
     if (!pointCloud) return;
     edlRenderOn = elements.at("edlrender").checked;
     superviseRun();

@@ -10,7 +10,13 @@
 #include "common/clock.hpp"
 #include "common/shared_text.hpp"
 #include "common/version.hpp"
+#include "files/album.hpp"
+#include "files/background_job.hpp"
+#include "files/crop_stack.hpp"
+#include "files/polygon_crop.hpp"
 #include "files/project_list.hpp"
+#include "files/review_display.hpp"
+#include "files/screenshots.hpp"
 #include "link/link_host.hpp"
 #include "settings/stored_settings.hpp"
 #include "ui/desktop_share.hpp"
@@ -21,8 +27,30 @@
 namespace tervalo::link {
 class PointCloudRenderer;
 }
+namespace tervalo::camera {
+class cutSectionCameraScript;
+}
 
 namespace tervalo::ui {
+
+class BinaryWR;
+
+// The orbit camera's pivot and distance, which the crop camera starts from.
+struct ViewerOrbit {
+    float x = 0, y = 0, z = 0;
+    float distance = 20;
+};
+
+// A read or a crop as its background job hands it over: the points, and the same points already
+// laid out as the scene's mesh takes them, so the main thread only moves them into place.
+struct SavedRunRead {
+    files::SavedRun run;
+    std::vector<LivePoint> meshPoints;
+};
+struct SavedRunCrop {
+    files::CropResult crop;
+    std::vector<LivePoint> meshPoints;
+};
 
 // A pointer press or release as the layout delivers it: the position as fractions of the
 // screen's width and height measured from the bottom-left corner, and whether an interface
@@ -324,8 +352,105 @@ public:
     std::optional<Version> applicationVersionNum;
     std::optional<Version> applicationUpdateVersionNum;
 
+    // Saved runs: the album, the saved-run viewer and the crop (album.cpp, file_viewer.cpp,
+    // crop_screen.cpp). Set when the scene is composed; each may stay null: without a scene
+    // nothing is drawn, without a crop camera no polygon is drawn, without a capture no
+    // thumbnail is taken. Reads and crops run on threads of their own and hand their results
+    // over at the controller's next frame update.
+    BinaryWR* binaryWR = nullptr;
+    camera::cutSectionCameraScript* cutSection = nullptr;
+    files::captureCameraScript* capture = nullptr;
+    // The third-person camera's world pose, and its pivot and orbit distance.
+    std::function<files::CameraPose()> viewerCameraPose;
+    std::function<ViewerOrbit()> viewerOrbit;
+
+    // Album.
+    void openAlbum();
+    void closeAlbum();
+    void albumRebuild();
+    void albumTab(bool deviceTab);
+    void albumMultiSelect();
+    void albumDeleteSelected();
+    void albumDeleteAll();
+    void albumTileTapped(int index);
+    void albumRowTapped(int index);
+    void albumRowNameTapped(int index);
+    void albumRowRenamed(int index);
+    void albumRowDelete(int index);
+    void fileInfoReview();
+    void fileInfoDelete();
+    void fileInfoRenamed();
+    // The album's export of a run; the export screen hooks in here (nothing yet).
+    std::function<void(const std::string& name)> albumExportRequested;
+    bool fileAlbumShown = false;
+    bool fileAlbumLidarMobileListBool = true;
+    std::vector<std::string> mobilefile;
+    std::vector<files::PhoneTile> mobileTiles;
+    files::AlbumSelection fileAlbumSelectFile;
+    std::string fileAlbumSelectFileName;
+    bool fileAlbumMultiSelectBool = false;
+    bool fileAlbumFirstConnectRefresh = true;
+
+    // Saved-run viewer.
+    // A tap on a phone tile: the viewer opens on the run and reads it in the background.
+    void openSavedRun(const std::string& name);
+    void reviewRender();
+    void closeViewer();
+    void viewerRenderMode();
+    void viewerHistoryPath();
+    void viewerHud();
+    void viewerSideBar();
+    void viewerCameraReset();
+    void viewerRenamed();
+    // Whether a read or a crop is running in the background.
+    bool savedRunBusy() const { return readJob_.running() || cropJob_.running(); }
+    bool fileAlbumReviewFileBool = false;
+    bool fileAlbumViewerHistoryPathShownBool = true;
+    bool fileAlbumViewerHudDisplayBool = true;
+    long long binaryPointCount = 0;
+    float readPoint_Max = files::ReviewMaxStart, readPoint_Min = files::ReviewMinStart;
+    double fileAlbumLoadProgress = 0;
+    files::ReviewLook reviewLook;
+
+    // Crop and height band.
+    void cropEnter();
+    void cropApply();
+    void cropUndo();
+    void cropMeshUndo();
+    void cropCancel();
+    void cropInvert();
+    void cropDone();
+    void cropSave(bool asNew);
+    void cropSaveAsNewFromSideBar();
+    void cutSectionQuitUIFunction();
+    // The viewer's back button in crop mode: the exit dialog when a crop has been applied.
+    void cropBackPressed();
+    void heightBandSwitch();
+    void heightBandInput();
+    void heightBandSlider();
+    files::CropStack cropStack;
+    bool isCroping = false;
+    float fileAlbumPlaneRange = 0;
+
 private:
     void addElements();
+    void addSavedRunHandlers();
+    void superviseSavedRuns();
+    void phoneTabRebuild();
+    void deviceRowsShow();
+    void albumMultiSelectApply();
+    void leaveMultiSelect();
+    void loadingAlert();
+    void savedRunRead(SavedRunRead read);
+    // The mesh follows the shown points: given as mesh points, or copied from them.
+    void showReviewedPoints(std::vector<LivePoint>* meshPoints = nullptr);
+    void viewerControls(bool viewerOpen);
+    void restoreViewingCamera();
+    void cropExit();
+    void cropButtonsEnabled(bool enabled);
+    void cropControls(bool cropping);
+    void heightBandOffAndReset();
+    bool scannerAlbumAvailable() const;
     void addNavigationHandlers();
     void addViewerSettingHandlers();
     void addManagerHandlers();
@@ -367,6 +492,13 @@ private:
     settings::StoredSettings settings_;
     std::string appDataDir_;
     std::string resolutionText_ = "1";
+    MainThreadQueue savedRunQueue_;  // declared before the jobs, which post to it
+    files::BackgroundJob<SavedRunRead> readJob_{savedRunQueue_};
+    files::BackgroundJob<SavedRunCrop> cropJob_{savedRunQueue_};
+    std::string readingRun_;
+    bool albumMultiSelectUpdate_ = false;
+    size_t deviceRowHandlers_ = 0;
+    uint64_t shownRevision_ = 0;
 };
 
 }  // namespace tervalo::ui

@@ -2,6 +2,7 @@
 // presentation, the viewer settings and the run-control inputs.
 #include <set>
 
+#include "ui/album_elements.hpp"
 #include "ui/element_table.hpp"
 #include "ui/texts.hpp"
 #include "ui_test_support.hpp"
@@ -13,6 +14,9 @@ using testing::UiTest;
 TEST(ElementTable, NamesAreUniqueAndEveryTextAndHandlerTargetsOne) {
     std::set<std::string> names;
     for (const ElementSpec& s : elementTable()) {
+        EXPECT_TRUE(names.insert(s.name).second) << "twice: " << s.name;
+    }
+    for (const ElementSpec& s : albumElementTable()) {
         EXPECT_TRUE(names.insert(s.name).second) << "twice: " << s.name;
     }
     for (const ElementText& t : elementTexts()) {

@@ -1,0 +1,418 @@
+// The saved runs' screens on the element model: the album's phone and device tabs, the viewer's
+// open and close cycle, the polygon crop from taps to undo, the saves and the height band.
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../files/saved_run_fixture.hpp"
+#include "camera/cut_section_camera.hpp"
+#include "ui/review_meshes.hpp"
+#include "ui_test_support.hpp"
+
+namespace tervalo::ui {
+namespace {
+namespace fs = std::filesystem;
+
+class FakeThumbnails final : public files::ThumbnailRenderer {
+public:
+    std::optional<std::string> renderPng(const files::CaptureView& view, int) override {
+        views.push_back(view);
+        return std::string("\x89PNG");
+    }
+    std::vector<files::CaptureView> views;
+};
+
+class SavedRunsTest : public testing::UiTest {
+protected:
+    std::string app = h.dir.string();
+    scene::Node root{"scene"};
+    BinaryWR bwr{root};
+    camera::cutSectionCameraScript cut{root, ui.cropStack};
+    FakeThumbnails thumbnails;
+    files::captureCameraScript capture{app, thumbnails, 400};
+    const files::CameraPose viewerPose{{1, 2, 3}, {0, 0, 0, 1}};
+
+    void SetUp() override {
+        for (const char* sub : {"record", "pathRecord", "sceenshot"}) {
+            fs::create_directories(h.dir / sub);
+        }
+        ui.binaryWR = &bwr;
+        ui.cutSection = &cut;
+        ui.capture = &capture;
+        ui.viewerCameraPose = [this] { return viewerPose; };
+        ui.viewerOrbit = [] { return ViewerOrbit{0, 0, 0, 10}; };
+        cut.viewport = {100, 100};
+    }
+
+    void write(const std::string& relative, const std::string& bytes) {
+        std::ofstream(app + relative, std::ios::binary) << bytes;
+    }
+    bool exists(const std::string& relative) const { return fs::exists(app + relative); }
+    // A run of n x n points on a 1 m grid centred on the origin, at height y = row.
+    void run(const std::string& name, int n) {
+        static const unsigned char grey[4] = {128, 128, 128, 255};
+        std::string points;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                points += files::pointRecord(float(i - n / 2), float(i), float(j - n / 2), grey);
+            }
+        }
+        write("/record/" + name, points);
+        write("/pathRecord/" + name, files::pathRecord(0, 0, 0) + files::pathRecord(1, 0, 1));
+    }
+    // Frames until the background read or crop has handed its result over.
+    void settle() {
+        for (int i = 0; i < 100000 && ui.savedRunBusy(); ++i) {
+            frame();
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(ui.savedRunBusy());
+        frame();
+    }
+    void openPhoneTab() {
+        click("mainindexfilebtn");
+        click("filealbummobilefilebtn");
+    }
+    size_t shownPoints() {
+        scene::Node* node = root.find("FilePoint");
+        return node && node->pointRenderer ? node->pointRenderer->mesh->size() : 0;
+    }
+    // A tap of one finger at a screen position (pixels, origin bottom left).
+    void tap(float x, float y) {
+        camera::InputFrame down, up;
+        down.touches = {{0, {x, y}, camera::TouchPhase::Began}};
+        up.touches = {{0, {x, y}, camera::TouchPhase::Ended}};
+        cut.update(down, nullptr, false);
+        cut.update(up, nullptr, false);
+    }
+    // A square of taps around the screen's centre, half a side `h` pixels.
+    void square(float h) {
+        tap(50 - h, 50 - h);
+        tap(50 + h, 50 - h);
+        tap(50 + h, 50 + h);
+        tap(50 - h, 50 + h);
+    }
+    void openRun(const std::string& name, int n) {
+        run(name, n);
+        openPhoneTab();
+        const auto& names = e.at("filealbummobilefilelist").items;
+        const auto it = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(it, names.end());
+        e.userItem("filealbummobilefilelist", int(it - names.begin()));
+        settle();
+    }
+};
+
+TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
+    for (const char* name : {"MT20240101-090000", "MT20240315-142501", "A", "A_1"}) run(name, 2);
+    ui.projectList.AddFile("MT20240315-142501", "00:12:07", {});
+    write("/sceenshot/MT20240315-142501.png", "png");
+    openPhoneTab();
+    EXPECT_EQ(e.at("filealbummobilefilelist").items,
+              (std::vector<std::string>{"MT20240315-142501", "MT20240101-090000", "A_1", "A"}));
+    EXPECT_FALSE(shown("filealbummobilefilestatus"));
+    EXPECT_EQ(e.at("gridfiletime.0").text, "00:12:07");
+    EXPECT_EQ(e.at("gridmulticontainer.0").backgroundImage,
+              app + "/sceenshot/MT20240315-142501.png");
+    EXPECT_EQ(e.at("gridmulticontainer.1").backgroundImage, "");
+
+    click("filealbummultiselectbtn");
+    frame();  // the screen follows the mode on the next frame
+    EXPECT_EQ(e.at("filealbummultiselectlabel").text, "Cancel");
+    EXPECT_TRUE(shown("filealbumdeleteselectedbtn"));
+    EXPECT_TRUE(shown("gridmultiselector.2"));
+    e.userItem("filealbummobilefilelist", 3);  // A
+    e.userItem("filealbummobilefilelist", 0);
+    e.userItem("filealbummobilefilelist", 1);
+    e.userItem("filealbummobilefilelist", 1);  // a second tap unselects
+    EXPECT_TRUE(shown("gridmultiselected.3"));
+    EXPECT_FALSE(shown("gridmultiselected.1"));
+    EXPECT_EQ(ui.fileAlbumSelectFile.names(), (std::vector<std::string>{"A", "MT20240315-142501"}));
+    EXPECT_FALSE(ui.fileAlbumReviewFileBool);  // a tap in multi-select mode opens nothing
+
+    click("filealbumdeleteselectedbtn");
+    frame();
+    EXPECT_FALSE(exists("/record/A"));
+    EXPECT_FALSE(exists("/record/MT20240315-142501"));
+    EXPECT_FALSE(exists("/sceenshot/MT20240315-142501.png"));
+    EXPECT_TRUE(exists("/pathRecord/A"));
+    EXPECT_EQ(e.at("filealbummobilefilelist").items,
+              (std::vector<std::string>{"MT20240101-090000", "A_1"}));
+    EXPECT_FALSE(ui.fileAlbumMultiSelectBool);
+    EXPECT_TRUE(ui.fileAlbumSelectFile.names().empty());
+    EXPECT_EQ(e.at("filealbummultiselectlabel").text, "Select");
+    EXPECT_FALSE(shown("filealbumdeleteselectedbtn"));
+
+    click("filealbumdeleteallbtn");
+    EXPECT_TRUE(e.at("filealbummobilefilelist").items.empty());
+    EXPECT_EQ(e.at("filealbummobilefilestatus").text, "Empty");
+    click("filealbummultiselectbtn");  // nothing to select: the mode stays off
+    EXPECT_FALSE(ui.fileAlbumMultiSelectBool);
+}
+
+TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
+    click("mainindexfilebtn");
+    ASSERT_TRUE(ui.fileAlbumLidarMobileListBool);
+    frame();
+    EXPECT_EQ(e.at("filealbumlidarfilestatus").text, "Device Album Not Available");
+    ready();
+    ui.scannerRunList({});
+    frame();
+    EXPECT_EQ(e.at("filealbumlidarfilestatus").text, "Empty");
+    EXPECT_EQ(e.at("filealbumlidarfilestatusicon").backgroundImage, "icon/link_menu");
+
+    ui.scannerRunList({"a", "b"});
+    frame();
+    EXPECT_EQ(e.at("filealbumlidarfilelist").items, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(shown("filealbumlidarfilestatus"));
+    ASSERT_FALSE(ui.isNewFirmware);
+    EXPECT_FALSE(shown("lidarfilelistfiledelete.1"));  // older firmware: multi-select shows it
+    e.raise("lidarfilelistnameinput.0", ElementEvent::PointerDown);
+    EXPECT_EQ(ui.fileAlbumSelectFileName, "a");
+    e.userText("lidarfilelistnameinput.0", "my file");
+    EXPECT_EQ(e.at("lidarfilelistnameinput.0").text, "a");
+    EXPECT_EQ(ui.fileAlbumSelectFileName, "a");
+    e.userText("lidarfilelistnameinput.0", "a_2");
+    EXPECT_EQ(ui.fileAlbumSelectFileName, "a_2");
+
+    // Multi-select on the device tab: rows toggle in tap order; the name fields are disabled.
+    click("filealbummultiselectbtn");
+    frame();
+    EXPECT_FALSE(e.at("lidarfilelistnameinput.1").enabled);
+    EXPECT_TRUE(shown("lidarfilelistfiledelete.1"));
+    e.userItem("filealbumlidarfilelist", 1);
+    e.userItem("filealbumlidarfilelist", 0);
+    EXPECT_EQ(ui.fileAlbumSelectFile.names(), (std::vector<std::string>{"b", "a"}));
+    click("filealbumdeleteselectedbtn");
+    EXPECT_EQ(e.at("filealbumlidarfilestatus").text, "Deleting");
+    EXPECT_TRUE(e.at("filealbumlidarfilelist").items.empty());
+    EXPECT_FALSE(ui.fileAlbumMultiSelectBool);
+}
+
+TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail) {
+    ui.projectList.AddFile("R", "00:01:00", {});
+    openRun("R", 4);
+    EXPECT_TRUE(ui.fileAlbumReviewFileBool);
+    EXPECT_FALSE(shown("filealbum"));
+    EXPECT_FALSE(shown("playBag"));
+    EXPECT_TRUE(shown("filealbumviewertopbar"));
+    EXPECT_FALSE(shown("alert"));
+    EXPECT_EQ(shownPoints(), 16u);
+    ASSERT_NE(root.find("filePath"), nullptr);
+    EXPECT_EQ(root.find("filePath")->pointRenderer->mesh->size(), 2u);
+    EXPECT_EQ(e.at("filealbumviewerinfopoints").text, "16 Pt.");
+    EXPECT_EQ(e.at("filealbumviewerinfoname").text, "R");
+    EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").low, 0);
+    EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").high, 3);
+
+    // Mode 3 takes the shown points' height range.
+    for (int i = 0; i < 2; ++i) click("filealbumviewerrendermode");
+    const scene::Material& m = root.find("FilePoint")->pointRenderer->material;
+    EXPECT_EQ(m.shader(), "Custom/PointCloudAxis");
+    EXPECT_EQ(m.getFloat("_MaxAxis"), 3.0f);
+    click("filealbumviewerhistorypath");
+    EXPECT_FALSE(root.find("filePath")->active);
+
+    click("filealbumviewerback");
+    EXPECT_FALSE(ui.fileAlbumReviewFileBool);
+    EXPECT_TRUE(shown("filealbum"));
+    EXPECT_TRUE(shown("playBag"));
+    EXPECT_FALSE(shown("filealbumviewertopbar"));
+    EXPECT_EQ(root.find("FilePoint"), nullptr);
+    EXPECT_EQ(root.find("filePath"), nullptr);
+    ASSERT_EQ(ui.projectList.fileDataList().size(), 1u);
+    EXPECT_EQ(ui.projectList.fileDataList()[0].fileCameraPos, viewerPose.position);
+    EXPECT_TRUE(exists("/sceenshot/R.png"));
+    EXPECT_TRUE(ui.fileAlbumViewerHistoryPathShownBool);
+}
+
+TEST_F(SavedRunsTest, AFileThatIsTooLargeIsRefusedAndTheViewerStillOpens) {
+    run("Big", 1);
+    fs::resize_file(h.dir / "record" / "Big", files::MaxReviewFileBytes + 1);
+    openPhoneTab();
+    e.userItem("filealbummobilefilelist", 0);
+    settle();
+    EXPECT_TRUE(ui.fileAlbumReviewFileBool);
+    EXPECT_EQ(e.at("alertmsg").text, "FileTooLarge,CheckInPC");
+    EXPECT_EQ(shownPoints(), 0u);
+}
+
+TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
+    openRun("R", 10);  // x and z in -5..4
+    click("filealbumsidebarsectiondeletebtn");
+    ASSERT_TRUE(ui.isCroping);
+    EXPECT_TRUE(shown("viewercutsectionconfirm"));
+    EXPECT_TRUE(e.at("filealbumviewerfilename").readOnly);
+
+    // A pinch adds no vertex.
+    camera::InputFrame pinch;
+    pinch.touches = {{0, {40, 40}, camera::TouchPhase::Began},
+                     {1, {60, 60}, camera::TouchPhase::Began}};
+    cut.update(pinch, nullptr, false);
+    pinch.touches = {{0, {40, 40}, camera::TouchPhase::Ended},
+                     {1, {60, 60}, camera::TouchPhase::Ended}};
+    cut.update(pinch, nullptr, false);
+    EXPECT_TRUE(ui.cropStack.polygonVertices().empty());
+    // A tap that begins while the side bar shows adds none either.
+    camera::InputFrame side;
+    side.touches = {{0, {50, 50}, camera::TouchPhase::Began}};
+    cut.update(side, nullptr, true);
+    side.touches = {{0, {50, 50}, camera::TouchPhase::Ended}};
+    cut.update(side, nullptr, true);
+    EXPECT_TRUE(ui.cropStack.polygonVertices().empty());
+
+    // Orthographic size 10 on a 100-pixel square view: 5 pixels a metre about the centre.
+    square(12.5f);  // |x|, |z| < 2.5 m
+    ASSERT_EQ(ui.cropStack.polygonVertices().size(), 4u);
+    EXPECT_FLOAT_EQ(std::abs(ui.cropStack.polygonVertices()[0].x), 2.5f);
+    EXPECT_EQ(root.find("cutSphere")->children().size(), 4u);
+    EXPECT_NE(root.find("Line-2"), nullptr);
+    EXPECT_NE(root.find("Line-End"), nullptr);
+
+    click("viewercutsectionconfirm");
+    EXPECT_FALSE(e.at("viewercutsectionconfirm").enabled);  // while the crop runs
+    settle();
+    EXPECT_TRUE(e.at("viewercutsectionconfirm").enabled);
+    EXPECT_EQ(shownPoints(), 100u - 25u);  // -2..2 on both axes
+    EXPECT_TRUE(ui.cropStack.polygonVertices().empty());
+    EXPECT_EQ(root.find("Line-End"), nullptr);
+
+    square(22.5f);  // |x|, |z| < 4.5 m
+    click("viewercutsectionconfirm");
+    settle();
+    EXPECT_EQ(shownPoints(), 100u - 81u);
+
+    // Undo: the second crop goes and its polygon comes back, then its vertices one by one,
+    // then the first crop with its polygon.
+    click("viewercutsectionreturn");
+    EXPECT_EQ(shownPoints(), 75u);
+    EXPECT_EQ(ui.cropStack.polygonVertices().size(), 4u);
+    EXPECT_EQ(root.find("cutSphere")->children().size(), 4u);
+    for (int i = 0; i < 4; ++i) click("viewercutsectionreturn");
+    EXPECT_TRUE(ui.cropStack.polygonVertices().empty());
+    EXPECT_EQ(shownPoints(), 75u);
+    click("viewercutsectionreturn");
+    EXPECT_EQ(shownPoints(), 100u);
+    EXPECT_EQ(ui.cropStack.polygonVertices().size(), 4u);
+
+    // Inverted, a crop keeps only the inside.
+    click("filealbumviewercropinvert");
+    EXPECT_EQ(e.at("filealbumviewercropinvert").text, "CropOutside");
+    click("viewercutsectionconfirm");
+    settle();
+    EXPECT_EQ(shownPoints(), 25u);
+
+    // Back with a crop applied asks first; discarding shows the run as read.
+    click("filealbumviewerback");
+    EXPECT_TRUE(shown("cutsectionexittab"));
+    EXPECT_TRUE(ui.fileAlbumReviewFileBool);
+    click("cutsectionexitdiscard");
+    EXPECT_FALSE(ui.isCroping);
+    EXPECT_EQ(shownPoints(), 100u);
+    EXPECT_FALSE(e.at("filealbumviewerfilename").readOnly);
+    EXPECT_FALSE(shown("viewercutsectionconfirm"));
+}
+
+TEST_F(SavedRunsTest, SaveAsNewTakesTheFirstFreeNumberedName) {
+    struct Case {
+        const char* name;
+        int taken;  // A_1 ... A_taken exist
+        const char* expected;
+    };
+    const Case cases[] = {{"two copies exist", 2, "A_3"}, {"every number is taken", 31, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(h.dir / "record");
+        fs::create_directories(h.dir / "record");
+        for (int q = 1; q <= c.taken; ++q) run("A_" + std::to_string(q), 1);
+        openRun("A", 4);
+        click("filealbumsidebarsectiondeletebtn");
+        square(7.5f);  // |x|, |z| < 1.5 m: nine of the sixteen points
+        click("viewercutsectionconfirm");
+        settle();
+        ASSERT_EQ(shownPoints(), 7u);
+        click("filealbumviewercropdone");
+        ASSERT_TRUE(shown("cutsectionoptiontab"));
+        click("cutsectionoptionsaveasnew");
+        EXPECT_FALSE(ui.isCroping);
+        EXPECT_FALSE(shown("cutsectionoptiontab"));
+        EXPECT_EQ(shownPoints(), 16u);  // the source as read
+        if (c.expected) {
+            EXPECT_EQ(e.at("alertmsg").text, "Success");
+            EXPECT_EQ(fs::file_size(app + "/record/" + c.expected), 7u * 20u);
+            EXPECT_TRUE(exists(std::string("/sceenshot/") + c.expected + ".png"));
+            EXPECT_TRUE(ui.projectList.GetDuration(c.expected).has_value());
+        } else {
+            EXPECT_EQ(e.at("alertmsg").text, "Fail");
+        }
+        click("filealbumviewerback");
+    }
+}
+
+TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader) {
+    openRun("R", 4);
+    click("filealbumsidebarsectiondeletebtn");
+    square(7.5f);
+    click("viewercutsectionconfirm");
+    settle();
+    click("filealbumviewercropdone");
+    click("cutsectionoptionsave");
+    EXPECT_EQ(e.at("alertmsg").text, "Success");
+    EXPECT_EQ(fs::file_size(app + "/record/R"), 7u * 20u);
+    EXPECT_EQ(shownPoints(), 7u);
+    EXPECT_EQ(ui.cropStack.cropMeshCount(), 0u);
+
+    e.userText("filealbumviewerplaneinput", "50");
+    e.userValue("filealbumviewerplaneslider", 2);
+    e.userChecked("filealbumviewerplanetoggle", true);
+    const auto material = [&] { return root.find("FilePoint")->pointRenderer->material; };
+    EXPECT_EQ(material().getFloat("_zPlatRange"), 0.5f);
+    EXPECT_EQ(material().getFloat("_zPlat"), 2.0f);
+    EXPECT_FLOAT_EQ(e.at("filealbumviewerplanesliderrow").top, 15);
+    click("filealbumviewerback");
+    EXPECT_FALSE(e.at("filealbumviewerplanetoggle").checked);
+    EXPECT_EQ(ui.reviewLook.zPlatRange, files::HeightBandOffRange * 0.01f);
+}
+
+// The crop camera's taps land where the renderer draws: a ground point projected through the
+// lens the view shows comes back from its screen position; a pinch and a pan move the lens.
+TEST(CropCamera, TapsMapBackThroughTheShownLensAndTwoFingersPanAndPinch) {
+    scene::Node root{"scene"};
+    files::CropStack stack;
+    camera::cutSectionCameraScript cut{root, stack};
+    cut.viewport = {200, 100};
+    cut.cutCameraPosition({3, 0, -2}, 10);
+    scene::Camera shown;
+    cut.show(shown);
+    const glm::mat4 clip = shown.projection(2.0f) * shown.view();
+    for (const glm::vec3 world : {glm::vec3(3, 0, -2), glm::vec3(10, 0, 1), glm::vec3(-4, 0, -9)}) {
+        const glm::vec4 c = clip * glm::vec4(world, 1);
+        const glm::vec2 screen((c.x / c.w + 1) * 100, (c.y / c.w + 1) * 50);
+        const glm::vec2 back = cut.screenToWorldXZ(screen);
+        EXPECT_NEAR(back.x, world.x, 1e-3);
+        EXPECT_NEAR(back.y, world.z, 1e-3);
+    }
+
+    using camera::TouchPhase;
+    const auto fingers = [&](glm::vec2 a, glm::vec2 b, TouchPhase p0, TouchPhase p1) {
+        camera::InputFrame f;
+        f.touches = {{0, a, p0}, {1, b, p1}};
+        cut.update(f, nullptr, false);
+    };
+    fingers({90, 50}, {110, 50}, TouchPhase::Stationary, TouchPhase::Began);
+    // Spread by 40 pixels: the size shrinks by one unit.
+    fingers({70, 50}, {130, 50}, TouchPhase::Moved, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(cut.lens.orthographicSize, 9);
+    // Both fingers 70 pixels up (140 summed): the camera moves 1 m down the screen (screen up
+    // is +z), so the cloud follows the fingers.
+    fingers({70, 120}, {130, 120}, TouchPhase::Moved, TouchPhase::Moved);
+    EXPECT_NEAR(cut.lens.position.x, 3, 1e-4);
+    EXPECT_NEAR(cut.lens.position.z, -3, 1e-4);
+    EXPECT_TRUE(stack.polygonVertices().empty());  // a pinch adds no vertex
+    // Spread far: the size is held at its least.
+    fingers({-1000, 120}, {1000, 120}, TouchPhase::Moved, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(cut.lens.orthographicSize, 0.5f);
+}
+
+}  // namespace
+}  // namespace tervalo::ui
