@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "scene/line_strip.hpp"
+
 namespace tervalo::ui {
 
 scene::Material BinaryWR::material(const files::ReviewLook& look) {
@@ -36,17 +38,15 @@ void BinaryWR::showPoints(std::vector<LivePoint> points) {
 void BinaryWR::displayFilePath(const std::vector<files::PathPosition>& positions) {
     destroy("filePath");
     if (positions.empty()) return;
-    std::vector<LivePoint> points;
+    // The path as the live trajectory is drawn: a white line 0.05 wide.
+    std::vector<glm::vec3> points;
     points.reserve(positions.size());
-    for (const files::PathPosition& p : positions) points.push_back({p.x, p.y, p.z, 1, 1, 1, 1});
+    for (const files::PathPosition& p : positions) points.emplace_back(p.x, p.y, p.z);
     scene::Node& node = root_.addChild("filePath");
     node.active = shown_ && pathShown_;
-    auto mesh = std::make_shared<scene::PointMesh>();
-    mesh->assign(std::move(points));
-    scene::Material m("Custom/PointCloudShader");
-    m.setFloat("_PointSize", 2);
-    m.setFloat("_Alpha", 1);
-    node.pointRenderer = scene::PointRenderer{std::move(mesh), std::move(m)};
+    auto line = std::make_shared<scene::LineStrip>();
+    line->assign(std::move(points));
+    node.lineRenderer = scene::LineRenderer{std::move(line), glm::vec4(1.0f), 0.05f};
 }
 
 void BinaryWR::bwPointClear() {

@@ -199,7 +199,7 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
     EXPECT_FALSE(shown("alert"));
     EXPECT_EQ(shownPoints(), 16u);
     ASSERT_NE(root.find("filePath"), nullptr);
-    EXPECT_EQ(root.find("filePath")->pointRenderer->mesh->size(), 2u);
+    EXPECT_EQ(root.find("filePath")->lineRenderer->line->size(), 2u);
     EXPECT_EQ(e.at("filealbumviewerinfopoints").text, "16 Pt.");
     EXPECT_EQ(e.at("filealbumviewerinfoname").text, "R");
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").low, 0);
