@@ -17,7 +17,8 @@ std::string appUsage() {
     return "usage: tervalo [--data-dir DIR] [--scanner ADDR] [--port-offset N] [--set "
            "KEY=VALUE]...\n"
            "               [--screenshot FILE [--screenshot-after SECONDS]] [--quit-after "
-           "SECONDS]\n";
+           "SECONDS]\n"
+           "               [--automation FILE]\n";
 }
 
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
@@ -47,6 +48,8 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
             const auto n = nonNegativeNumber(v);
             if (!n) return "bad --screenshot-after " + v;
             out.screenshotAfter = *n;
+        } else if (a == "--automation") {
+            out.automation = v;
         } else if (a == "--quit-after") {
             const auto n = nonNegativeNumber(v);
             if (!n) return "bad --quit-after " + v;

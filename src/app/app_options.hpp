@@ -18,6 +18,7 @@ struct AppOptions {
     std::string screenshot;
     double screenshotAfter = 10;
     std::optional<double> quitAfter;
+    std::string automation;  // a file of steps that drive the window (platform/ui/automation)
     bool help = false;
 };
 

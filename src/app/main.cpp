@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTimer>
@@ -20,6 +20,8 @@
 #include "platform/log/qt_log_bridge.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/settings/qt_settings_store.hpp"
+#include "platform/ui/automation.hpp"
+#include "platform/ui/element_model_bridge.hpp"
 
 namespace {
 
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName("tervalo");
     QGuiApplication::setOrganizationName("tervalo");
+    // One family with Latin and Chinese glyphs for every text, so that no glyph falls back to a
+    // font that lacks it.
+    QFont font("WenQuanYi Micro Hei");
+    font.setStyleHint(QFont::SansSerif);
+    QGuiApplication::setFont(font);
     platform::installQtLogBridge();
     render::registerRenderTypes();
     installSignalHandlers();
@@ -93,22 +100,49 @@ int main(int argc, char** argv) {
     SystemClock clock;
     app::AppScene scene(store, clock, dataDir.toStdString(), config);
     scene.start();
+    QGuiApplication::setApplicationVersion(QString::fromStdString(scene.pointCloud.appVersion));
 
     app::LiveViewModel model;
+    platform::ElementModelBridge bridge(scene.ui.elements);
+    // The layout hands over its 3D view; the view shows the scene from then on.
+    render::PointCloudItem* view = nullptr;
+    bridge.onView = [&](QQuickItem* item) {
+        view = qobject_cast<render::PointCloudItem*>(item);
+        if (view) view->setScene(&scene.root, &scene.camera);
+    };
+    // The keyboard's volume keys and Page Up / Page Down act as the phone's volume keys.
+    bridge.onVolumeKey = [&](bool) { scene.ui.startStopTrigger(); };
+    platform::registerElementTypes(&bridge);
+    qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &model);
+
+    QStringList automationSteps;
+    if (!options.automation.empty()) {
+        if (auto error = platform::Automation::load(QString::fromStdString(options.automation),
+                                                    automationSteps)) {
+            std::cerr << "tervalo: " << error->toStdString() << "\n";
+            return 2;
+        }
+    }
+
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty("liveView", &model);
     engine.load(QUrl("qrc:/tervalo/ui/main.qml"));
     if (engine.rootObjects().isEmpty()) {
         logging::error("[UIErr] the layout did not load");
         return 1;
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    auto* view = window ? window->findChild<render::PointCloudItem*>() : nullptr;
-    if (!view) {
+    if (!window || !view) {
         logging::error("[UIErr] the layout has no point cloud view");
         return 1;
     }
-    view->setScene(&scene.root, &scene.camera);
+    std::optional<platform::Automation> automation;
+    if (!options.automation.empty()) {
+        platform::Automation::Probe probe;
+        probe.bound = [&] { return scene.pointCloud.deviceBind == 1; };
+        probe.pointCount = [&] { return static_cast<int>(scene.pointCloud.liveMesh.PointCount()); };
+        automation.emplace(*window, bridge, automationSteps, probe);
+    }
+    int automationStatus = 0;
 
     // The frame: ~60 per second on the main thread, then a repaint of the view.
     QTimer frameTimer;
@@ -159,10 +193,15 @@ int main(int argc, char** argv) {
         model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
                       QString::fromStdString(linkText));
         view->update();
+        if (automation && !automation->tick(clock.steadyMs())) {
+            automationStatus = automation->failed() ? 4 : 0;
+            automation.reset();
+            QGuiApplication::quit();
+        }
     });
     frameTimer.start(16);
 
-    const int rc = QGuiApplication::exec();
+    const int rc = QGuiApplication::exec() ? 1 : automationStatus;
     scene.quit();
     logging::info("[UILog] quit; " + scene.pointCloud.countersLine());
     return rc;

@@ -1,0 +1,153 @@
+#include "platform/ui/automation.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextStream>
+#include <cstdio>
+
+#include "logging/logger.hpp"
+
+namespace tervalo::platform {
+
+namespace {
+
+const QStringList kSteps = {"wait",  "wait-bound", "wait-points", "wait-shown", "wait-hidden",
+                            "click", "key",        "resize",      "screenshot", "quit"};
+
+std::optional<int> keyCode(const QString& name) {
+    if (name == "VolumeUp") return Qt::Key_VolumeUp;
+    if (name == "VolumeDown") return Qt::Key_VolumeDown;
+    if (name == "PageUp") return Qt::Key_PageUp;
+    if (name == "PageDown") return Qt::Key_PageDown;
+    return std::nullopt;
+}
+
+// The time limit of a waiting step: its argument at `index` in seconds, else the default.
+int64_t limitMs(const QStringList& words, int index, double defaultSeconds) {
+    bool ok = false;
+    const double s = words.size() > index ? words[index].toDouble(&ok) : 0;
+    return static_cast<int64_t>((ok && s >= 0 ? s : defaultSeconds) * 1000);
+}
+
+}  // namespace
+
+std::optional<QString> Automation::load(const QString& path, QStringList& steps) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return "cannot read the automation file " + path + ": " + file.errorString();
+    }
+    QTextStream in(&file);
+    int lineNo = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        ++lineNo;
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QString word = line.section(' ', 0, 0);
+        if (!kSteps.contains(word)) {
+            return QString("%1:%2: unknown step %3").arg(path).arg(lineNo).arg(word);
+        }
+        steps << line;
+    }
+    return std::nullopt;
+}
+
+Automation::Automation(QQuickWindow& window, ElementModelBridge& bridge, QStringList steps,
+                       Probe probe)
+    : window_(window), bridge_(bridge), steps_(std::move(steps)), probe_(std::move(probe)) {}
+
+bool Automation::fail(const QString& why) {
+    std::fprintf(stderr, "automation: step %d (%s): %s\n", next_ + 1,
+                 qPrintable(steps_.value(next_)), qPrintable(why));
+    logging::error("[UIErr] automation: " + why.toStdString());
+    failed_ = true;
+    return false;
+}
+
+bool Automation::tick(int64_t nowMs) {
+    if (failed_ || finished_) return false;
+    // Several quick steps may run in one frame; a waiting step ends the frame's share.
+    while (next_ < steps_.size()) {
+        if (stepStartMs_ < 0) stepStartMs_ = nowMs;
+        bool done = false;
+        if (!step(steps_[next_].split(' ', Qt::SkipEmptyParts), nowMs, &done)) return false;
+        if (!done) return true;
+        ++next_;
+        stepStartMs_ = -1;
+        if (finished_) return false;
+    }
+    finished_ = true;
+    return false;
+}
+
+bool Automation::elementSeen(const QString& name) {
+    QPointF centre;
+    bool visible = false;
+    if (!bridge_.locate(name.toStdString(), &centre, &visible)) return false;
+    const QRectF inside(0, 0, window_.width(), window_.height());
+    return visible && inside.contains(centre);
+}
+
+bool Automation::clickElement(const QString& name) {
+    QPointF centre;
+    bool visible = false;
+    if (!bridge_.locate(name.toStdString(), &centre, &visible)) {
+        return fail("no item of the layout shows " + name);
+    }
+    const QRectF inside(0, 0, window_.width(), window_.height());
+    if (!visible || !inside.contains(centre)) return fail(name + " cannot be seen");
+    const QPointF global = window_.mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, global, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window_, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window_, &release);
+    return true;
+}
+
+bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
+    const QString& what = words[0];
+    const int64_t elapsed = nowMs - stepStartMs_;
+    *done = true;
+    if (what == "wait") {
+        *done = elapsed >= limitMs(words, 1, 0);
+    } else if (what == "wait-bound") {
+        *done = probe_.bound && probe_.bound();
+        if (!*done && elapsed > limitMs(words, 1, 30)) return fail("not bound in time");
+    } else if (what == "wait-points") {
+        const int want = words.value(1).toInt();
+        *done = probe_.pointCount && probe_.pointCount() >= want;
+        if (!*done && elapsed > limitMs(words, 2, 30)) {
+            return fail(QString("%1 points, %2 wanted").arg(probe_.pointCount()).arg(want));
+        }
+    } else if (what == "wait-shown" || what == "wait-hidden") {
+        if (words.size() < 2) return fail("which element?");
+        *done = elementSeen(words[1]) == (what == "wait-shown");
+        if (!*done && elapsed > limitMs(words, 2, 10)) return fail("not so in time");
+    } else if (what == "click") {
+        if (words.size() < 2) return fail("which element?");
+        return clickElement(words[1]);
+    } else if (what == "key") {
+        const auto key = keyCode(words.value(1));
+        if (!key) return fail("unknown key " + words.value(1));
+        QKeyEvent press(QEvent::KeyPress, *key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window_, &press);
+        QKeyEvent release(QEvent::KeyRelease, *key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window_, &release);
+    } else if (what == "resize") {
+        window_.resize(words.value(1).toInt(), words.value(2).toInt());
+    } else if (what == "screenshot") {
+        const QString path = QFileInfo(words.value(1)).absoluteFilePath();
+        if (!window_.grabWindow().save(path)) return fail("cannot write " + path);
+        std::printf("Screenshot written: %s\n", qPrintable(path));
+        std::fflush(stdout);
+    } else if (what == "quit") {
+        finished_ = true;
+    }
+    return true;
+}
+
+}  // namespace tervalo::platform

@@ -1,0 +1,129 @@
+#include "platform/ui/element_object.hpp"
+
+namespace tervalo::platform {
+
+ElementObject::ElementObject(ui::ElementModel& model, const std::string& name, QObject* parent)
+    : QObject(parent), model_(model), key_(name), name_(QString::fromStdString(name)) {
+    if (const ui::Element* e = model.find(name)) {
+        exists_ = true;
+        state_ = *e;
+        text_ = QString::fromStdString(e->text);
+    }
+}
+
+void ElementObject::refresh(const ui::Element& e) {
+    if (exists_ && e.revision == state_.revision) return;
+    exists_ = true;
+    state_ = e;
+    text_ = QString::fromStdString(e.text);
+    emit changed();
+}
+
+QString ElementObject::kind() const {
+    if (!exists_) return {};
+    switch (state_.kind) {
+        case ui::ElementKind::Container:
+            return QStringLiteral("container");
+        case ui::ElementKind::Label:
+            return QStringLiteral("label");
+        case ui::ElementKind::Button:
+            return QStringLiteral("button");
+        case ui::ElementKind::Toggle:
+            return QStringLiteral("toggle");
+        case ui::ElementKind::TextField:
+            return QStringLiteral("textfield");
+        case ui::ElementKind::Slider:
+            return QStringLiteral("slider");
+        case ui::ElementKind::Image:
+            return QStringLiteral("image");
+        case ui::ElementKind::ScrollView:
+            return QStringLiteral("scrollview");
+        case ui::ElementKind::ListView:
+            return QStringLiteral("listview");
+        case ui::ElementKind::ProgressBar:
+            return QStringLiteral("progressbar");
+        case ui::ElementKind::RadioGroup:
+            return QStringLiteral("radiogroup");
+    }
+    return {};
+}
+
+QUrl ElementObject::iconUrl(const std::string& key) {
+    if (key.empty()) return {};
+    // Keys name files below the layout's resources: "icon/WIFI" is icon/WIFI.svg. Only keys of
+    // letters, digits, "_" and one folder are resolved; anything else shows no image.
+    for (char c : key) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '/';
+        if (!ok) return {};
+    }
+    return QUrl(QStringLiteral("qrc:/tervalo/ui/") + QString::fromStdString(key) +
+                QStringLiteral(".svg"));
+}
+
+QUrl ElementObject::icon() const { return iconUrl(state_.backgroundImage); }
+
+QStringList ElementObject::classes() const {
+    QStringList out;
+    for (const auto& c : state_.classes) out << QString::fromStdString(c);
+    return out;
+}
+
+QStringList ElementObject::items() const {
+    QStringList out;
+    for (const auto& i : state_.items) out << QString::fromStdString(i);
+    return out;
+}
+
+QColor ElementObject::colour() const {
+    const uint32_t c = state_.colour;
+    return QColor(int(c >> 24), int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff));
+}
+
+void ElementObject::click() { model_.raise(key_, ui::ElementEvent::Click); }
+
+void ElementObject::userText(const QString& text) {
+    // An unchanged text raises nothing: the controller writes texts back into fields, and a
+    // field echoing them must not look like the user typing.
+    if (text == text_) return;
+    model_.userText(key_, text.toStdString());
+}
+
+void ElementObject::userValue(qreal value) {
+    if (static_cast<float>(value) == state_.value) return;
+    model_.userValue(key_, static_cast<float>(value));
+}
+
+void ElementObject::userChecked(bool checked) {
+    if (checked == state_.checked) return;
+    model_.userChecked(key_, checked);
+}
+
+void ElementObject::pointerDown() { model_.raise(key_, ui::ElementEvent::PointerDown); }
+void ElementObject::pointerUp() { model_.raise(key_, ui::ElementEvent::PointerUp); }
+void ElementObject::pointerEnter() { model_.raise(key_, ui::ElementEvent::PointerEnter); }
+void ElementObject::pointerLeave() { model_.raise(key_, ui::ElementEvent::PointerLeave); }
+
+void ElementObject::layoutDefaults(const QVariantMap& values) {
+    const ui::Element* e = model_.find(key_);
+    if (!e || e->revision != 0) return;
+    model_.change(key_, [&](ui::Element& m) {
+        const auto take = [&](const char* key, float& field) {
+            const auto it = values.constFind(QLatin1String(key));
+            if (it != values.constEnd()) field = it->toFloat();
+        };
+        take("left", m.left);
+        take("top", m.top);
+        take("right", m.right);
+        take("bottom", m.bottom);
+        take("opacity", m.opacity);
+    });
+}
+
+void ElementObject::reportLocation(QPointF centre, bool visible) {
+    centre_ = centre;
+    visibleThere_ = visible;
+    located_ = true;
+}
+
+}  // namespace tervalo::platform

@@ -1,0 +1,20 @@
+import QtQuick
+
+// The start screen's background: a short looping clip played through Qt Multimedia, over a
+// still frame of the same scene. Where the multimedia module or a media backend is missing
+// (a headless server), the still frame stays.
+Item {
+    id: root
+
+    Image {
+        anchors.fill: parent
+        source: "../media/start-still.png"
+        fillMode: Image.PreserveAspectCrop
+    }
+
+    Loader {
+        anchors.fill: parent
+        source: "StartVideo.qml"
+        asynchronous: true
+    }
+}
