@@ -19,9 +19,10 @@ void ElementObject::refresh(const ui::Element& e) {
     emit changed();
 }
 
-QString ElementObject::kind() const {
-    if (!exists_) return {};
-    switch (state_.kind) {
+QString ElementObject::kind() const { return exists_ ? kindName(state_.kind) : QString(); }
+
+QString ElementObject::kindName(ui::ElementKind kind) {
+    switch (kind) {
         case ui::ElementKind::Container:
             return QStringLiteral("container");
         case ui::ElementKind::Label:

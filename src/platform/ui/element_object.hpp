@@ -97,6 +97,9 @@ public:
     bool located() const { return located_; }
     void forgetLocation() { located_ = false; }
 
+    // The name the layout uses for a kind ("button", "textfield", ...).
+    static QString kindName(ui::ElementKind kind);
+
     // The resource address of an icon key ("icon/startMapping").
     static QUrl iconUrl(const std::string& key);
 

@@ -234,9 +234,20 @@ Item {
 
                 TvLabel {
                     element: "pointCount"
+                    fallback: LiveView.pointCount
                     pixelSize: Theme.fontLarge
                     font.bold: true
                 }
+            }
+
+            // The link's own line: its address and what it had to drop, never dropped silently.
+            Text {
+                width: parent.width
+                text: LiveView.linkText
+                color: LiveView.bound ? Theme.textDim : Theme.warning
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSmall
+                wrapMode: Text.Wrap
             }
 
             TvLabel {

@@ -1,0 +1,192 @@
+// The real layout document on Qt's offscreen platform, bound to an element model that holds
+// every element of the controller's table.
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtTest>
+#include <memory>
+#include <set>
+
+#include "app/live_view_model.hpp"
+#include "platform/render/point_cloud_item.hpp"
+#include "platform/ui/element_model_bridge.hpp"
+#include "ui/element_model.hpp"
+#include "ui/element_table.hpp"
+
+using tervalo::platform::ElementModelBridge;
+using tervalo::platform::ElementObject;
+using tervalo::ui::ElementEvent;
+using tervalo::ui::ElementModel;
+
+namespace {
+
+// Warnings of the layout's own files (bad bindings, missing types, unknown properties).
+QStringList layoutWarnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains("qrc:/tervalo/ui/")) {
+        layoutWarnings << message;
+    }
+}
+
+}  // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        for (const auto& spec : tervalo::ui::elementTable()) {
+            model_.add(spec.name, spec.kind).display = spec.shown;
+        }
+        bridge_ = std::make_unique<ElementModelBridge>(model_);
+        tervalo::platform::registerElementTypes(bridge_.get());
+        tervalo::render::registerRenderTypes();
+        qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &liveView_);
+        qInstallMessageHandler(collectWarnings);
+        engine_.load(QUrl("qrc:/tervalo/ui/main.qml"));
+        QVERIFY(!engine_.rootObjects().isEmpty());
+        window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
+        QVERIFY(window_);
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+    }
+
+    void layoutLoadsWithoutWarnings() {
+        QVERIFY2(layoutWarnings.isEmpty(), qPrintable(layoutWarnings.join('\n')));
+    }
+
+    // Every name of the table is shown by exactly one item, as the kind the table gives it,
+    // and the layout shows no name the controller does not know.
+    void everyElementIsLaidOutOnceWithItsKind() {
+        const auto& claims = bridge_->claims();
+        QStringList problems;
+        for (const auto& spec : tervalo::ui::elementTable()) {
+            const auto it = claims.find(spec.name);
+            const std::string kind = ElementObject::kindName(spec.kind).toStdString();
+            if (it == claims.end()) {
+                problems << QString("%1 is missing").arg(spec.name);
+            } else if (it->second.size() != 1) {
+                problems << QString("%1 is claimed %2 times").arg(spec.name).arg(it->second.size());
+            } else if (it->second.front() != kind) {
+                problems << QString("%1 is a %2, laid out as a %3")
+                                .arg(spec.name, kind.c_str(), it->second.front().c_str());
+            }
+        }
+        for (const auto& [name, kinds] : claims) {
+            if (!model_.has(name)) problems << QString("%1 is not an element").arg(name.c_str());
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY(bridge_->view());
+    }
+
+    // The slide-in panels start where the layout puts them, outside the window.
+    void panelsStartOutOfView() {
+        QCOMPARE(model_.at("viewersidebar").right, -40.0f);
+        QCOMPARE(model_.at("viewerrendermodemultiselect").bottom, -80.0f);
+        QCOMPARE(model_.at("viewerrendermodemultiselect").opacity, 0.0f);
+        QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
+        model_.change("viewersidebar", [](auto& e) { e.right = 0; });
+        QTRY_VERIFY(seen("viewersidebardisplaybtn"));
+        model_.change("viewersidebar", [](auto& e) { e.right = -40; });
+        QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
+    }
+
+    // Showing takes effect at once; hiding with a delay only once the delay has passed.
+    void displayFollowsTheModelAfterItsDelay() {
+        model_.setText("alertmsg", "Mapping Time Out");
+        model_.setDisplay("alert", true, 0);
+        QVERIFY(seen("alertmsg"));
+        model_.setDisplay("alert", false, 0.3f);
+        QVERIFY(seen("alertmsg"));
+        QTRY_VERIFY_WITH_TIMEOUT(!seen("alertmsg"), 3000);
+        // A show during a pending hide cancels the hide.
+        model_.setDisplay("alert", false, 0.3f);
+        model_.setDisplay("alert", true, 0);
+        QTest::qWait(500);
+        QVERIFY(seen("alertmsg"));
+        model_.setDisplay("alert", false, 0);
+        QVERIFY(!seen("alertmsg"));
+    }
+
+    // Clicks, typing and toggles reach the model as the elements' events; the keyboard's
+    // Page Up / Page Down are the volume keys.
+    void userInputRaisesTheElementsEvents() {
+        model_.setDisplay("mainindex", false);
+        int clicks = 0, texts = 0, toggles = 0, volume = 0;
+        model_.on("playBag", ElementEvent::Click, [&] { ++clicks; });
+        model_.on("resolution", ElementEvent::TextChange, [&] { ++texts; });
+        model_.on("edlrender", ElementEvent::ValueChange, [&] { ++toggles; });
+        bridge_->onVolumeKey = [&](bool) { ++volume; };
+
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("playBag"));
+        QCOMPARE(clicks, 1);
+
+        model_.change("viewersidebar", [](auto& e) { e.right = 0; });
+        QTRY_VERIFY(seen("resolution"));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("resolution"));
+        QTest::keyClick(window_, Qt::Key_End);
+        QTest::keyClick(window_, '5');
+        QCOMPARE(texts, 1);
+        QCOMPARE(model_.at("resolution").text, std::string("5"));
+
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("edlrender"));
+        QCOMPARE(toggles, 1);
+        QVERIFY(model_.at("edlrender").checked);
+
+        QTest::keyClick(window_, Qt::Key_PageUp);
+        QTest::keyClick(window_, Qt::Key_PageDown);
+        QCOMPARE(volume, 2);
+        model_.change("viewersidebar", [](auto& e) { e.right = -40; });
+        model_.setDisplay("mainindex", true);
+    }
+
+    // A press on a control is over the interface; a press on the empty 3D view is not.
+    void pressesSayWhetherTheyHitTheInterface() {
+        model_.setDisplay("mainindex", false);
+        std::vector<std::pair<QPointF, bool>> presses;
+        bridge_->onPointerDown = [&](float x, float y, bool over) {
+            presses.push_back({{x, y}, over});
+        };
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("playBag"));
+        const QPoint empty(window_->width() / 2, window_->height() * 3 / 4);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, empty);
+        QTRY_COMPARE(presses.size(), size_t(2));
+        QVERIFY(presses[0].second);
+        QVERIFY(!presses[1].second);
+        // Fractions of the window from its bottom-left corner.
+        QCOMPARE(qRound(presses[1].first.x() * 100), 50);
+        QCOMPARE(qRound(presses[1].first.y() * 100), 25);
+        bridge_->onPointerDown = nullptr;
+        model_.setDisplay("mainindex", true);
+    }
+
+private:
+    bool seen(const char* name) {
+        QPointF c;
+        bool visible = false;
+        if (!bridge_->locate(name, &c, &visible)) return false;
+        return visible && QRectF(0, 0, window_->width(), window_->height()).contains(c);
+    }
+
+    QPoint centre(const char* name) {
+        QPointF c;
+        bool visible = false;
+        bridge_->locate(name, &c, &visible);
+        return c.toPoint();
+    }
+
+    ElementModel model_;
+    tervalo::app::LiveViewModel liveView_;
+    std::unique_ptr<ElementModelBridge> bridge_;
+    QQmlApplicationEngine engine_;
+    QQuickWindow* window_ = nullptr;
+};
+
+int main(int argc, char** argv) {
+    // The layout's test needs no pixels: Qt Quick's software renderer draws on any platform.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    LayoutTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "layout_test.moc"
