@@ -28,6 +28,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     driver.addUpdate([this] { pointCloud.Update(); });
     driver.addUpdate([this] { ui.Update(); });
     driver.addUpdate([this] { fitCamera(); });
+    driver.addAfterFrame([this] { ui.LateUpdate(); });
 }
 
 AppScene::~AppScene() {

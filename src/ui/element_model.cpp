@@ -1,5 +1,7 @@
 #include "ui/element_model.hpp"
 
+#include <algorithm>
+
 #include "logging/logger.hpp"
 
 namespace tervalo::ui {
@@ -34,6 +36,12 @@ std::vector<std::string> ElementModel::names() const {
     return out;
 }
 
+bool ElementModel::unchanged(const std::string& name,
+                             const std::function<bool(const Element&)>& same) const {
+    const Element* e = find(name);
+    return e && same(*e);
+}
+
 void ElementModel::changed(Element& e) {
     ++e.revision;
     for (const Observer& o : observers_) o(e);
@@ -46,10 +54,16 @@ void ElementModel::change(const std::string& name, const std::function<void(Elem
 }
 
 void ElementModel::setText(const std::string& name, const std::string& text) {
+    if (unchanged(name, [&](const Element& e) { return e.text == text; })) return;
     change(name, [&](Element& e) { e.text = text; });
 }
 
 void ElementModel::setDisplay(const std::string& name, bool shown, float delaySeconds) {
+    if (unchanged(name, [&](const Element& e) {
+            return e.display == shown && e.transitionDelay == delaySeconds;
+        })) {
+        return;
+    }
     change(name, [&](Element& e) {
         e.display = shown;
         e.transitionDelay = delaySeconds;
@@ -57,23 +71,81 @@ void ElementModel::setDisplay(const std::string& name, bool shown, float delaySe
 }
 
 void ElementModel::setBackgroundImage(const std::string& name, const std::string& key) {
+    if (unchanged(name, [&](const Element& e) { return e.backgroundImage == key; })) return;
     change(name, [&](Element& e) { e.backgroundImage = key; });
 }
 
 void ElementModel::setEnabled(const std::string& name, bool enabled) {
+    if (unchanged(name, [&](const Element& e) { return e.enabled == enabled; })) return;
     change(name, [&](Element& e) { e.enabled = enabled; });
 }
 
 void ElementModel::setReadOnly(const std::string& name, bool readOnly) {
+    if (unchanged(name, [&](const Element& e) { return e.readOnly == readOnly; })) return;
     change(name, [&](Element& e) { e.readOnly = readOnly; });
 }
 
 void ElementModel::setColour(const std::string& name, uint32_t rgba) {
+    if (unchanged(name, [&](const Element& e) { return e.colour == rgba; })) return;
     change(name, [&](Element& e) { e.colour = rgba; });
 }
 
 void ElementModel::setOpacity(const std::string& name, float opacity) {
+    if (unchanged(name, [&](const Element& e) { return e.opacity == opacity; })) return;
     change(name, [&](Element& e) { e.opacity = opacity; });
+}
+
+void ElementModel::setValue(const std::string& name, float value) {
+    if (unchanged(name, [&](const Element& e) { return e.value == value; })) return;
+    change(name, [&](Element& e) { e.value = value; });
+}
+
+void ElementModel::setChecked(const std::string& name, bool checked) {
+    if (unchanged(name, [&](const Element& e) { return e.checked == checked; })) return;
+    change(name, [&](Element& e) { e.checked = checked; });
+}
+
+void ElementModel::setLeft(const std::string& name, float percent) {
+    if (unchanged(name, [&](const Element& e) { return e.left == percent; })) return;
+    change(name, [&](Element& e) { e.left = percent; });
+}
+
+void ElementModel::setTop(const std::string& name, float percent) {
+    if (unchanged(name, [&](const Element& e) { return e.top == percent; })) return;
+    change(name, [&](Element& e) { e.top = percent; });
+}
+
+void ElementModel::setRight(const std::string& name, float percent) {
+    if (unchanged(name, [&](const Element& e) { return e.right == percent; })) return;
+    change(name, [&](Element& e) { e.right = percent; });
+}
+
+void ElementModel::setBottom(const std::string& name, float percent) {
+    if (unchanged(name, [&](const Element& e) { return e.bottom == percent; })) return;
+    change(name, [&](Element& e) { e.bottom = percent; });
+}
+
+void ElementModel::toggleClass(const std::string& name, const std::string& styleClass) {
+    change(name, [&](Element& e) {
+        const auto it = std::find(e.classes.begin(), e.classes.end(), styleClass);
+        if (it == e.classes.end()) {
+            e.classes.push_back(styleClass);
+        } else {
+            e.classes.erase(it);
+        }
+    });
+}
+
+void ElementModel::removeClass(const std::string& name, const std::string& styleClass) {
+    if (!hasClass(name, styleClass)) return;
+    change(name, [&](Element& e) {
+        e.classes.erase(std::find(e.classes.begin(), e.classes.end(), styleClass));
+    });
+}
+
+bool ElementModel::hasClass(const std::string& name, const std::string& styleClass) const {
+    const Element* e = find(name);
+    return e && std::find(e->classes.begin(), e->classes.end(), styleClass) != e->classes.end();
 }
 
 void ElementModel::on(const std::string& name, ElementEvent event, Handler handler) {
@@ -101,6 +173,11 @@ void ElementModel::userValue(const std::string& name, float value) {
 void ElementModel::userChecked(const std::string& name, bool checked) {
     change(name, [&](Element& e) { e.checked = checked; });
     raise(name, ElementEvent::ValueChange);
+}
+
+void ElementModel::userItem(const std::string& name, int index) {
+    change(name, [&](Element& e) { e.activeItem = index; });
+    raise(name, ElementEvent::ItemClick);
 }
 
 }  // namespace tervalo::ui

@@ -42,8 +42,14 @@ struct Element {
     std::string backgroundImage;         // an icon resource key, e.g. "icon/startMapping"
     std::vector<std::string> classes;    // style classes
     std::vector<std::string> items;      // list views
-    uint32_t colour = 0xffffffff;        // text colour, 0xRRGGBBAA
-    uint64_t revision = 0;               // raised by every change
+    // List views with selectable rows: the rows show their selection boxes, and each row's
+    // tick (one entry per item; missing entries are unticked).
+    bool itemSelectors = false;
+    std::vector<bool> itemChecked;
+    int activeItem = -1;            // the row of the last item event
+    uint32_t colour = 0xffffffff;   // text colour, 0xRRGGBBAA
+    uint32_t backgroundColour = 0;  // background tint, 0xRRGGBBAA (0: the layout's own)
+    uint64_t revision = 0;          // raised by every change
 };
 
 enum class ElementEvent {
@@ -53,7 +59,8 @@ enum class ElementEvent {
     PointerDown,
     PointerUp,
     PointerEnter,
-    PointerLeave
+    PointerLeave,
+    ItemClick,  // a row of a list view was tapped; the element's activeItem names it
 };
 
 // The retained element model: the interface's elements by name, their state and the events they
@@ -73,7 +80,9 @@ public:
     const Element* find(const std::string& name) const;
     std::vector<std::string> names() const;
 
-    // Changes an element and tells the observers.
+    // Changes an element and tells the observers. The setters below write only a value that
+    // differs, so a frame that writes what is already shown raises no change (and a display
+    // change with a delay is not restarted by the same write).
     void change(const std::string& name, const std::function<void(Element&)>& edit);
     void setText(const std::string& name, const std::string& text);
     void setDisplay(const std::string& name, bool shown, float delaySeconds = 0);
@@ -82,6 +91,18 @@ public:
     void setReadOnly(const std::string& name, bool readOnly);
     void setColour(const std::string& name, uint32_t rgba);
     void setOpacity(const std::string& name, float opacity);
+    // The controller's own writes of a value or a toggle: no change event is raised.
+    void setValue(const std::string& name, float value);
+    void setChecked(const std::string& name, bool checked);
+    // Offsets in percent; only the given side changes.
+    void setLeft(const std::string& name, float percent);
+    void setTop(const std::string& name, float percent);
+    void setRight(const std::string& name, float percent);
+    void setBottom(const std::string& name, float percent);
+    // Adds the style class when absent, removes it when present.
+    void toggleClass(const std::string& name, const std::string& styleClass);
+    void removeClass(const std::string& name, const std::string& styleClass);
+    bool hasClass(const std::string& name, const std::string& styleClass) const;
 
     // Events: the controller registers handlers; the layout (or a test, or the headless front
     // end) raises them.
@@ -91,11 +112,14 @@ public:
     void userText(const std::string& name, const std::string& text);
     void userValue(const std::string& name, float value);
     void userChecked(const std::string& name, bool checked);
+    // The user tapped row `index` of a list view: activeItem is set, then ItemClick raised.
+    void userItem(const std::string& name, int index);
 
     void observe(Observer observer) { observers_.push_back(std::move(observer)); }
 
 private:
     void changed(Element& e);
+    bool unchanged(const std::string& name, const std::function<bool(const Element&)>& same) const;
 
     std::map<std::string, Element> elements_;
     std::map<std::pair<std::string, ElementEvent>, std::vector<Handler>> handlers_;

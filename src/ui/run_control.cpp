@@ -62,7 +62,7 @@ std::string UI::playTimeText(int64_t elapsedMs) {
 
 bool UI::checkSaveFileName(const std::string& name) {
     auto refuse = [&](const char* en, const char* zh) {
-        elements.setText("savefilenameinfoalertlabel", appLanguage == "zh" ? zh : en);
+        elements.setText("savefilenameinfoalertlabel", tr(en, zh));
         elements.setDisplay("savefilenameinfoalert", true);
         saveFileNameInputIsLegal = false;
         return false;
@@ -138,11 +138,12 @@ void UI::stopRun() {
     link.instaCTbool = true;
     if (viewerFollowDeviceBool) {
         viewerFollowDeviceBool = false;
+        cameras->ResetAngleZ();
         elements.setBackgroundImage("viewerfollowdevicebtn", "icon/freemove");
     }
     isPlaying = false;
-    elements.setText("alertmsg", appLanguage == "zh" ? "文件保存为 " + mobileSaveName
-                                                     : "Data saving to " + mobileSaveName);
+    elements.setText("alertmsg",
+                     tr("Data saving to " + mobileSaveName, "文件保存为 " + mobileSaveName));
     elements.setDisplay("alert", true);
     savingAlert_ = true;
     link.mappingStopped();
@@ -150,8 +151,9 @@ void UI::stopRun() {
     playtimeStart = false;
     // 8. The sub-camera stops recording with the run.
     if (link.subCamRecBool) link.UDPSendSubCamRecEnd();
-    // 9-10. The device figure leaves the view; forest marks come with the forest issue's tagging.
+    // 9-10. The device figure leaves the view; forest marks come with the forest tagging.
     deviceObjectParked = true;
+    cameras->showDeviceFigure(false);
     // 11-12. The project-list entry with a camera that looks straight down on the run.
     const link::CloudExtent e = link.extent.get();
     const files::CameraPose pose =
@@ -199,7 +201,9 @@ void UI::startRun() {
     // 3. Location permission: there is none to ask on the desktop.
     // 4-8. The wait for points starts; the run's settings are locked.
     pointWaitTime = clock->steadyMs();
+    cameras->CameraReset();
     controlPointLabelIndex = 0;
+    elements.change("viewercontrolpointlistview", [](Element& e) { e.items.clear(); });
     link.pointCloudIsReceive = false;
     link.recordFileFull = false;
     lockRunSettings();
@@ -208,11 +212,13 @@ void UI::startRun() {
     // 9-11. The run is this phone's; the spacing in force is the field's.
     isPlaying = true;
     link.reconnectMappingBool = true;
-    deviceObjectParked = false;
+    // 10. The third-person view shows the device figure at the origin.
+    deviceObjectParked = CameraMode != 0;
+    if (CameraMode == 0) cameras->showDeviceFigure(true);
     resolutionChange();
     // 12. The start message stays until the first points.
-    elements.setText("alertmsg", appLanguage == "zh" ? "启动中！请保持平稳"
-                                                     : "Initializing! Keep the device stationary!");
+    elements.setText("alertmsg",
+                     tr("Initializing! Keep the device stationary!", "启动中！请保持平稳"));
     elements.setDisplay("alert", true);
     // 13-14. The run's name and its files.
     recordStartTime = recordStartTimeText(clock->localTime());

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,13 +13,50 @@
 #include "files/project_list.hpp"
 #include "link/link_host.hpp"
 #include "settings/stored_settings.hpp"
+#include "ui/desktop_share.hpp"
 #include "ui/element_model.hpp"
+#include "ui/http_getter.hpp"
+#include "ui/viewer_cameras.hpp"
 
 namespace tervalo::link {
 class PointCloudRenderer;
 }
 
 namespace tervalo::ui {
+
+// A pointer press or release as the layout delivers it: the position as fractions of the
+// screen's width and height measured from the bottom-left corner, and whether an interface
+// element lies under it (a press over none is a tap on the 3D view).
+struct PointerEvent {
+    bool down = true;
+    float x = 0, y = 0;
+    bool overElement = false;
+};
+
+// The controller's pop-ups and panels that close on a press outside their rectangle.
+enum class TapOutsidePopup {
+    ClearConfirmation,
+    ColourModeSelector,
+    StatusPopup,
+    RtkStatusPopup,
+    FileNameDialog,
+    ForestTagPanel,
+    CameraOptionTab,
+    ForestOptionPanel,
+    TagImportDialog,
+};
+
+// The screen rectangle of a pop-up (fractions from the bottom-left corner, bounds inside).
+struct ScreenRect {
+    float x0, x1, y0, y1;
+    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+ScreenRect tapOutsideRect(TapOutsidePopup popup);
+
+// A GGA latitude (2 degree digits) or longitude (3) "DDDMM.mmmm" in decimal degrees, negative in
+// the southern and western hemispheres; nothing when the text is not a number of that form.
+std::optional<double> nmeaDegrees(const std::string& value, int degreeDigits,
+                                  const std::string& hemisphere);
 
 // The interface controller: owner of the shared interface flags and the stored settings. This
 // holds what the live view and the link read and show now; the screens come with the element
@@ -30,6 +68,12 @@ public:
     // Set when the scene is composed.
     link::PointCloudRenderer* pointCloud = nullptr;
     const Clock* clock = &systemClock_;
+    // The live view's cameras; the default keeps the fields of view and does nothing else.
+    ViewerCameras* cameras = &nullCameras_;
+    // The share of a log file; the default only logs.
+    DesktopShare* share = &nullShare_;
+    // The cloud service's HTTP requests; none: the update checks log that they cannot run.
+    HttpGetter* http = nullptr;
 
     // The retained element model the layout shows; the controller's elements are added when
     // the controller is made.
@@ -49,9 +93,31 @@ public:
     // Formats a run time as the timer shows it: hours of the day part, minutes, seconds.
     static std::string playTimeText(int64_t elapsedMs);
 
-    // Start-up: reads the stored settings into their fields, rebuilds the run paths of a run
-    // that was open, applies the resolution.
+    // The volume keys: both act as the start/stop button.
+    void OnVolumeUp() { startStopTrigger(); }
+    void OnVolumeDown() { startStopTrigger(); }
+
+    // Enabling: the element handlers are registered when the controller is made; this logs it
+    // and asks for the phone-location routine (none on the desktop).
+    void OnEnable();
+    // Start-up: the permissions (logged; the desktop has none to ask), the stored settings into
+    // their controls and fields, the run paths of a run that was open, the resolution.
     void startUp();
+    // Adds the down-sample slider's tick marks, once.
+    void sliderAddTicks();
+
+    // Input, on the main thread: the layout hands over each pointer press and release as it
+    // happens (the immediate-mode pass: side-bar flags, point-size scroller, pop-ups closed by
+    // a press outside them); a press on the 3D view is kept for the after-frame pass.
+    void pointerEvent(const PointerEvent& event);
+    // After every per-frame update: a tap on the 3D view closes the slide-in panels.
+    void LateUpdate();
+
+    // Languages: the fixed texts at once, the colour-mode icons in that language.
+    void languageSetting_en();
+    void languageSetting_zh();
+    // The text of the current language: English, Chinese, or nothing for another value.
+    std::string tr(const std::string& en, const std::string& zh) const;
 
     // Reads the resolution field's text, clamps it to 1..10 cm (with the resolution alert),
     // sets resolutionNum in metres and stores the text.
@@ -92,6 +158,42 @@ public:
     std::vector<std::string> rtkFields() const override;
     int placePhotoMarker(const float position[3], const float rotation[4], bool keep) override;
     void forestHeightRange(float low, float high) override;
+
+    // Viewer settings: the colour mode, the camera mode and field of view, clipping, the scan
+    // mode and the mesh network.
+    void chooseRenderMode(int choice);  // choice 1..3 of the selector
+    void toggleRenderModeSelector();
+    void switchCameraMode();
+    // Restores the live view's camera when the saved-run viewer closes.
+    void restoreLiveView();
+    void fovPreset(float degrees, float highlightRight);
+    void fovCustom();
+    void pointSizeScrolled(float offset, float range);
+    void toggleHistoryPath();
+    void toggleFollowDevice();
+    void clipChoice(int mode);
+    void clipInputChanged();
+    void scanModeChoice(const std::string& mode);
+    void previewCacheChoice(int limit);
+    void offlineEndChoice(const std::string& value);
+    void downSampleChanged();
+    void meshEnter();
+    void meshExit();
+
+    // Log manager page.
+    void managerButton();
+    void logManagerInitilize();
+    void logManagerRowTapped(int row);
+    void logManagerMultiSelect();
+    void logManagerDelete();
+    void ExportLogs(const std::string& fileName);
+
+    // Update checks against the cloud service; each runs across frames (polled in Update).
+    void ApplicationVersionCheck();
+    void deviceFirmwareVersionCheck();
+    void ApplicationUpdateDownload();
+    // "http://" + the cloud host + ":8866".
+    std::string cloudServiceBase() const;
 
     // Main-thread fields.
     std::string appLanguage = "en";
@@ -149,19 +251,111 @@ public:
     std::array<std::string, 7> rtkInputs;  // the RTK settings page's seven text fields
     std::string rtkCFGReply;               // the last settings reply given to the page
     std::vector<std::array<float, 3>> controlPointPosList;
+    // The forest tag names and the history of imported tag-list files, from the stored
+    // settings (the forest screens use them).
+    std::vector<std::string> forestModeTagList;
+    std::vector<std::string> customTagHistoryPathList;
     float forestModeOptionPlatSliderLow = 0, forestModeOptionPlatSliderHigh = 0;
     int reconnectCount = 0;
 
+    // Navigation state.
+    bool viewerHudDisplay = true;
+    bool viewerSidebarShowBool = false, viewerSideBarShown = false;
+    bool viewerDeleteConfirmTabBool = false;
+    bool isStatusDisplayShown = false, isRTKStatusDisplayShown = false;
+    bool viewerSetControlPointBarShowBool = false;
+    bool isViewerCameraShutterTabShown = false, isViewerCameraISOTabShown = false;
+    bool isViewerCameraApertureTabShown = false;
+    bool forestModeOptionShownBool = false, customTagImportOptionShown = false;
+    bool isSetControlPointDisplay = false, isViewerControlPointBarDisplay = false;
+    // Set by the screens that own them: the QR scanner in the file-name dialog is open; the
+    // forest tag panel is open; the saved-run viewer's side bar was asked to open and is open;
+    // a crop polygon is being drawn.
+    bool qrCodeScanShown = false;
+    bool forestTagPanelShown = false;
+    bool fileAlbumViewerSidebarShowBool = false, fileAlbumViewerSideBarShown = false;
+    bool cutSectionDrawing = false;
+    // Called by the tap-outside rules of panels that later screens own.
+    std::function<void()> stopQRCodeScan, cancelSelectedAnnotation, stopControlPointReorder;
+    // Points of a loaded saved run, counted with the live points (the saved-run viewer sets it).
+    long long savedRunPointCount = 0;
+    // Clears the points of a loaded saved run (the saved-run viewer sets it).
+    std::function<void()> bwPointClear;
+    // The start screen covers the live viewer.
+    bool mainIndexShown = true;
+    bool viewerSideBarDownSampleSliderAdd = false;
+    int downSampleTicks = 0;  // tick marks on the down-sample slider's track
+    std::string currentSideBarTab = "viewersidebardisplayscrollview";
+    // What the start-up asked of the platform, in order (logged no-ops on the desktop).
+    std::vector<std::string> requestedPermissions;
+
+    // Viewer settings.
+    int CameraMode = 0;
+    bool viewerCameraModeBool = false, viewerLateCameraModeBool = false;
+    bool viewerLateFollowDeviceBool = false;
+    bool viewerHistoryPathBool = true;
+    int viewerRenderModeInt = 1;
+    int viewerRenderModeSelect1Int = 0, viewerRenderModeSelect2Int = 2,
+        viewerRenderModeSelect3Int = 3;
+    int fileAlbumViewerRenderModeInt = 1;
+    bool viewerRenderModeMultiSelectBool = false;
+    float viewerPointSizeValue = 1;
+    bool viewerPointSizeScrolling = false;
+    float viewerPointSizeMin = 1, viewerPointSizeMax = 10;
+    std::string viewerSideBarScanModeString = "0";
+    bool viewerSideBarScanModeChangingBool = false;
+    int64_t scanModeAnimeTime = 0, scanModeOverTime = 0;
+    bool edlRenderOn = false;  // the eye-dome-lighting toggle, read every frame
+    bool meshModeEntered = false;
+    Version firmwareVersion0011 = *Version::parse("0.0.14");
+    Version oldfirmwareVersionNum = *Version::parse("0.0.4");
+    float forestModePlatRange = 0.1f;
+    float forestModeScaleSpeed = 5;
+    bool pointerLeaveScaleSlider = true;
+
+    // Log manager.
+    std::vector<std::string> logFileList;
+    std::vector<std::string> logManagerSelectFileList;
+    bool logManagerMultiSelectBool = false;
+    bool managerShown = false;
+
+    // Update checks.
+    std::optional<Version> applicationVersionNum;
+    std::optional<Version> applicationUpdateVersionNum;
+
 private:
     void addElements();
+    void addNavigationHandlers();
+    void addViewerSettingHandlers();
+    void addManagerHandlers();
+    void addUpdateTipHandlers();
+    void presentStatus();
+    void presentGnss(const std::string& sentence);
+    void superviseScanMode();
+    void superviseUpdates();
+    void openSideBar();
+    void closeSideBar();
+    void hudToggle();
+    void showTab(const std::string& scrollView);
+    void liveControlsBack();
+    bool subCameraDuringRun() const;
+    void tapOutside(float x, float y);
+    void applyLanguage();
+    void renderModeIcons();
+    void logManagerModeApply();
     void stopRun();
     void startRun();
     void superviseRun();
-    void deriveStatus();
     void unlockRunSettings(bool all);
     void lockRunSettings();
 
     static inline SystemClock systemClock_;
+    ViewerCameras nullCameras_;
+    DesktopShare nullShare_;
+    bool pointerDown3D_ = false;  // a press on the 3D view this frame
+    bool logManagerModeUpdate_ = false;
+    std::unique_ptr<HttpRequest> appCheck_, firmwareCheck_, appDownload_;
+    std::string appDownloadPath_;
     bool stopIconNextFrame_ = false;
     bool savingAlert_ = false;
     settings::StoredSettings settings_;

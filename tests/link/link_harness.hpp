@@ -93,6 +93,7 @@ public:
             config.gnssPort = static_cast<uint16_t>(portBase + 12);
         }
         logging::Logger::instance().addSink(log);
+        ui.clock = &clock;
         ui.startUp();
         link = std::make_unique<PointCloudRenderer>(
             PointCloudRenderer::Wiring{ui, queue, clock, network, chunks, overview}, config);

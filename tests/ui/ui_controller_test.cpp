@@ -1,0 +1,357 @@
+// The interface controller on its element model: the element table, the languages, the status
+// presentation, the viewer settings and the run-control inputs.
+#include <set>
+
+#include "ui/element_table.hpp"
+#include "ui/texts.hpp"
+#include "ui_test_support.hpp"
+
+namespace tervalo::ui {
+namespace {
+using testing::UiTest;
+
+TEST(ElementTable, NamesAreUniqueAndEveryTextAndHandlerTargetsOne) {
+    std::set<std::string> names;
+    for (const ElementSpec& s : elementTable()) {
+        EXPECT_TRUE(names.insert(s.name).second) << "twice: " << s.name;
+    }
+    for (const ElementText& t : elementTexts()) {
+        EXPECT_TRUE(names.count(t.element)) << "text for a missing element: " << t.element;
+    }
+    settings::MemorySettingsStore store;
+    UI ui(store, "/nonexistent");
+    for (const ElementSpec& s : elementTable()) {
+        const Element* e = ui.elements.find(s.name);
+        ASSERT_NE(e, nullptr) << s.name;
+        EXPECT_EQ(e->kind, s.kind) << s.name;
+    }
+    // The controller never made an element of its own outside the table.
+    EXPECT_EQ(ui.elements.names().size(), names.size());
+}
+
+TEST(ElementModel, WritingWhatIsShownRaisesNoChange) {
+    ElementModel m;
+    m.add("alert", ElementKind::Container);
+    int changes = 0;
+    m.observe([&](const Element&) { ++changes; });
+    m.setDisplay("alert", false, 2);
+    m.setDisplay("alert", false, 2);  // a per-frame rewrite does not restart the hide delay
+    m.setText("alert", "a");
+    m.setText("alert", "a");
+    EXPECT_EQ(changes, 2);
+    m.setDisplay("alert", true);
+    m.setDisplay("alert", false, 2);
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(UiTest, LanguageSwitchFixedTextsAtOnceDynamicTextsNextFrameMessagesKeepTheirs) {
+    ready();
+    frame();
+    click("topl1");
+    ASSERT_TRUE(shown("statusdisplay"));
+    EXPECT_EQ(e.at("viewerstatuslidarlabel").text, "Work");
+    ui.alertDisplay("Mapping Time Out", "等待超时", 2);
+
+    click("mainindexlanguagezh");
+    EXPECT_EQ(ui.appLanguage, "zh");
+    EXPECT_EQ(e.at("viewerstatuslidartitle").text, "雷达状态 : ");  // at once
+    EXPECT_EQ(e.at("viewersizelabel").text, "点\n云\n大\n小");
+    // The value rows are fixed texts too ("---") until the next frame writes them again.
+    EXPECT_EQ(e.at("viewerstatuslidarlabel").text, "---");
+    EXPECT_EQ(e.at("alertmsg").text, "Mapping Time Out");  // one-time message keeps English
+    EXPECT_EQ(e.at("viewerrendermodebtn").backgroundImage, "icon/intensity_zh");
+    EXPECT_EQ(e.at("viewerrendermodeselect3").backgroundImage, "icon/axis_zh");
+    frame();
+    EXPECT_EQ(e.at("viewerstatuslidarlabel").text, "正常");
+    EXPECT_EQ(e.at("viewerdevicename").text, "设备未连接");
+
+    click("mainindexlanguageen");
+    EXPECT_EQ(e.at("viewerstatuslidartitle").text, "Lidar Status : ");
+    EXPECT_EQ(e.at("mainindexlanguageen").backgroundColour, 0xa0a0a0a0u);
+    EXPECT_EQ(e.at("mainindexlanguagezh").backgroundColour, 0xa0a0a000u);
+    // Two alerts in a row: the box shows the second.
+    ui.alertDisplay("one", "一", 2);
+    ui.alertDisplay("two", "二", 2);
+    EXPECT_EQ(e.at("alertmsg").text, "two");
+}
+
+TEST_F(UiTest, NameCheck) {
+    const struct {
+        const char* name;
+        bool legal;
+        const char* message;
+    } cases[] = {
+        {"plot_A-01.x", true, ""},
+        {"", false, "Filename can't no be empty"},
+        {"two words", false, "only letters numbers score and underscore are allowed"},
+        {"样地", false, "only letters numbers score and underscore are allowed"},
+        {"../up", false, "only letters numbers score and underscore are allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.userText("savefilenameinput", c.name);
+        EXPECT_EQ(ui.saveFileNameInputIsLegal, c.legal);
+        EXPECT_EQ(shown("savefilenameinfoalert"), !c.legal);
+        if (!c.legal) {
+            EXPECT_EQ(e.at("savefilenameinfoalertlabel").text, c.message);
+        }
+    }
+}
+
+TEST_F(UiTest, ResolutionFieldIsClampedWithItsAlert) {
+    const struct {
+        const char* text;
+        float metres;
+        const char* field;
+        const char* alert;  // nullptr: none
+    } cases[] = {
+        {"5.5", 0.055f, "5.5", nullptr},
+        {"1", 0.01f, "1", nullptr},
+        {"10", 0.1f, "10", nullptr},
+        {"0.5", 0.01f, "1", "Resolution out of range, Set to 1 cm."},
+        {"abc", 0.01f, "1", "Resolution out of range, Set to 1 cm."},
+        {"12", 0.1f, "10", "Resolution out of range, Set to 10 cm."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> alerts;
+        ui.onAlert = [&](const std::string& text, int) { alerts.push_back(text); };
+        e.userText("resolution", c.text);
+        EXPECT_FLOAT_EQ(ui.resolutionNum, c.metres);
+        EXPECT_EQ(e.at("resolution").text, c.field);
+        EXPECT_EQ(h.store.getString("ResolutionText"), c.field);
+        if (c.alert) {
+            EXPECT_EQ(alerts, std::vector<std::string>{c.alert});
+        } else {
+            EXPECT_TRUE(alerts.empty());
+        }
+    }
+}
+
+TEST_F(UiTest, ClippingFollowsTheChoiceAndItsField) {
+    e.userText("viewersidebarclipinput", "2.5");
+    click("viewersidebarclipsolidbtn");
+    EXPECT_EQ(ui.clipMode, 2);
+    EXPECT_FLOAT_EQ(h.link->display.displayRange, 2.5f);
+    EXPECT_FLOAT_EQ(e.at("viewersidebarclipselect").left, 57);
+    e.userText("viewersidebarclipinput", "4");
+    EXPECT_FLOAT_EQ(h.link->display.displayRange, 4);
+    click("viewersidebarclipplanebtn");
+    EXPECT_EQ(ui.clipMode, 1);
+    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 4);
+    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);
+    e.userText("viewersidebarclipinput", "not a number");
+    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 0);
+    click("viewersidebarclipnonebtn");
+    EXPECT_EQ(ui.clipMode, 0);
+    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);
+    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 10000);
+    e.userText("viewersidebarclipinput", "3");
+    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);  // mode none: no change
+    // Forest mode keeps plane and solid away.
+    ui.viewerSidebarDisplayForestModeToggle = true;
+    click("viewersidebarclipsolidbtn");
+    EXPECT_EQ(ui.clipMode, 0);
+}
+
+TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
+    ready();
+    h.link->deviceFirmwareVersionNum = Version::parse("0.0.20");
+    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 0; });
+    frame();
+    EXPECT_EQ(e.at("viewertopbarscanmodelabel").text, "OUTDOOR MODE");
+    EXPECT_FLOAT_EQ(e.at("viewertopbarscanmodevisualelement").opacity, 1);
+
+    // Confirmed: the class blinks each second until the scanner reports the choice.
+    click("viewersidebarscanmodein");
+    EXPECT_TRUE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_FLOAT_EQ(e.at("viewersidebarscanmodeselect").right, 18);
+    frame(1001);
+    EXPECT_TRUE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
+    frame(500);
+    EXPECT_TRUE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
+    frame(600);
+    EXPECT_FALSE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
+    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
+    frame(1001);
+    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_FALSE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
+    frame();
+    EXPECT_EQ(e.at("viewertopbarscanmodelabel").text, "NORMAL MODE");
+
+    // Never confirmed while the scanner reports no mode: stays pending past 10 s.
+    click("viewersidebarscanmodeout");
+    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = -1; });
+    for (int i = 0; i < 12; ++i) frame(1001);
+    EXPECT_TRUE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_FLOAT_EQ(e.at("viewertopbarscanmodevisualelement").opacity, 0);
+    // A reported mode again: the request falls back to it.
+    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
+    frame(1001);
+    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_EQ(ui.viewerSideBarScanModeString, "1");
+    EXPECT_FLOAT_EQ(e.at("viewersidebarscanmodeselect").right, 18);
+
+    // Refusals: the same mode, a run in progress, the degenerate mode on old firmware.
+    click("viewersidebarscanmodein");
+    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
+    h.link->deviceFirmwareVersionNum = Version::parse("0.0.13");
+    std::string alert;
+    ui.onAlert = [&](const std::string& text, int) { alert = text; };
+    click("viewersidebarscanmodede");
+    EXPECT_EQ(alert, "Firmware not support, Please upgrade.");
+    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
+}
+
+TEST_F(UiTest, StatusPresentation) {
+    ready();
+    heartbeat([](link::HeartbeatStatus& s) {
+        s.diskSize = 128;
+        s.diskUsed = 120.5f;
+    });
+    const struct {
+        float temperature;
+        const char* text;
+        uint32_t colour;
+    } temperatures[] = {{75, "75", 0x00ff00ff},
+                        {75.5f, "76", 0xffb300ff},
+                        {80, "80", 0xffb300ff},
+                        {80.1f, "80", 0xff0000ff},
+                        {0, "---", 0xff0000ff}};
+    for (const auto& t : temperatures) {
+        heartbeat([&](link::HeartbeatStatus& s) { s.deviceCPUTemperature = t.temperature; });
+        frame();
+        EXPECT_EQ(e.at("viewercputemperaturelabel").text, t.text) << t.temperature;
+        EXPECT_EQ(e.at("viewercpulabel1").colour, t.colour) << t.temperature;
+    }
+    EXPECT_EQ(e.at("viewerstatussdlabel").text, "Work");
+    EXPECT_EQ(e.at("wlanstatus").text, "Connected");
+    heartbeat([](link::HeartbeatStatus& s) { s.sdCardStatus = 2; });
+    frame();
+    EXPECT_EQ(e.at("viewerstatussdlabel").text, "---");
+    // The sub-camera rows appear with code 11.
+    heartbeat([](link::HeartbeatStatus& s) {
+        s.deviceSensorStatus = 11;
+        s.insta360Status = 1;
+    });
+    frame();
+    EXPECT_TRUE(ui.deviceSensorWorkBool);
+    EXPECT_TRUE(shown("viewersidebarsettingscamerasection"));
+    EXPECT_FLOAT_EQ(e.at("viewertopbarsubcamstatus").opacity, 1);
+    // The firmware tip names the newest version and its button dismisses it.
+    ui.deviceFirmwareUpdateVersionNum = Version::parse("0.1.2");
+    ui.firmwareNeedsUpdate();
+    frame();
+    EXPECT_TRUE(shown("devicefirmwareupdatetip"));
+    EXPECT_EQ(e.at("devicefirmwareupdatelabel").text,
+              "Device Firmware Version (0.1.2) Available Now.");
+    click("devicefirmwareupdatebtn");
+    frame();
+    EXPECT_FALSE(shown("devicefirmwareupdatetip"));
+}
+
+TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
+    h.link->rtkStatus = true;
+    const struct {
+        const char* sentence;
+        const char* latitude;
+        const char* longitude;
+        const char* quality;
+    } cases[] = {
+        {"$GPGGA,081836,3958.12345,N,11620.54321,E,4,12,0.8,45.3,M,0,M,,", "39.968724",
+         "116.342387", "Centimeter"},
+        {"$GNGGA,081836,3958.12345,S,11620.54321,W,5,09,0.8,-2.5,M,0,M,,", "-39.968724",
+         "-116.342387", "Decimeter"},
+        // An altitude that is not a number leaves the position.
+        {"$GPGGA,081836,1000.0,N,01000.0,E,1,09,0.8,4x,M,0,M,,", "-39.968724", "-116.342387",
+         "Meter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        h.link->receveGPSString.set(c.sentence);
+        frame();
+        EXPECT_EQ(e.at("gpsmsg").text, c.sentence);
+        EXPECT_EQ(e.at("viewerrtkstatuslatitudelabel").text, c.latitude);
+        EXPECT_EQ(e.at("viewerrtkstatuslongitudelabel").text, c.longitude);
+        EXPECT_EQ(e.at("viewerrtkstatusqualitylabel").text, c.quality);
+    }
+    EXPECT_EQ(e.at("viewerrtkstatusaltitudelabel").text, "-2.5");
+    // Not GGA: only the sentence line.
+    h.link->receveGPSString.set("$GPRMC,081836,A,1000.0,N");
+    frame();
+    EXPECT_EQ(e.at("viewerrtkstatuslatitudelabel").text, "-39.968724");
+}
+
+TEST_F(UiTest, ColourModeChoiceSwapsWithTheButton) {
+    // Button intensity, choices RGB, monochrome, height.
+    click("viewerrendermodebtn");
+    EXPECT_TRUE(ui.viewerRenderModeMultiSelectBool);
+    EXPECT_FLOAT_EQ(e.at("viewerrendermodemultiselect").bottom, 2);
+    click("viewerrendermodeselect3");
+    EXPECT_EQ(ui.viewerRenderModeInt, 3);
+    EXPECT_EQ(ui.viewerRenderModeSelect3Int, 1);
+    EXPECT_EQ(h.link->display.displayModeValue, 3);
+    EXPECT_EQ(e.at("viewerrendermodebtn").backgroundImage, "icon/AxisY");
+    EXPECT_EQ(e.at("viewerrendermodeselect3").backgroundImage, "icon/Intensity");
+    EXPECT_FALSE(ui.viewerRenderModeMultiSelectBool);
+    EXPECT_FLOAT_EQ(e.at("viewerrendermodemultiselect").opacity, 0);
+    click("viewerrendermodeselect3");
+    EXPECT_EQ(ui.viewerRenderModeInt, 1);
+    EXPECT_EQ(ui.viewerRenderModeSelect3Int, 3);
+}
+
+TEST_F(UiTest, FieldOfViewActsOnTheCurrentViewsCamera) {
+    ViewerCameras& cameras = *ui.cameras;
+    const float thirdPerson = cameras.fieldOfView(false);
+    click("viewercameramodebtn");
+    EXPECT_EQ(ui.CameraMode, 1);
+    EXPECT_TRUE(cameras.firstPersonActive);
+    EXPECT_EQ(e.at("viewercameramodebtn").backgroundImage, "icon/fpvview");
+    click("viewersidebarfov50mm");
+    EXPECT_FLOAT_EQ(cameras.fieldOfView(true), 46.8f);
+    EXPECT_FLOAT_EQ(cameras.fieldOfView(false), thirdPerson);
+    EXPECT_FALSE(shown("viewersidebarcamerafov"));
+    EXPECT_FLOAT_EQ(e.at("viewersidebarfovselect").right, 30);
+    click("viewersidebarfovcustom");
+    EXPECT_TRUE(shown("viewersidebarcamerafov"));
+    EXPECT_FLOAT_EQ(e.at("viewersidebarcamerafov").value, 46.8f);
+    click("viewercameramodebtn");
+    EXPECT_EQ(ui.CameraMode, 0);
+    EXPECT_FALSE(cameras.firstPersonActive);
+}
+
+TEST_F(UiTest, PointSizeFollowsTheScrollerAndDownSampleRoundsToEven) {
+    e.raise("viewerpointsizescroller", ElementEvent::PointerDown);
+    EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").opacity, 1);
+    e.change("viewerpointsizescroller", [](Element& s) { s.low = 0, s.high = 200; });
+    e.userValue("viewerpointsizescroller", 100);
+    EXPECT_FLOAT_EQ(ui.viewerPointSizeValue, 5.5f);
+    EXPECT_EQ(e.at("viewerpointsizelabel").text, "5.5");
+    EXPECT_FLOAT_EQ(h.link->display.pointSize, 5.5f);
+    e.userValue("viewerpointsizescroller", 400);
+    EXPECT_FLOAT_EQ(ui.viewerPointSizeValue, 10);
+    ui.pointerEvent({false, 0.9f, 0.9f, false});  // released anywhere
+    EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").opacity, 0);
+
+    for (const auto& [value, rounded] : {std::pair{2.5f, 2}, {3.5f, 4}, {7.4f, 7}}) {
+        e.userValue("viewersidebarsettingsdownsampleslider", value);
+        EXPECT_EQ(ui.viewerSideBarDownSampleValue, rounded) << value;
+        EXPECT_FLOAT_EQ(e.at("viewersidebarsettingsdownsampleslider").value, rounded);
+    }
+}
+
+TEST_F(UiTest, FollowModeOnlyTurnsOnDuringARun) {
+    click("viewerfollowdevicebtn");
+    EXPECT_FALSE(ui.viewerFollowDeviceBool);
+    ui.isPlaying = true;
+    click("viewerfollowdevicebtn");
+    EXPECT_TRUE(ui.viewerFollowDeviceBool);
+    EXPECT_EQ(e.at("viewerfollowdevicebtn").backgroundImage, "icon/followmove");
+    ui.isPlaying = false;
+    click("viewerfollowdevicebtn");
+    EXPECT_FALSE(ui.viewerFollowDeviceBool);
+    EXPECT_EQ(e.at("viewerfollowdevicebtn").backgroundImage, "icon/freemove");
+}
+
+}  // namespace
+}  // namespace tervalo::ui
