@@ -22,6 +22,7 @@
 #include "platform/settings/qt_settings_store.hpp"
 #include "platform/ui/automation.hpp"
 #include "platform/ui/element_model_bridge.hpp"
+#include "platform/ui/qt_desktop_share.hpp"
 
 namespace {
 
@@ -111,7 +112,15 @@ int main(int argc, char** argv) {
         if (view) view->setScene(&scene.root, &scene.camera);
     };
     // The keyboard's volume keys and Page Up / Page Down act as the phone's volume keys.
-    bridge.onVolumeKey = [&](bool) { scene.ui.startStopTrigger(); };
+    bridge.onVolumeKey = [&](bool up) { up ? scene.ui.OnVolumeUp() : scene.ui.OnVolumeDown(); };
+    // Every press and release, for the pop-ups that close on a press outside them and the
+    // panels that close on a tap on the 3D view.
+    bridge.onPointerDown = [&](float x, float y, bool overInterface) {
+        scene.ui.pointerEvent({true, x, y, overInterface});
+    };
+    bridge.onPointerUp = [&](float x, float y) { scene.ui.pointerEvent({false, x, y, true}); };
+    platform::QtDesktopShare desktopShare;
+    scene.ui.share = &desktopShare;
     platform::registerElementTypes(&bridge);
     qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &model);
 

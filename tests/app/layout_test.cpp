@@ -78,11 +78,9 @@ private slots:
         QVERIFY(bridge_->view());
     }
 
-    // The slide-in panels start where the layout puts them, outside the window.
-    void panelsStartOutOfView() {
-        QCOMPARE(model_.at("viewersidebar").right, -40.0f);
-        QCOMPARE(model_.at("viewerrendermodemultiselect").bottom, -80.0f);
-        QCOMPARE(model_.at("viewerrendermodemultiselect").opacity, 0.0f);
+    // The side bar slides by its right offset: in view at 0 %, out of the window at -40 %.
+    void offsetsMoveThePanels() {
+        model_.change("viewersidebar", [](auto& e) { e.right = -40; });
         QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
         model_.change("viewersidebar", [](auto& e) { e.right = 0; });
         QTRY_VERIFY(seen("viewersidebardisplaybtn"));

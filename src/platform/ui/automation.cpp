@@ -15,7 +15,7 @@ namespace tervalo::platform {
 namespace {
 
 const QStringList kSteps = {"wait",  "wait-bound", "wait-points", "wait-shown", "wait-hidden",
-                            "click", "key",        "resize",      "screenshot", "quit"};
+                            "click", "tap", "key",        "resize",      "screenshot", "quit"};
 
 std::optional<int> keyCode(const QString& name) {
     if (name == "VolumeUp") return Qt::Key_VolumeUp;
@@ -98,14 +98,18 @@ bool Automation::clickElement(const QString& name) {
     }
     const QRectF inside(0, 0, window_.width(), window_.height());
     if (!visible || !inside.contains(centre)) return fail(name + " cannot be seen");
-    const QPointF global = window_.mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, global, Qt::LeftButton,
+    clickAt(centre);
+    return true;
+}
+
+void Automation::clickAt(QPointF point) {
+    const QPointF global = window_.mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, point, global, Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window_, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, global, Qt::LeftButton,
+    QMouseEvent release(QEvent::MouseButtonRelease, point, point, global, Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window_, &release);
-    return true;
 }
 
 bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
@@ -130,6 +134,11 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
     } else if (what == "click") {
         if (words.size() < 2) return fail("which element?");
         return clickElement(words[1]);
+    } else if (what == "tap") {
+        bool okX = false, okY = false;
+        const double x = words.value(1).toDouble(&okX), y = words.value(2).toDouble(&okY);
+        if (!okX || !okY || x < 0 || x > 1 || y < 0 || y > 1) return fail("tap X Y in 0..1");
+        clickAt(QPointF(x * window_.width(), y * window_.height()));
     } else if (what == "key") {
         const auto key = keyCode(words.value(1));
         if (!key) return fail("unknown key " + words.value(1));

@@ -20,6 +20,8 @@ namespace tervalo::platform {
 //   wait-shown NAME [S]      until the element NAME can be seen
 //   wait-hidden NAME [S]     until it cannot
 //   click NAME               a click at the element's centre; it must be visible
+//   tap X Y                  a click at fractions of the window's width and height from its
+//                            top-left corner (a tap on the 3D view, say)
 //   key KEY                  VolumeUp, VolumeDown, PageUp or PageDown
 //   resize WIDTH HEIGHT      the window's size
 //   screenshot FILE          the window as a PNG
@@ -48,6 +50,7 @@ private:
     bool step(const QStringList& words, int64_t nowMs, bool* done);
     bool fail(const QString& why);
     bool clickElement(const QString& name);
+    void clickAt(QPointF point);
     bool elementSeen(const QString& name);
 
     QQuickWindow& window_;

@@ -76,9 +76,18 @@ QStringList ElementObject::items() const {
     return out;
 }
 
-QColor ElementObject::colour() const {
-    const uint32_t c = state_.colour;
+QColor ElementObject::rgba(uint32_t c) {
     return QColor(int(c >> 24), int((c >> 16) & 0xff), int((c >> 8) & 0xff), int(c & 0xff));
+}
+
+QColor ElementObject::colour() const { return rgba(state_.colour); }
+
+QVariantList ElementObject::itemChecked() const {
+    QVariantList out;
+    for (size_t i = 0; i < state_.items.size(); ++i) {
+        out << (i < state_.itemChecked.size() && state_.itemChecked[i]);
+    }
+    return out;
 }
 
 void ElementObject::click() { model_.raise(key_, ui::ElementEvent::Click); }
@@ -100,26 +109,15 @@ void ElementObject::userChecked(bool checked) {
     model_.userChecked(key_, checked);
 }
 
+void ElementObject::userItem(int index) {
+    if (index < 0 || index >= static_cast<int>(state_.items.size())) return;
+    model_.userItem(key_, index);
+}
+
 void ElementObject::pointerDown() { model_.raise(key_, ui::ElementEvent::PointerDown); }
 void ElementObject::pointerUp() { model_.raise(key_, ui::ElementEvent::PointerUp); }
 void ElementObject::pointerEnter() { model_.raise(key_, ui::ElementEvent::PointerEnter); }
 void ElementObject::pointerLeave() { model_.raise(key_, ui::ElementEvent::PointerLeave); }
-
-void ElementObject::layoutDefaults(const QVariantMap& values) {
-    const ui::Element* e = model_.find(key_);
-    if (!e || e->revision != 0) return;
-    model_.change(key_, [&](ui::Element& m) {
-        const auto take = [&](const char* key, float& field) {
-            const auto it = values.constFind(QLatin1String(key));
-            if (it != values.constEnd()) field = it->toFloat();
-        };
-        take("left", m.left);
-        take("top", m.top);
-        take("right", m.right);
-        take("bottom", m.bottom);
-        take("opacity", m.opacity);
-    });
-}
 
 void ElementObject::reportLocation(QPointF centre, bool visible) {
     centre_ = centre;

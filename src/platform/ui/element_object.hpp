@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantMap>
+#include <QVariantList>
 
 #include "ui/element_model.hpp"
 
@@ -40,6 +40,10 @@ class ElementObject : public QObject {
     Q_PROPERTY(QStringList items READ items NOTIFY changed)
     Q_PROPERTY(QColor colour READ colour NOTIFY changed)
     Q_PROPERTY(bool hasColour READ hasColour NOTIFY changed)
+    Q_PROPERTY(QColor background READ background NOTIFY changed)
+    Q_PROPERTY(bool hasBackground READ hasBackground NOTIFY changed)
+    Q_PROPERTY(bool itemSelectors READ itemSelectors NOTIFY changed)
+    Q_PROPERTY(QVariantList itemChecked READ itemChecked NOTIFY changed)
 
 public:
     ElementObject(ui::ElementModel& model, const std::string& name, QObject* parent);
@@ -71,6 +75,13 @@ public:
     QColor colour() const;
     // White (the model's default) means the layout's own colour.
     bool hasColour() const { return state_.colour != 0xffffffff; }
+    // A background tint set by the controller (0 means the layout's own).
+    QColor background() const { return rgba(state_.backgroundColour); }
+    bool hasBackground() const { return state_.backgroundColour != 0; }
+    // List views with selectable rows: whether the rows show their selection boxes, and each
+    // row's tick.
+    bool itemSelectors() const { return state_.itemSelectors; }
+    QVariantList itemChecked() const;
 
     // The user's actions, raised as the element's events.
     Q_INVOKABLE void click();
@@ -81,12 +92,9 @@ public:
     Q_INVOKABLE void pointerUp();
     Q_INVOKABLE void pointerEnter();
     Q_INVOKABLE void pointerLeave();
+    // The user tapped row `index` of a list view.
+    Q_INVOKABLE void userItem(int index);
 
-    // Where the layout places an element before the controller has moved it: the offsets and
-    // opacity the layout document starts it with ("left", "top", "right", "bottom",
-    // "opacity"). Taken only while the controller has not yet changed the element, so a
-    // value the controller set at start-up wins.
-    Q_INVOKABLE void layoutDefaults(const QVariantMap& values);
 
     // The layout answers a location request with the element's centre in window coordinates and
     // whether it can be seen there (automation and tests click it like a user would).
@@ -102,6 +110,7 @@ public:
 
     // The resource address of an icon key ("icon/startMapping").
     static QUrl iconUrl(const std::string& key);
+    static QColor rgba(uint32_t c);
 
 signals:
     void changed();

@@ -33,12 +33,24 @@ Window {
     Item {
         id: root
 
-        property bool viewPressed: false
         property point pressAt
 
-        function reportPress() {
-            Elements.pointerPress(pressAt.x / width, 1 - pressAt.y / height, !viewPressed)
-            viewPressed = false
+        // Whether an interface element lies at (x, y) of `item`: the topmost item there that
+        // shows an element, other than a bare grouping that lets presses through.
+        function elementAt(item, x, y) {
+            for (let i = item.children.length - 1; i >= 0; --i) {
+                const child = item.children[i]
+                if (!child.visible || child === view)
+                    continue
+                const p = item.mapToItem(child, x, y)
+                if (p.x < 0 || p.y < 0 || p.x > child.width || p.y > child.height)
+                    continue
+                if (elementAt(child, p.x, p.y))
+                    return true
+                if (child.el !== undefined && (child.blocksInput === undefined || child.blocksInput))
+                    return true
+            }
+            return false
         }
 
         anchors.fill: parent
@@ -51,15 +63,6 @@ Window {
             objectName: "pointcloudview"
             anchors.fill: parent
             Component.onCompleted: Elements.registerView(view)
-
-            // Presses that no control took land here: a tap on the 3D view.
-            MouseArea {
-                anchors.fill: parent
-                onPressed: mouse => {
-                    root.viewPressed = true
-                    mouse.accepted = false
-                }
-            }
         }
 
         Viewer {
@@ -98,8 +101,9 @@ Window {
             anchors.fill: parent
         }
 
-        // Sees every press and release without taking it: the controller closes pop-ups on a
-        // press outside them and slide-in panels on a tap on the 3D view.
+        // Sees every press and release before the controls do, without taking it: the
+        // controller closes pop-ups on a press outside them and slide-in panels on a tap on the
+        // 3D view (a press where no element is).
         Item {
             anchors.fill: parent
             z: 1000
@@ -111,7 +115,9 @@ Window {
                 onActiveChanged: {
                     if (active) {
                         root.pressAt = point.position
-                        Qt.callLater(root.reportPress)
+                        Elements.pointerPress(point.position.x / root.width,
+                                              1 - point.position.y / root.height,
+                                              root.elementAt(root, point.position.x, point.position.y))
                     } else {
                         Elements.pointerRelease(root.pressAt.x / root.width,
                                                 1 - root.pressAt.y / root.height)

@@ -21,7 +21,8 @@ TvItem {
     Rectangle {
         anchors.fill: parent
         radius: Theme.radius
-        color: area.pressed ? Theme.buttonPressed : root.faceColor
+        color: area.pressed ? Theme.buttonPressed
+                            : root.el.hasBackground ? root.el.background : root.faceColor
         border.width: root.chosen ? 2 : 0
         border.color: Theme.accent
     }

@@ -10,8 +10,6 @@ Item {
 
     required property string element
     property string kind: "container"
-    // Offsets and opacity the layout starts the element with (see ElementObject).
-    property var defaults: ({})
     readonly property var el: Elements.element(element)
     property bool shownNow: true
     readonly property real offLeft: el.left
@@ -39,8 +37,6 @@ Item {
     Component.onCompleted: {
         shownNow = el.display
         Elements.claim(element, kind)
-        if (Object.keys(defaults).length > 0)
-            el.layoutDefaults(defaults)
     }
 
     Behavior on opacity {

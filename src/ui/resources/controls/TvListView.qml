@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A list view element: one row per entry of the element's items. A tap on a row raises the
-// element's click with the row's index as its value (userValue, then click).
+// element's item event for that row. Rows of a list with selectors show a selection box and,
+// when ticked, its tick.
 TvItem {
     id: root
 
@@ -22,9 +23,34 @@ TvItem {
             color: rowArea.pressed ? Theme.buttonPressed : "#14ffffff"
             radius: Theme.radius
 
+            Rectangle {
+                id: selector
+
+                anchors.right: parent.right
+                anchors.rightMargin: Theme.margin
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.touch * 0.5
+                height: width
+                radius: 3
+                color: "transparent"
+                border.color: Theme.text
+                border.width: 2
+                visible: root.el.itemSelectors
+
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u2713"
+                    color: Theme.accent
+                    font.pixelSize: parent.height
+                    font.bold: true
+                    visible: root.el.itemChecked[parent.parent.index] === true
+                }
+            }
+
             Text {
                 anchors.fill: parent
                 anchors.leftMargin: Theme.margin
+                anchors.rightMargin: Theme.touch
                 text: parent.modelData
                 color: Theme.text
                 font.family: Theme.fontFamily
@@ -37,10 +63,7 @@ TvItem {
                 id: rowArea
 
                 anchors.fill: parent
-                onClicked: {
-                    root.el.userValue(parent.index)
-                    root.el.click()
-                }
+                onClicked: root.el.userItem(parent.index)
             }
         }
     }

@@ -140,7 +140,6 @@ Item {
 
     TvPanel {
         element: "filealbumviewersidebar"
-        defaults: ({ "right": -20 })
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right

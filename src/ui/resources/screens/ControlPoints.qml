@@ -16,7 +16,6 @@ Item {
 
     TvPanel {
         element: "viewercontrolpointbar"
-        defaults: ({ "left": -40 })
         x: points.width * offLeft / 100
         anchors.top: parent.top
         anchors.bottom: parent.bottom

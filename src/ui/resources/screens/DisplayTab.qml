@@ -93,7 +93,6 @@ TvScrollView {
 
         Highlight {
             element: "viewersidebarfovselect"
-            defaults: ({ "right": 6 })
         }
 
         Choice {
@@ -205,7 +204,6 @@ TvScrollView {
 
         Highlight {
             element: "viewersidebarpreviewcacheselect"
-            defaults: ({ "right": 29 })
         }
 
         Choice {
@@ -265,7 +263,6 @@ TvScrollView {
         Highlight {
             element: "viewersidebarclipselect"
             fromLeft: true
-            defaults: ({ "left": 33 })
         }
 
         Choice {

@@ -17,7 +17,6 @@ Item {
 
     TvPanel {
         element: "viewerforestmodeoptionvisualelement"
-        defaults: ({ "left": -30 })
         x: forest.width * offLeft / 100
         y: forest.height * 0.2
         width: forest.width * 0.3

@@ -136,7 +136,6 @@ TvScrollView {
 
         Highlight {
             element: "viewersidebarscanmodeselect"
-            defaults: ({ "right": 18 })
             // Blinks while a scan-mode change waits for the scanner's confirmation.
             opacity: el.classes.indexOf("viewersidebarscanmodeoutloading") >= 0 ? 0.25 : 1
         }
@@ -206,7 +205,7 @@ TvScrollView {
             anchors.verticalCenter: parent.verticalCenter
             width: tab.width * 0.5
             // Eleven marks along the track once the controller has added them.
-            ticks: el.classes.indexOf("ticks") >= 0 || el.items.length > 0 ? 11 : 0
+            ticks: el.classes.indexOf("ticks") >= 0 ? 11 : 0
         }
 
         Text {
@@ -234,7 +233,6 @@ TvScrollView {
 
         Highlight {
             element: "viewersidebarofflinemappingendselect"
-            defaults: ({ "right": 18 })
         }
 
         Choice {

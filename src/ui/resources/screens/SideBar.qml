@@ -11,7 +11,6 @@ Item {
         id: sidebar
 
         element: "viewersidebar"
-        defaults: ({ "right": -40 })
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
@@ -31,16 +30,14 @@ Item {
             anchors.right: parent.right
             height: Theme.touch
 
-            // The chosen tab's button (the one whose page shows) has a bottom border of one
+            // The chosen tab's button (style class "selectedtab") has a bottom border of one
             // pixel and bold text.
             component Tab: TvButton {
-                required property string page
-
                 width: tabs.width / 5
                 height: tabs.height
                 flat: true
                 pixelSize: Theme.fontSmall
-                bold: Elements.element(page).display
+                bold: el.classes.indexOf("selectedtab") >= 0
 
                 Rectangle {
                     anchors.bottom: parent.bottom
@@ -54,27 +51,22 @@ Item {
 
             Tab {
                 element: "viewersidebardisplaybtn"
-                page: "viewersidebardisplayscrollview"
             }
 
             Tab {
                 element: "viewersidebarconnectbtn"
-                page: "viewersidebarconnectscrollview"
             }
 
             Tab {
                 element: "viewersidebarrtkbtn"
-                page: "viewersidebarrtkscrollview"
             }
 
             Tab {
                 element: "viewersidebarmeshnetbtn"
-                page: "viewersidebarmeshnetscrollview"
             }
 
             Tab {
                 element: "viewersidebaraboutbtn"
-                page: "viewersidebaraboutscrollview"
             }
         }
 

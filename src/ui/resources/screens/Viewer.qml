@@ -294,7 +294,6 @@ Item {
             id: scroller
 
             element: "viewerpointsizescroller"
-            defaults: ({ "top": 20, "opacity": 0 })
             reportsScroll: true
             anchors.right: parent.right
             y: parent.height * offTop / 100 - parent.height * 0.2
@@ -411,7 +410,6 @@ Item {
     // a bottom offset of 2 % when opened and sinks to -80 % when closed.
     TvPanel {
         element: "viewerrendermodemultiselect"
-        defaults: ({ "bottom": -80, "opacity": 0 })
         x: viewer.width * 0.775 - width / 2
         anchors.bottom: parent.bottom
         anchors.bottomMargin: viewer.height * offBottom / 100 + Theme.iconButton + Theme.margin * 2
