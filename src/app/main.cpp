@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
         logging::error("[UIErr] the layout has no point cloud view");
         return 1;
     }
+    bridge.watchKeys(window);
     std::optional<platform::Automation> automation;
     if (!options.automation.empty()) {
         platform::Automation::Probe probe;

@@ -48,6 +48,7 @@ private slots:
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
         QVERIFY(window_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
+        bridge_->watchKeys(window_);
     }
 
     void layoutLoadsWithoutWarnings() {
@@ -80,12 +81,14 @@ private slots:
 
     // The side bar slides by its right offset: in view at 0 %, out of the window at -40 %.
     void offsetsMoveThePanels() {
+        model_.setDisplay("mainindex", false);
         model_.change("viewersidebar", [](auto& e) { e.right = -40; });
         QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
         model_.change("viewersidebar", [](auto& e) { e.right = 0; });
         QTRY_VERIFY(seen("viewersidebardisplaybtn"));
         model_.change("viewersidebar", [](auto& e) { e.right = -40; });
         QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
+        model_.setDisplay("mainindex", true);
     }
 
     // Showing takes effect at once; hiding with a delay only once the delay has passed.

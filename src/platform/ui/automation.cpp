@@ -14,8 +14,9 @@ namespace tervalo::platform {
 
 namespace {
 
-const QStringList kSteps = {"wait",  "wait-bound", "wait-points", "wait-shown", "wait-hidden",
-                            "click", "tap", "key",        "resize",      "screenshot", "quit"};
+const QStringList kSteps = {"wait",   "wait-bound", "wait-points", "wait-shown",  "wait-hidden",
+                            "click",  "tap",        "key",         "expect-text", "expect-icon",
+                            "resize", "screenshot", "quit"};
 
 std::optional<int> keyCode(const QString& name) {
     if (name == "VolumeUp") return Qt::Key_VolumeUp;
@@ -77,6 +78,10 @@ bool Automation::tick(int64_t nowMs) {
         ++next_;
         stepStartMs_ = -1;
         if (finished_) return false;
+        // Input takes effect over a frame, as a user's would: the next step runs at the next
+        // frame.
+        const QString word = steps_[next_ - 1].section(' ', 0, 0);
+        if (word == "click" || word == "tap" || word == "key") return true;
     }
     finished_ = true;
     return false;
@@ -133,6 +138,11 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         if (!*done && elapsed > limitMs(words, 2, 10)) return fail("not so in time");
     } else if (what == "click") {
         if (words.size() < 2) return fail("which element?");
+        // Waits a moment for the element to come into view (a screen fading out over it).
+        if (!elementSeen(words[1]) && elapsed < 5000) {
+            *done = false;
+            return true;
+        }
         return clickElement(words[1]);
     } else if (what == "tap") {
         bool okX = false, okY = false;
@@ -146,6 +156,15 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         QCoreApplication::sendEvent(&window_, &press);
         QKeyEvent release(QEvent::KeyRelease, *key, Qt::NoModifier);
         QCoreApplication::sendEvent(&window_, &release);
+    } else if (what == "expect-text" || what == "expect-icon") {
+        if (words.size() < 2) return fail("which element?");
+        ElementObject* e = bridge_.element(words[1]);
+        const QString want = QStringList(words.mid(2)).join(' ');
+        const QString have = what == "expect-text" ? e->text().trimmed() : e->backgroundImage();
+        *done = have == want;
+        if (!*done && elapsed > 10000) {
+            return fail(words[1] + " shows \"" + have + "\", not \"" + want + "\"");
+        }
     } else if (what == "resize") {
         window_.resize(words.value(1).toInt(), words.value(2).toInt());
     } else if (what == "screenshot") {

@@ -1,5 +1,6 @@
 #include "platform/ui/element_model_bridge.hpp"
 
+#include <QKeyEvent>
 #include <QQmlEngine>
 
 namespace tervalo::platform {
@@ -55,6 +56,14 @@ bool ElementModelBridge::keyPress(int key) {
     }
     if (onVolumeKey) onVolumeKey(up);
     return true;
+}
+
+bool ElementModelBridge::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && keyPress(key->key())) return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool ElementModelBridge::locate(const std::string& name, QPointF* centre, bool* visible) {

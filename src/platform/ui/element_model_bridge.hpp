@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QWindow>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,7 +49,11 @@ public:
     Q_INVOKABLE void pointerPress(qreal x, qreal y, bool overInterface);
     Q_INVOKABLE void pointerRelease(qreal x, qreal y);
     // A key press; true when the app uses it (the volume keys and Page Up / Page Down).
-    Q_INVOKABLE bool keyPress(int key);
+    bool keyPress(int key);
+    // Takes those keys from the window's key presses, whichever item has the focus (a phone's
+    // volume keys act wherever the user is).
+    void watchKeys(QWindow* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // What the layout claimed: name -> the kinds of every item that claimed it.
     const std::map<std::string, std::vector<std::string>>& claims() const { return claims_; }

@@ -95,7 +95,6 @@ public:
     // The user tapped row `index` of a list view.
     Q_INVOKABLE void userItem(int index);
 
-
     // The layout answers a location request with the element's centre in window coordinates and
     // whether it can be seen there (automation and tests click it like a user would).
     void requestLocation() { emit locationRequested(); }

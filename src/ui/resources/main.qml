@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Tervalo 1.0
 import "controls"
+import "controls/hit.js" as Hit
 import "screens"
 
 // The layout document: the live viewer with its 3D view at the base, its bars, buttons, side bar
@@ -35,27 +36,7 @@ Window {
 
         property point pressAt
 
-        // Whether an interface element lies at (x, y) of `item`: the topmost item there that
-        // shows an element, other than a bare grouping that lets presses through.
-        function elementAt(item, x, y) {
-            for (let i = item.children.length - 1; i >= 0; --i) {
-                const child = item.children[i]
-                if (!child.visible || child === view)
-                    continue
-                const p = item.mapToItem(child, x, y)
-                if (p.x < 0 || p.y < 0 || p.x > child.width || p.y > child.height)
-                    continue
-                if (elementAt(child, p.x, p.y))
-                    return true
-                if (child.el !== undefined && (child.blocksInput === undefined || child.blocksInput))
-                    return true
-            }
-            return false
-        }
-
         anchors.fill: parent
-        focus: true
-        Keys.onPressed: event => event.accepted = Elements.keyPress(event.key)
 
         PointCloudView {
             id: view
@@ -117,7 +98,7 @@ Window {
                         root.pressAt = point.position
                         Elements.pointerPress(point.position.x / root.width,
                                               1 - point.position.y / root.height,
-                                              root.elementAt(root, point.position.x, point.position.y))
+                                              Hit.interfaceItemAt(root, point.position.x, point.position.y, view) !== null)
                     } else {
                         Elements.pointerRelease(root.pressAt.x / root.width,
                                                 1 - root.pressAt.y / root.height)

@@ -50,6 +50,8 @@ TvItem {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.max(9, root.pixelSize * 0.6)
         opacity: root.enabled ? 1 : 0.45
     }
 

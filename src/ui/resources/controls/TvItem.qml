@@ -1,5 +1,7 @@
 import QtQuick
+import QtQuick.Window
 import Tervalo 1.0
+import "hit.js" as Hit
 
 // The base of every item that shows an element of the element model: it names the element and
 // the kind it shows it as, takes the element's display (after its transition delay) and
@@ -54,11 +56,18 @@ Item {
             root.applyDisplay()
         }
 
+        // Seen: shown, not faded out, and not covered by another element at its centre.
         function onLocationRequested() {
             let seen = root.visible && root.opacity > 0.05
             for (let p = root.parent; p && seen; p = p.parent)
                 seen = p.visible && p.opacity > 0.05
-            root.el.reportLocation(root.mapToItem(null, root.width / 2, root.height / 2), seen)
+            const centre = root.mapToItem(null, root.width / 2, root.height / 2)
+            const content = root.Window.window ? root.Window.window.contentItem : null
+            if (seen && content) {
+                const top = Hit.interfaceItemAt(content, centre.x, centre.y, null)
+                seen = top === null || Hit.within(top, root) || Hit.within(root, top)
+            }
+            root.el.reportLocation(centre, seen)
         }
 
         target: root.el

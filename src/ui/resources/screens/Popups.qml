@@ -7,14 +7,15 @@ import "../controls"
 Item {
     id: popups
 
+    // Five rows share the pop-up's height.
     component PopupTitle: TvLabel {
         width: parent.width * 0.55
-        height: Theme.rowHeight * 0.8
+        height: (popups.height * 0.43 - 2 * Theme.margin) / 5
         defaultColor: Theme.textDim
     }
 
     component PopupValue: TvLabel {
-        height: Theme.rowHeight * 0.8
+        height: (popups.height * 0.43 - 2 * Theme.margin) / 5
         font.bold: true
     }
 
@@ -66,7 +67,7 @@ Item {
                 Text {
                     readonly property var temperature: Elements.element("viewercputemperaturelabel")
 
-                    height: Theme.rowHeight * 0.8
+                    height: (popups.height * 0.43 - 2 * Theme.margin) / 5
                     verticalAlignment: Text.AlignVCenter
                     text: temperature.text !== "" && temperature.text !== "---"
                           ? temperature.text + " \u00B0C" : "---"

@@ -16,7 +16,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: bar.width * offRight / 100
         width: bar.width * 0.4
-        color: Theme.panel
+        color: Theme.panelSolid
 
         Behavior on anchors.rightMargin {
             NumberAnimation { duration: Theme.slide }
