@@ -204,9 +204,10 @@ int main(int argc, char** argv) {
                       QString::fromStdString(linkText));
         view->update();
         if (automation && !automation->tick(clock.steadyMs())) {
+            const bool quit = automation->failed() || automation->quitRequested();
             automationStatus = automation->failed() ? 4 : 0;
             automation.reset();
-            QGuiApplication::quit();
+            if (quit) QGuiApplication::quit();
         }
     });
     frameTimer.start(16);

@@ -174,6 +174,7 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         std::fflush(stdout);
     } else if (what == "quit") {
         finished_ = true;
+        quit_ = true;
     }
     return true;
 }

@@ -28,7 +28,7 @@ namespace tervalo::platform {
 //                            both wait up to 10 s
 //   resize WIDTH HEIGHT      the window's size
 //   screenshot FILE          the window as a PNG
-//   quit                     the end; the app quits
+//   quit                     the app quits (without it the app runs on after the last step)
 // A step that fails (a time-out, an element that cannot be seen) ends the run with a message
 // on stderr and exit status 4.
 class Automation {
@@ -48,6 +48,7 @@ public:
     // which.
     bool tick(int64_t nowMs);
     bool failed() const { return failed_; }
+    bool quitRequested() const { return quit_; }
 
 private:
     bool step(const QStringList& words, int64_t nowMs, bool* done);
@@ -64,6 +65,7 @@ private:
     int64_t stepStartMs_ = -1;
     bool failed_ = false;
     bool finished_ = false;
+    bool quit_ = false;
 };
 
 }  // namespace tervalo::platform
