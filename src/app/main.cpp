@@ -184,22 +184,22 @@ int main(int argc, char** argv) {
         }
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;
-        std::string linkText =
-            (bound ? "Bound to " : "Not bound, scanner ") + scene.pointCloud.defaultIPString.get();
-        // Datagrams refused because another sender sent them are shown, not silently dropped.
-        if (const uint64_t ignored = scene.pointCloud.rejectedSenders()) {
-            linkText += " - ignored " + std::to_string(ignored) + " datagrams from other senders";
-        }
-        // So are points and operations dropped because the view fell behind.
-        if (const uint64_t dropped = scene.pointCloud.handOverDropped()) {
-            linkText += " - view behind, " + std::to_string(dropped) + " points not shown";
-        }
-        if (const uint64_t lost = scene.pointCloud.pointCounters().records.recordsLost.load()) {
-            linkText += " - " + std::to_string(lost) + " points not recorded";
-        }
-        if (const uint64_t dropped = scene.pointCloud.mainThreadDropped()) {
-            linkText += " - " + std::to_string(dropped) + " updates dropped";
-        }
+        // What the link had to drop is shown, in the interface's language, never dropped
+        // silently: datagrams refused for their sender, points and operations dropped because
+        // the view fell behind, points that could not be recorded.
+        std::string linkText;
+        const auto note = [&](uint64_t n, const std::string& en, const std::string& zh) {
+            if (n == 0) return;
+            if (!linkText.empty()) linkText += "\n";
+            linkText += std::to_string(n) + scene.ui.tr(en, zh);
+        };
+        note(scene.pointCloud.rejectedSenders(), " datagrams from other senders ignored",
+             " 个来自其他发送方的数据包已忽略");
+        note(scene.pointCloud.handOverDropped(), " points not shown, the view fell behind",
+             " 个点未显示（显示滞后）");
+        note(scene.pointCloud.pointCounters().records.recordsLost.load(), " points not recorded",
+             " 个点未记录");
+        note(scene.pointCloud.mainThreadDropped(), " updates dropped", " 次更新被丢弃");
         model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
                       QString::fromStdString(linkText));
         view->update();

@@ -240,11 +240,12 @@ Item {
                 }
             }
 
-            // The link's own line: its address and what it had to drop, never dropped silently.
+            // What the link had to drop, never dropped silently.
             Text {
                 width: parent.width
+                visible: text !== ""
                 text: LiveView.linkText
-                color: LiveView.bound ? Theme.textDim : Theme.warning
+                color: Theme.warning
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall
                 wrapMode: Text.Wrap
