@@ -111,7 +111,7 @@ Item {
                 TvLabel {
                     element: "viewercpulabel1"
                     fallback: "CPU"
-                    width: Theme.topBar * 0.45
+                    width: implicitWidth
                     height: Theme.topBar
                     pixelSize: Theme.fontSmall
                 }
