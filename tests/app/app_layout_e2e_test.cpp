@@ -109,7 +109,8 @@ quit
     }
 
     // The Chinese interface, a run started and stopped with the volume keys (Page Up and the
-    // volume-down key), and the status pop-up's texts in Chinese.
+    // volume-down key), the status pop-up's texts in Chinese; then a run with a custom name,
+    // whose dialog the volume key opens and whose name check refuses a blank.
     void chineseAndTheVolumeKeys() {
         QTemporaryDir dir;
         const Run run = runApp(dir, "23200", R"(
@@ -130,10 +131,38 @@ expect-text viewerstatuslidarlabel 正常
 expect-icon viewerrendermodebtn icon/intensity_zh
 key VolumeDown
 expect-icon playBag icon/startMapping
+tap 0.6 0.75
+wait-hidden alertmsg 30
+click viewershowsidebarbtn
+click viewersidebarconnectbtn
+click viewersidebarsettingscustomfilename
+tap 0.3 0.6
+wait-hidden viewersidebardisplaybtn 5
+key PageUp
+wait-shown savefilenameinput 5
+click savefilenameinput
+type bad name
+expect-text savefilenameinfoalertlabel 只有字母,数字,和 _ -允许使用
+click savefilenameinfotabconfirm
+expect-icon playBag icon/startMapping
+click closesavefileinfotabbtn
+key VolumeUp
+wait-shown savefilenameinput 5
+click savefilenameinput
+type plot_A-01.x
+click savefilenameinfotabconfirm
+expect-icon playBag icon/stopMapping
+wait-hidden savefilenameinput 5
+wait 2
+click playBag
+expect-icon playBag icon/startMapping
 quit
 )");
         QVERIFY2(run.exitCode == 0, qPrintable(failure(run)));
         QVERIFY2(recordedPoints(run.dataDir) >= 2000, qPrintable(failure(run)));
+        // The second run took the typed name before its start stamp.
+        const QStringList named = QDir(run.dataDir + "/record").entryList({"plot_A-01.x_MT*"});
+        QVERIFY2(named.size() == 1, qPrintable(failure(run)));
     }
 };
 

@@ -14,9 +14,9 @@ namespace tervalo::platform {
 
 namespace {
 
-const QStringList kSteps = {"wait",   "wait-bound", "wait-points", "wait-shown",  "wait-hidden",
-                            "click",  "tap",        "key",         "expect-text", "expect-icon",
-                            "resize", "screenshot", "quit"};
+const QStringList kSteps = {"wait",  "wait-bound", "wait-points", "wait-shown",  "wait-hidden",
+                            "click", "tap",        "key",         "expect-text", "expect-icon",
+                            "type",  "resize",     "screenshot",  "quit"};
 
 std::optional<int> keyCode(const QString& name) {
     if (name == "VolumeUp") return Qt::Key_VolumeUp;
@@ -81,7 +81,7 @@ bool Automation::tick(int64_t nowMs) {
         // Input takes effect over a frame, as a user's would: the next step runs at the next
         // frame.
         const QString word = steps_[next_ - 1].section(' ', 0, 0);
-        if (word == "click" || word == "tap" || word == "key") return true;
+        if (word == "click" || word == "tap" || word == "key" || word == "type") return true;
     }
     finished_ = true;
     return false;
@@ -156,6 +156,14 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         QCoreApplication::sendEvent(&window_, &press);
         QKeyEvent release(QEvent::KeyRelease, *key, Qt::NoModifier);
         QCoreApplication::sendEvent(&window_, &release);
+    } else if (what == "type") {
+        const QString text = QStringList(words.mid(1)).join(' ');
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&window_, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&window_, &release);
+        }
     } else if (what == "expect-text" || what == "expect-icon") {
         if (words.size() < 2) return fail("which element?");
         ElementObject* e = bridge_.element(words[1]);

@@ -23,6 +23,7 @@ namespace tervalo::platform {
 //   tap X Y                  a click at fractions of the window's width and height from its
 //                            top-left corner (a tap on the 3D view, say)
 //   key KEY                  VolumeUp, VolumeDown, PageUp or PageDown
+//   type TEXT                the characters of TEXT as key presses, to the focused field
 //   expect-text NAME TEXT    the element's text becomes TEXT (blanks at its ends aside)
 //   expect-icon NAME KEY     the element comes to show the icon KEY ("icon/stopMapping");
 //                            both wait up to 10 s
