@@ -22,6 +22,7 @@
 #include "platform/settings/qt_settings_store.hpp"
 #include "platform/ui/automation.hpp"
 #include "platform/ui/element_model_bridge.hpp"
+#include "platform/ui/platform_info.hpp"
 #include "platform/ui/qt_desktop_share.hpp"
 
 namespace {
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
     platform::QtDesktopShare desktopShare;
     scene.ui.share = &desktopShare;
     platform::registerElementTypes(&bridge);
+    platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
+    platform::registerPlatformInfo(&platformInfo);
     qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &model);
 
     QStringList automationSteps;

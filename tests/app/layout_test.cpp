@@ -9,6 +9,7 @@
 #include "app/live_view_model.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/ui/element_model_bridge.hpp"
+#include "platform/ui/platform_info.hpp"
 #include "ui/element_model.hpp"
 #include "ui/element_table.hpp"
 
@@ -42,6 +43,7 @@ private slots:
         tervalo::platform::registerElementTypes(bridge_.get());
         tervalo::render::registerRenderTypes();
         qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &liveView_);
+        tervalo::platform::registerPlatformInfo(&platformInfo_);
         qInstallMessageHandler(collectWarnings);
         engine_.load(QUrl("qrc:/tervalo/ui/main.qml"));
         QVERIFY(!engine_.rootObjects().isEmpty());
@@ -177,6 +179,7 @@ private:
 
     ElementModel model_;
     tervalo::app::LiveViewModel liveView_;
+    tervalo::platform::PlatformInfo platformInfo_{false};
     std::unique_ptr<ElementModelBridge> bridge_;
     QQmlApplicationEngine engine_;
     QQuickWindow* window_ = nullptr;

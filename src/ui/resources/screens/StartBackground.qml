@@ -1,4 +1,5 @@
 import QtQuick
+import Tervalo 1.0
 
 // The start screen's background: a short looping clip played through Qt Multimedia, over a
 // still frame of the same scene. Where the multimedia module or a media backend is missing
@@ -14,7 +15,7 @@ Item {
 
     Loader {
         anchors.fill: parent
-        source: "StartVideo.qml"
+        source: Platform.mediaPlayback ? "StartVideo.qml" : ""
         asynchronous: true
     }
 }
