@@ -66,15 +66,16 @@ Window {
             anchors.fill: parent
         }
 
+        MainIndex {
+            anchors.fill: parent
+        }
+
+        // The album and the manager open over the start screen.
         Album {
             anchors.fill: parent
         }
 
         Manager {
-            anchors.fill: parent
-        }
-
-        MainIndex {
             anchors.fill: parent
         }
 
