@@ -3,6 +3,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtTest>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -114,7 +115,11 @@ private slots:
     // Page Up / Page Down are the volume keys.
     void userInputRaisesTheElementsEvents() {
         model_.setDisplay("mainindex", false);
-        int clicks = 0, texts = 0, toggles = 0, volume = 0;
+        // Handlers stay registered after the test: they count into the fixture.
+        int& clicks = counts_["playBag click"];
+        int& texts = counts_["resolution text"];
+        int& toggles = counts_["edlrender value"];
+        int& volume = counts_["volume key"];
         model_.on("playBag", ElementEvent::Click, [&] { ++clicks; });
         model_.on("resolution", ElementEvent::TextChange, [&] { ++texts; });
         model_.on("edlrender", ElementEvent::ValueChange, [&] { ++toggles; });
@@ -139,6 +144,32 @@ private slots:
         QTest::keyClick(window_, Qt::Key_PageDown);
         QCOMPARE(volume, 2);
         model_.change("viewersidebar", [](auto& e) { e.right = -40; });
+        QTRY_VERIFY(!seen("resolution"));
+        model_.setDisplay("mainindex", true);
+    }
+
+    // The point-size scroller: a press on it is its pointer down, a drag its scroll as a
+    // fraction of the range.
+    void dragOnTheScrollerReportsItsScroll() {
+        model_.setDisplay("mainindex", false);
+        // The control-point bar lies over the left edge until it is slid out, as the
+        // controller starts it.
+        model_.change("viewercontrolpointbar", [](auto& e) { e.left = -40; });
+        model_.setOpacity("viewerpointsizescroller", 1);
+        QTRY_VERIFY(seen("viewerpointsizescroller"));
+        int& downs = counts_["scroller down"];
+        int& scrolls = counts_["scroller value"];
+        model_.on("viewerpointsizescroller", ElementEvent::PointerDown, [&] { ++downs; });
+        model_.on("viewerpointsizescroller", ElementEvent::ValueChange, [&] { ++scrolls; });
+        const QPoint start = centre("viewerpointsizescroller");
+        QTest::mousePress(window_, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 12; ++i) QTest::mouseMove(window_, start - QPoint(0, 12 * i), 16);
+        QTest::mouseRelease(window_, Qt::LeftButton, {}, start - QPoint(0, 144), 16);
+        QCOMPARE(downs, 1);
+        QVERIFY(scrolls > 0);
+        model_.setOpacity("viewerpointsizescroller", 0);
+        const float value = model_.at("viewerpointsizescroller").value;
+        QVERIFY2(value > 0 && value <= 1, qPrintable(QString::number(value)));
         model_.setDisplay("mainindex", true);
     }
 
@@ -149,6 +180,7 @@ private slots:
         bridge_->onPointerDown = [&](float x, float y, bool over) {
             presses.push_back({{x, y}, over});
         };
+        QTRY_VERIFY(seen("playBag"));
         QTest::mouseClick(window_, Qt::LeftButton, {}, centre("playBag"));
         const QPoint empty(window_->width() / 2, window_->height() * 3 / 4);
         QTest::mouseClick(window_, Qt::LeftButton, {}, empty);
@@ -159,6 +191,7 @@ private slots:
         QCOMPARE(qRound(presses[1].first.x() * 100), 50);
         QCOMPARE(qRound(presses[1].first.y() * 100), 25);
         bridge_->onPointerDown = nullptr;
+        bridge_->onVolumeKey = nullptr;
         model_.setDisplay("mainindex", true);
     }
 
@@ -178,6 +211,7 @@ private:
     }
 
     ElementModel model_;
+    std::map<std::string, int> counts_;
     tervalo::app::LiveViewModel liveView_;
     tervalo::platform::PlatformInfo platformInfo_{false};
     std::unique_ptr<ElementModelBridge> bridge_;

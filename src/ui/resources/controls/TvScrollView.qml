@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A scroll view element: its content (the children given to it) scrolls vertically. When the
-// controller reads the scroll (`reportsScroll`), the position is raised as the element's value
-// change, as a fraction 0..1 of the scrollable range.
+// controller reads the scroll (`reportsScroll`), a press on it is raised as the element's
+// pointer down and the position as its value change, a fraction 0..1 of the scrollable range.
 TvItem {
     id: root
 
@@ -38,6 +38,19 @@ TvItem {
 
             width: flick.width
             spacing: Theme.spacing
+        }
+    }
+
+    // Sees the press over the flickable without taking the drag from it.
+    Item {
+        anchors.fill: parent
+        visible: root.reportsScroll
+
+        PointHandler {
+            onActiveChanged: {
+                if (active)
+                    root.el.pointerDown()
+            }
         }
     }
 }
