@@ -103,7 +103,11 @@ void UI::addNavigationHandlers() {
         } catch (const std::exception& e) {
             logging::error(std::string("[UIErr] pointClear Error : ") + e.what());
         }
-        if (bwPointClear) bwPointClear();
+        try {
+            if (bwPointClear) bwPointClear();
+        } catch (const std::exception& e) {
+            logging::error(std::string("[UIErr] bwPointClear Error : ") + e.what());
+        }
     });
     click("viewerdeleteconfirmno", [this] {
         elements.setDisplay("viewerconfirmdeletetab", false);

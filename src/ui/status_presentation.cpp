@@ -1,9 +1,9 @@
 // Device status presentation: what the live viewer shows of the scanner's heartbeat, its
 // replies and its GNSS stream, and of the phone's own storage, recomputed every frame.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "link/gga.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "ui/texts.hpp"
@@ -21,53 +21,7 @@ std::string oneDecimal(double value) {
     return text;
 }
 
-std::vector<std::string> splitFields(const std::string& text, char separator) {
-    std::vector<std::string> out(1);
-    for (const char c : text) {
-        if (c == separator) {
-            out.emplace_back();
-        } else {
-            out.back() += c;
-        }
-    }
-    return out;
-}
-
-std::optional<double> parseNumber(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// "^-?\d+(\.\d+)?$"
-bool isDecimal(std::string_view s) {
-    size_t i = 0;
-    if (i < s.size() && s[i] == '-') ++i;
-    auto digits = [&] {
-        const size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-        return i > from;
-    };
-    if (!digits()) return false;
-    if (i == s.size()) return true;
-    if (s[i] != '.') return false;
-    ++i;
-    return digits() && i == s.size();
-}
-
 }  // namespace
-
-std::optional<double> nmeaDegrees(const std::string& value, int degreeDigits,
-                                  const std::string& hemisphere) {
-    if (value.size() <= static_cast<size_t>(degreeDigits)) return std::nullopt;
-    const auto degrees = parseNumber(std::string_view(value).substr(0, degreeDigits));
-    const auto minutes = parseNumber(std::string_view(value).substr(degreeDigits));
-    if (!degrees || !minutes) return std::nullopt;
-    const double v = *degrees + *minutes / 60.0;
-    // Southern latitudes and western longitudes are negative.
-    return hemisphere == "S" || hemisphere == "W" ? -v : v;
-}
 
 void UI::presentStatus() {
     link::PointCloudRenderer& link = *pointCloud;
@@ -192,38 +146,36 @@ void UI::presentGnss(const std::string& sentence) {
         return;
     }
     elements.setText("gpsmsg", sentence);
-    const std::vector<std::string> f = splitFields(sentence, ',');
-    // Fields counted from 1: f[0] is field 1.
-    if (f[0].size() < 6 || f[0].substr(3, 3) != "GGA" || f.size() < 10) return;
-    const std::string& quality = f[6];
-    if (quality == "0") {
+    const std::optional<link::GgaSentence> g = link::parseGga(sentence);
+    if (!g) return;
+    if (g->quality == "0") {
         elements.setBackgroundImage("viewertopbarrtkstatus", "icon/gpsnone");
         for (const char* label : {"viewerrtkstatuslatitudelabel", "viewerrtkstatuslongitudelabel",
                                   "viewerrtkstatusnumsvlabel", "viewerrtkstatusaltitudelabel",
                                   "viewerrtkstatusqualitylabel"}) {
             elements.setText(label, "---");
         }
-    } else if (quality == "1" || quality == "2") {
+    } else if (g->quality == "1" || g->quality == "2") {
         elements.setText("viewerrtkstatusqualitylabel", tr("Meter", "米"));
         elements.setBackgroundImage("viewertopbarrtkstatus", "icon/gpsweak");
-    } else if (quality == "5") {
+    } else if (g->quality == "5") {
         elements.setText("viewerrtkstatusqualitylabel", tr("Decimeter", "分米"));
         elements.setBackgroundImage("viewertopbarrtkstatus", "icon/gpssoso");
-    } else if (quality == "4") {
+    } else if (g->quality == "4") {
         elements.setText("viewerrtkstatusqualitylabel", tr("Centimeter", "厘米"));
         elements.setBackgroundImage("viewertopbarrtkstatus", "icon/gpsstrong");
     }
-    if (f[2].empty() || f[4].empty() || !isDecimal(f[9])) return;
-    const auto latitude = nmeaDegrees(f[2], 2, f[3]);
-    const auto longitude = nmeaDegrees(f[4], 3, f[5]);
-    if (!latitude || !longitude) return;
+    if (!g->latitudeDegrees || !g->longitudeDegrees) return;
+    // Southern latitudes and western longitudes are negative.
+    const double latitude = g->northSouth == "S" ? -*g->latitudeDegrees : *g->latitudeDegrees;
+    const double longitude = g->eastWest == "W" ? -*g->longitudeDegrees : *g->longitudeDegrees;
     char text[32];
-    std::snprintf(text, sizeof text, "%.6f", *latitude);
+    std::snprintf(text, sizeof text, "%.6f", latitude);
     elements.setText("viewerrtkstatuslatitudelabel", text);
-    std::snprintf(text, sizeof text, "%.6f", *longitude);
+    std::snprintf(text, sizeof text, "%.6f", longitude);
     elements.setText("viewerrtkstatuslongitudelabel", text);
-    elements.setText("viewerrtkstatusnumsvlabel", f[7]);
-    elements.setText("viewerrtkstatusaltitudelabel", f[9]);
+    elements.setText("viewerrtkstatusnumsvlabel", g->satellites);
+    elements.setText("viewerrtkstatusaltitudelabel", g->altitude);
 }
 
 }  // namespace tervalo::ui

@@ -53,11 +53,6 @@ struct ScreenRect {
 };
 ScreenRect tapOutsideRect(TapOutsidePopup popup);
 
-// A GGA latitude (2 degree digits) or longitude (3) "DDDMM.mmmm" in decimal degrees, negative in
-// the southern and western hemispheres; nothing when the text is not a number of that form.
-std::optional<double> nmeaDegrees(const std::string& value, int degreeDigits,
-                                  const std::string& hemisphere);
-
 // The interface controller: owner of the shared interface flags and the stored settings. This
 // holds what the live view and the link read and show now; the screens come with the element
 // model, which will show the indicator fields below.
