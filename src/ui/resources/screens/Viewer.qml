@@ -166,12 +166,13 @@ Item {
         }
     }
 
-    // The run timer, under the top bar's middle while a run is in progress.
+    // The run timer, at the bottom left while a run is in progress, clear of the pop-ups.
     TvPanel {
         element: "playtimecountelement"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: topbar.bottom
-        anchors.topMargin: Theme.spacing
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.iconButton + 2 * Theme.margin
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.margin + (Theme.iconButton - height) / 2
         width: timer.implicitWidth + 3 * Theme.margin
         height: Theme.touch * 0.8
         radius: height / 2
