@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     };
     bridge.onPointerUp = [&](float x, float y) { scene.ui.pointerEvent({false, x, y, true}); };
     platform::QtDesktopShare desktopShare;
+    ui::DesktopShare* const logShare = scene.ui.share;
     scene.ui.share = &desktopShare;
     platform::registerElementTypes(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
@@ -216,6 +217,8 @@ int main(int argc, char** argv) {
     frameTimer.start(16);
 
     const int rc = QGuiApplication::exec() ? 1 : automationStatus;
+    // The desktop's share goes with the window; what the quit path shares only logs.
+    scene.ui.share = logShare;
     scene.quit();
     logging::info("[UILog] quit; " + scene.pointCloud.countersLine());
     return rc;

@@ -7,7 +7,8 @@ namespace tervalo::platform {
 
 ElementModelBridge::ElementModelBridge(ui::ElementModel& model, QObject* parent)
     : QObject(parent), model_(model) {
-    model_.observe([this](const ui::Element& e) {
+    model_.observe([this, alive = alive_](const ui::Element& e) {
+        if (!*alive) return;
         const auto it = objects_.constFind(QString::fromStdString(e.name));
         if (it != objects_.constEnd()) (*it)->refresh(e);
     });

@@ -28,6 +28,8 @@ class ElementModelBridge : public QObject {
 
 public:
     explicit ElementModelBridge(ui::ElementModel& model, QObject* parent = nullptr);
+    // The model keeps its observers; a bridge that is gone is no longer told.
+    ~ElementModelBridge() override { *alive_ = false; }
 
     // The element of that name; the same object for every call. A name the model does not have
     // gives an object whose `exists` is false.
@@ -73,6 +75,7 @@ private:
     QHash<QString, ElementObject*> objects_;
     std::map<std::string, std::vector<std::string>> claims_;
     QPointer<QQuickItem> view_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Registers the singleton Elements (the given bridge) and the type ElementObject in QML module
