@@ -40,6 +40,11 @@ private slots:
         for (const auto& spec : tervalo::ui::elementTable()) {
             model_.add(spec.name, spec.kind).display = spec.shown;
         }
+        // The slide-in panels out of view, as the controller starts them.
+        model_.at("viewersidebar").right = -40;
+        model_.at("viewercontrolpointbar").left = -40;
+        model_.at("viewerrendermodemultiselect").bottom = -80;
+        model_.at("viewerforestmodeoptionvisualelement").left = -30;
         bridge_ = std::make_unique<ElementModelBridge>(model_);
         tervalo::platform::registerElementTypes(bridge_.get());
         tervalo::render::registerRenderTypes();
@@ -152,9 +157,6 @@ private slots:
     // fraction of the range.
     void dragOnTheScrollerReportsItsScroll() {
         model_.setDisplay("mainindex", false);
-        // The control-point bar lies over the left edge until it is slid out, as the
-        // controller starts it.
-        model_.change("viewercontrolpointbar", [](auto& e) { e.left = -40; });
         model_.setOpacity("viewerpointsizescroller", 1);
         QTRY_VERIFY(seen("viewerpointsizescroller"));
         int& downs = counts_["scroller down"];
@@ -193,6 +195,62 @@ private slots:
         bridge_->onPointerDown = nullptr;
         bridge_->onVolumeKey = nullptr;
         model_.setDisplay("mainindex", true);
+    }
+
+    // Every control the user can see takes a finger: at least 7 mm each way, on a desktop
+    // window and on a phone in landscape (800 x 360 points).
+    void touchTargetsAreSevenMillimetres() {
+        const double mm = window_->screen()->physicalDotsPerInch() / 25.4;
+        QStringList small;
+        const auto check = [&](const char* where) {
+            for (const auto& spec : tervalo::ui::elementTable()) {
+                using K = tervalo::ui::ElementKind;
+                if (spec.kind != K::Button && spec.kind != K::Toggle && spec.kind != K::Slider &&
+                    spec.kind != K::TextField) {
+                    continue;
+                }
+                if (!seen(spec.name)) continue;
+                const QSizeF size = bridge_->element(spec.name)->locatedSize();
+                // Half a pixel of rounding.
+                if (std::min(size.width(), size.height()) < 7 * mm - 0.5) {
+                    small << QString("%1 %2: %3 x %4 px, 7 mm = %5 px")
+                                 .arg(where, spec.name)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(7 * mm);
+                }
+            }
+        };
+        for (const QSize size : {QSize(1280, 720), QSize(800, 360)}) {
+            window_->resize(size);
+            QTRY_COMPARE(window_->contentItem()->size(), QSizeF(size));
+            const QString at = QString("%1x%2").arg(size.width()).arg(size.height());
+            check(qPrintable(at + " start"));
+            model_.setDisplay("mainindex", false);
+            QTRY_VERIFY(seen("playBag"));
+            check(qPrintable(at + " viewer"));
+            for (const char* tab :
+                 {"viewersidebardisplayscrollview", "viewersidebarconnectscrollview",
+                  "viewersidebarmeshnetscrollview"}) {
+                for (const char* other :
+                     {"viewersidebardisplayscrollview", "viewersidebarconnectscrollview",
+                      "viewersidebarmeshnetscrollview"}) {
+                    model_.setDisplay(other, other == tab);
+                }
+                model_.change("viewersidebar", [](auto& e) { e.right = 0; });
+                // Slid in: its first tab (a fifth of its 40 %) centred at 64 % of the width.
+                QTRY_COMPARE(centre("viewersidebardisplaybtn").x(), qRound(size.width() * 0.64));
+                check(qPrintable(at + " " + tab));
+            }
+            model_.change("viewersidebar", [](auto& e) { e.right = -40; });
+            QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
+            model_.setDisplay("mainindex", true);
+        }
+        model_.setDisplay("viewersidebardisplayscrollview", true);
+        model_.setDisplay("viewersidebarconnectscrollview", false);
+        model_.setDisplay("viewersidebarmeshnetscrollview", false);
+        window_->resize(1280, 720);
+        QVERIFY2(small.isEmpty(), qPrintable(small.join('\n')));
     }
 
 private:

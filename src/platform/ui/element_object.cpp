@@ -119,8 +119,9 @@ void ElementObject::pointerUp() { model_.raise(key_, ui::ElementEvent::PointerUp
 void ElementObject::pointerEnter() { model_.raise(key_, ui::ElementEvent::PointerEnter); }
 void ElementObject::pointerLeave() { model_.raise(key_, ui::ElementEvent::PointerLeave); }
 
-void ElementObject::reportLocation(QPointF centre, bool visible) {
+void ElementObject::reportLocation(QPointF centre, QSizeF size, bool visible) {
     centre_ = centre;
+    size_ = size;
     visibleThere_ = visible;
     located_ = true;
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -95,11 +96,13 @@ public:
     // The user tapped row `index` of a list view.
     Q_INVOKABLE void userItem(int index);
 
-    // The layout answers a location request with the element's centre in window coordinates and
-    // whether it can be seen there (automation and tests click it like a user would).
+    // The layout answers a location request with the element's centre in window coordinates,
+    // its size and whether it can be seen there (automation and tests click it like a user
+    // would).
     void requestLocation() { emit locationRequested(); }
-    Q_INVOKABLE void reportLocation(QPointF centre, bool visible);
+    Q_INVOKABLE void reportLocation(QPointF centre, QSizeF size, bool visible);
     QPointF locatedCentre() const { return centre_; }
+    QSizeF locatedSize() const { return size_; }
     bool locatedVisible() const { return located_ && visibleThere_; }
     bool located() const { return located_; }
     void forgetLocation() { located_ = false; }
@@ -123,6 +126,7 @@ private:
     bool exists_ = false;
     ui::Element state_;
     QPointF centre_;
+    QSizeF size_;
     bool located_ = false;
     bool visibleThere_ = false;
 };

@@ -67,7 +67,7 @@ Item {
                 const top = Hit.interfaceItemAt(content, centre.x, centre.y, null)
                 seen = top === null || Hit.within(top, root) || Hit.within(root, top)
             }
-            root.el.reportLocation(centre, seen)
+            root.el.reportLocation(centre, Qt.size(root.width, root.height), seen)
         }
 
         target: root.el

@@ -42,7 +42,7 @@ Item {
             TvButton {
                 element: "topl1"
                 flat: true
-                width: Theme.topBar * 0.8
+                width: Theme.topBar
                 height: Theme.topBar
             }
 
