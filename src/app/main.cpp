@@ -99,6 +99,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A bad automation file ends the launch before the link starts.
+    QStringList automationSteps;
+    if (!options.automation.empty()) {
+        if (auto error = platform::Automation::load(QString::fromStdString(options.automation),
+                                                    automationSteps)) {
+            std::cerr << "tervalo: " << error->toStdString() << "\n";
+            return 2;
+        }
+    }
+
     SystemClock clock;
     app::AppScene scene(store, clock, dataDir.toStdString(), config);
     scene.start();
@@ -127,15 +137,6 @@ int main(int argc, char** argv) {
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
     platform::registerPlatformInfo(&platformInfo);
     qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &model);
-
-    QStringList automationSteps;
-    if (!options.automation.empty()) {
-        if (auto error = platform::Automation::load(QString::fromStdString(options.automation),
-                                                    automationSteps)) {
-            std::cerr << "tervalo: " << error->toStdString() << "\n";
-            return 2;
-        }
-    }
 
     QQmlApplicationEngine engine;
     engine.load(QUrl("qrc:/tervalo/ui/main.qml"));
