@@ -125,11 +125,12 @@ TvScrollView {
         }
     }
 
-    // The field-of-view slider row; its top offset (3 % or 10 %) lifts it under the presets.
+    // The field-of-view slider row; it folds away while a preset hides the slider.
     TvPanel {
         element: "viewersidebarfovelement"
         width: tab.width
-        height: Theme.rowHeight
+        height: Elements.element("viewersidebarcamerafov").display ? Theme.rowHeight : 0
+        clip: true
 
         TvSlider {
             element: "viewersidebarcamerafov"
