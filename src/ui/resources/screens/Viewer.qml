@@ -125,6 +125,7 @@ Item {
 
             TvImage {
                 element: "viewertopbarsubcamstatus"
+                icon: "icon/instaWorking"
                 width: Theme.topBar * 0.6
                 height: Theme.topBar
             }
