@@ -1,5 +1,9 @@
 #include "platform/ui/element_object.hpp"
 
+#include <QFile>
+
+#include "logging/logger.hpp"
+
 namespace tervalo::platform {
 
 ElementObject::ElementObject(ui::ElementModel& model, const std::string& name, QObject* parent)
@@ -13,6 +17,13 @@ ElementObject::ElementObject(ui::ElementModel& model, const std::string& name, Q
 
 void ElementObject::refresh(const ui::Element& e) {
     if (exists_ && e.revision == state_.revision) return;
+    // An icon key without its image shows nothing; say so once per change of key.
+    if (e.backgroundImage != state_.backgroundImage && !e.backgroundImage.empty()) {
+        const QUrl url = iconUrl(e.backgroundImage);
+        if (url.isEmpty() || !QFile::exists(":" + url.path())) {
+            logging::error("[UIErr] no image for " + e.backgroundImage + " of " + e.name);
+        }
+    }
     exists_ = true;
     state_ = e;
     text_ = QString::fromStdString(e.text);
