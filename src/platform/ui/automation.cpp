@@ -14,9 +14,10 @@ namespace tervalo::platform {
 
 namespace {
 
-const QStringList kSteps = {"wait",  "wait-bound", "wait-points", "wait-shown",  "wait-hidden",
-                            "click", "tap",        "key",         "expect-text", "expect-icon",
-                            "type",  "resize",     "screenshot",  "quit"};
+const QStringList kSteps = {"wait",        "wait-bound",   "wait-points", "wait-shown",
+                            "wait-hidden", "wait-settled", "click",       "tap",
+                            "key",         "expect-text",  "expect-icon", "type",
+                            "resize",      "screenshot",   "quit"};
 
 std::optional<int> keyCode(const QString& name) {
     if (name == "VolumeUp") return Qt::Key_VolumeUp;
@@ -136,6 +137,17 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         if (words.size() < 2) return fail("which element?");
         *done = elementSeen(words[1]) == (what == "wait-shown");
         if (!*done && elapsed > limitMs(words, 2, 10)) return fail("not so in time");
+    } else if (what == "wait-settled") {
+        if (words.size() < 2) return fail("which element?");
+        QPointF centre;
+        bool visible = false;
+        if (!bridge_.locate(words[1].toStdString(), &centre, &visible)) {
+            return fail("no item of the layout shows " + words[1]);
+        }
+        if (elapsed == 0 || centre != lastCentre_) framesStill_ = 0;
+        lastCentre_ = centre;
+        *done = ++framesStill_ >= 10;
+        if (!*done && elapsed > limitMs(words, 2, 10)) return fail("still moving");
     } else if (what == "click") {
         if (words.size() < 2) return fail("which element?");
         // Waits a moment for the element to come into view (a screen fading out over it).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ namespace tervalo::platform {
 //   wait-points N [SECONDS]  until the live view holds at least N points
 //   wait-shown NAME [S]      until the element NAME can be seen
 //   wait-hidden NAME [S]     until it cannot
+//   wait-settled NAME [S]    until it stays in one place for ten frames (a slide has ended)
 //   click NAME               a click at the element's centre; it must be visible
 //   tap X Y                  a click at fractions of the window's width and height from its
 //                            top-left corner (a tap on the 3D view, say)
@@ -64,6 +66,8 @@ private:
     Probe probe_;
     int next_ = 0;
     int64_t stepStartMs_ = -1;
+    QPointF lastCentre_;
+    int framesStill_ = 0;
     bool failed_ = false;
     bool finished_ = false;
     bool quit_ = false;
