@@ -253,6 +253,11 @@ private slots:
         QVERIFY2(small.isEmpty(), qPrintable(small.join('\n')));
     }
 
+    // Nothing the tests above did (sizes, slides, input) made the layout complain.
+    void noWarningsWhileDriven() {
+        QVERIFY2(layoutWarnings.isEmpty(), qPrintable(layoutWarnings.join('\n')));
+    }
+
 private:
     bool seen(const char* name) {
         QPointF c;
