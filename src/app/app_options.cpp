@@ -21,7 +21,8 @@ std::string appUsage() {
            "SECONDS]\n"
            "               [--camera-mode third|first]\n"
            "               [--display-mode 0-3] [--edl on|off] [--height-band CENTRE:HALF]\n"
-           "               [--view-series DIR]\n";
+           "               [--view-series DIR]\n"
+           "               [--automation FILE]\n";
 }
 
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
@@ -51,6 +52,8 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
             const auto n = nonNegativeNumber(v);
             if (!n) return "bad --screenshot-after " + v;
             out.screenshotAfter = *n;
+        } else if (a == "--automation") {
+            out.automation = v;
         } else if (a == "--quit-after") {
             const auto n = nonNegativeNumber(v);
             if (!n) return "bad --quit-after " + v;

@@ -26,6 +26,7 @@ struct AppOptions {
     std::optional<std::pair<float, float>> heightBand;
     // A folder for the pictures of every look of the live view, taken at --screenshot-after.
     std::string viewSeries;
+    std::string automation;  // a file of steps that drive the window (platform/ui/automation)
     bool help = false;
 };
 

@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QStandardPaths>
@@ -24,6 +24,10 @@
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/settings/qt_settings_store.hpp"
 #include "platform/thumbnail/offscreen_thumbnail.hpp"
+#include "platform/ui/automation.hpp"
+#include "platform/ui/element_model_bridge.hpp"
+#include "platform/ui/platform_info.hpp"
+#include "platform/ui/qt_desktop_share.hpp"
 
 namespace {
 
@@ -62,6 +66,11 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName("tervalo");
     QGuiApplication::setOrganizationName("tervalo");
+    // One family with Latin and Chinese glyphs for every text, so that no glyph falls back to a
+    // font that lacks it.
+    QFont font("WenQuanYi Micro Hei");
+    font.setStyleHint(QFont::SansSerif);
+    QGuiApplication::setFont(font);
     platform::installQtLogBridge();
     render::registerRenderTypes();
     installSignalHandlers();
@@ -94,21 +103,53 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A bad automation file ends the launch before the link starts.
+    QStringList automationSteps;
+    if (!options.automation.empty()) {
+        if (auto error = platform::Automation::load(QString::fromStdString(options.automation),
+                                                    automationSteps)) {
+            std::cerr << "tervalo: " << error->toStdString() << "\n";
+            return 2;
+        }
+    }
+
     SystemClock clock;
     app::AppScene scene(store, clock, dataDir.toStdString(), config);
     scene.start();
+    QGuiApplication::setApplicationVersion(QString::fromStdString(scene.pointCloud.appVersion));
 
     app::LiveViewModel model;
+    platform::ElementModelBridge bridge(scene.ui.elements);
+    // The layout hands over its 3D view; the view shows the scene from then on.
+    render::PointCloudItem* view = nullptr;
+    bridge.onView = [&](QQuickItem* item) {
+        view = qobject_cast<render::PointCloudItem*>(item);
+        if (view) view->setScene(&scene.root, &scene.camera);
+    };
+    // The keyboard's volume keys and Page Up / Page Down act as the phone's volume keys.
+    bridge.onVolumeKey = [&](bool up) { up ? scene.ui.OnVolumeUp() : scene.ui.OnVolumeDown(); };
+    // Every press and release, for the pop-ups that close on a press outside them and the
+    // panels that close on a tap on the 3D view.
+    bridge.onPointerDown = [&](float x, float y, bool overInterface) {
+        scene.ui.pointerEvent({true, x, y, overInterface});
+    };
+    bridge.onPointerUp = [&](float x, float y) { scene.ui.pointerEvent({false, x, y, true}); };
+    platform::QtDesktopShare desktopShare;
+    ui::DesktopShare* const logShare = scene.ui.share;
+    scene.ui.share = &desktopShare;
+    platform::registerElementTypes(&bridge);
+    platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
+    platform::registerPlatformInfo(&platformInfo);
+    qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &model);
+
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty("liveView", &model);
     engine.load(QUrl("qrc:/tervalo/ui/main.qml"));
     if (engine.rootObjects().isEmpty()) {
         logging::error("[UIErr] the layout did not load");
         return 1;
     }
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    auto* view = window ? window->findChild<render::PointCloudItem*>() : nullptr;
-    if (!view) {
+    if (!window || !view) {
         logging::error("[UIErr] the layout has no point cloud view");
         return 1;
     }
@@ -118,7 +159,6 @@ int main(int argc, char** argv) {
         scene.pointCloud.returnZPlat(options.heightBand->first);
         scene.pointCloud.returnZPlatRange(options.heightBand->second);
     }
-    view->setScene(&scene.root, &scene.camera);
     // The view's mouse, wheel and touches drive the cameras; the first camera as chosen.
     platform::ViewInput viewInput(scene.cameras.input, scene.cameras.desktop);
     viewInput.attach(view);
@@ -128,6 +168,15 @@ int main(int argc, char** argv) {
     platform::OffscreenThumbnailRenderer thumbnails(scene.root);
     scene.setThumbnailRenderer(
         thumbnails, window->screen() ? window->screen()->size().height() : window->height());
+    bridge.watchKeys(window);
+    std::optional<platform::Automation> automation;
+    if (!options.automation.empty()) {
+        platform::Automation::Probe probe;
+        probe.bound = [&] { return scene.pointCloud.deviceBind == 1; };
+        probe.pointCount = [&] { return static_cast<int>(scene.pointCloud.liveMesh.PointCount()); };
+        automation.emplace(*window, bridge, automationSteps, probe);
+    }
+    int automationStatus = 0;
 
     // The frame: ~60 per second on the main thread, then a repaint of the view.
     QTimer frameTimer;
@@ -172,30 +221,38 @@ int main(int argc, char** argv) {
             static_cast<float>(view->height() * window->devicePixelRatio())};
         scene.frame();
         const bool bound = scene.pointCloud.deviceBind == 1;
-        std::string linkText =
-            (bound ? "Bound to " : "Not bound, scanner ") + scene.pointCloud.defaultIPString.get();
-        // Datagrams refused because another sender sent them are shown, not silently dropped.
-        if (const uint64_t ignored = scene.pointCloud.rejectedSenders()) {
-            linkText += " - ignored " + std::to_string(ignored) + " datagrams from other senders";
-        }
-        // So are points and operations dropped because the view fell behind.
-        if (const uint64_t dropped = scene.pointCloud.handOverDropped()) {
-            linkText += " - view behind, " + std::to_string(dropped) + " points not shown";
-        }
-        if (const uint64_t lost = scene.pointCloud.pointCounters().records.recordsLost.load()) {
-            linkText += " - " + std::to_string(lost) + " points not recorded";
-        }
-        if (const uint64_t dropped = scene.pointCloud.mainThreadDropped()) {
-            linkText += " - " + std::to_string(dropped) + " updates dropped";
-        }
+        // What the link had to drop is shown, in the interface's language, never dropped
+        // silently: datagrams refused for their sender, points and operations dropped because
+        // the view fell behind, points that could not be recorded.
+        std::string linkText;
+        const auto note = [&](uint64_t n, const std::string& en, const std::string& zh) {
+            if (n == 0) return;
+            if (!linkText.empty()) linkText += "\n";
+            linkText += std::to_string(n) + scene.ui.tr(en, zh);
+        };
+        note(scene.pointCloud.rejectedSenders(), " datagrams from other senders ignored",
+             " 个来自其他发送方的数据包已忽略");
+        note(scene.pointCloud.handOverDropped(), " points not shown, the view fell behind",
+             " 个点未显示（显示滞后）");
+        note(scene.pointCloud.pointCounters().records.recordsLost.load(), " points not recorded",
+             " 个点未记录");
+        note(scene.pointCloud.mainThreadDropped(), " updates dropped", " 次更新被丢弃");
         model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
                       QString::fromStdString(linkText));
         // Drawn again only when what it shows changed: an idle view costs nothing.
         view->updateIfChanged();
+        if (automation && !automation->tick(clock.steadyMs())) {
+            const bool quit = automation->failed() || automation->quitRequested();
+            automationStatus = automation->failed() ? 4 : 0;
+            automation.reset();
+            if (quit) QGuiApplication::quit();
+        }
     });
     frameTimer.start(16);
 
-    const int rc = QGuiApplication::exec();
+    const int rc = QGuiApplication::exec() ? 1 : automationStatus;
+    // The desktop's share goes with the window; what the quit path shares only logs.
+    scene.ui.share = logShare;
     scene.quit();
     logging::info("[UILog] quit; " + scene.pointCloud.countersLine());
     return rc;

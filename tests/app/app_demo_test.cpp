@@ -1,5 +1,6 @@
-// The app against the scanner simulator, as a user starts it: a window under the X server, a
-// run streaming for a few seconds, a screenshot, and the quit path.
+// The app against the scanner simulator, as a user starts it: a window under the X server, the
+// start screen left with START, a run streaming for a few seconds, a screenshot, and the quit
+// path.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -23,9 +24,14 @@ private slots:
         QProcess app;
         app.setProcessChannelMode(QProcess::MergedChannels);
         const QString shot = dir.filePath("shot.png");
+        QFile steps(dir.filePath("steps.txt"));
+        QVERIFY(steps.open(QIODevice::WriteOnly));
+        steps.write("click mainindexstartbtn\nwait-hidden mainindexstartbtn\nwait 5\n");
+        steps.close();
         app.start(TERVALO_APP,
                   {"--data-dir", dir.filePath("data"), "--scanner", "127.0.0.2", "--port-offset",
-                   offset, "--screenshot", shot, "--screenshot-after", "6", "--quit-after", "7"});
+                   offset, "--automation", steps.fileName(), "--screenshot", shot,
+                   "--screenshot-after", "6", "--quit-after", "7"});
         QVERIFY(app.waitForFinished(40000));
         const QString output = QString::fromUtf8(app.readAll());
         simulator.terminate();

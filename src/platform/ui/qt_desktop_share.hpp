@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/desktop_share.hpp"
+
+namespace tervalo::platform {
+
+// Sharing a file on the desktop, where there is no share sheet: the file's folder opens in the
+// desktop's file manager (its opener) and the file's path goes to the clipboard, ready to paste
+// into a mail or a chat.
+class QtDesktopShare final : public ui::DesktopShare {
+public:
+    void shareFile(const std::string& path) override;
+};
+
+}  // namespace tervalo::platform

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A text field element: shows the element's text; every edit by the user is raised as the
+// element's text change. Read-only and disabled follow the model.
+TvItem {
+    id: root
+
+    property alias inputMethodHints: field.inputMethodHints
+    property alias echoMode: field.echoMode
+    property alias placeholderText: field.placeholderText
+
+    kind: "textfield"
+    implicitWidth: Theme.touch * 3
+    implicitHeight: Theme.touch
+
+    TextField {
+        id: field
+
+        anchors.fill: parent
+        text: root.el.text
+        readOnly: root.el.readOnly
+        color: Theme.text
+        placeholderTextColor: Theme.textDim
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormal
+        verticalAlignment: TextInput.AlignVCenter
+        onTextEdited: root.el.userText(text)
+
+        background: Rectangle {
+            radius: Theme.radius
+            color: field.readOnly ? "transparent" : "#22ffffff"
+            border.width: 1
+            border.color: field.activeFocus ? Theme.accent : Theme.line
+        }
+    }
+
+    Connections {
+        function onChanged() {
+            if (field.text !== root.el.text)
+                field.text = root.el.text
+        }
+
+        target: root.el
+    }
+}

@@ -1,0 +1,450 @@
+import QtQuick
+import Tervalo 1.0
+import "../controls"
+
+// The live viewer's own controls over the 3D view: the top bar, the floating buttons, the data
+// corner, the point-size scroller, the colour-mode selector and the run timer.
+Item {
+    id: viewer
+
+    // Top bar: slides up out of view (top offset -20 %) while the side bar is open or the
+    // on-screen controls are hidden.
+    TvPanel {
+        id: topbar
+
+        element: "viewertopbar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: viewer.height * offTop / 100
+        height: Theme.topBar
+        color: Theme.bar
+
+        Behavior on anchors.topMargin {
+            NumberAnimation { duration: Theme.slide }
+        }
+
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Theme.spacing * 1.5
+
+            TvIconButton {
+                element: "viewertomainindex"
+                icon: "icon/back"
+                faceColor: "transparent"
+                width: Theme.topBar
+                height: Theme.topBar
+            }
+
+            // The status area: the binding dot and the scanner's name open the status pop-up.
+            TvButton {
+                element: "topl1"
+                flat: true
+                width: Theme.topBar
+                height: Theme.topBar
+            }
+
+            TvLabel {
+                element: "viewerdevicename"
+                width: Math.min(implicitWidth, viewer.width * 0.16)
+                height: Theme.topBar
+            }
+
+            TvLabel {
+                element: "wlanstatus"
+                width: Math.min(implicitWidth, viewer.width * 0.12)
+                height: Theme.topBar
+                pixelSize: Theme.fontSmall
+            }
+
+            TvImage {
+                element: "topr2"
+                icon: "icon/NO_WIFI"
+                width: Theme.topBar * 0.62
+                height: Theme.topBar
+            }
+
+            Item {
+                width: sdRow.width
+                height: Theme.topBar
+
+                Row {
+                    id: sdRow
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: Theme.spacing / 2
+
+                    TvImage {
+                        element: "viewersdstatus"
+                        icon: "icon/sdstorage_red"
+                        width: Theme.topBar * 0.55
+                        height: Theme.topBar * 0.6
+                    }
+
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+
+                        Text {
+                            text: storageBar.el.text !== "" ? storageBar.el.text : "--- G / --- G"
+                            color: Theme.textDim
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.fontSmall
+                        }
+
+                        TvProgressBar {
+                            id: storageBar
+
+                            element: "viewersdstorageprogressbar"
+                            width: Theme.topBar * 1.8
+                        }
+                    }
+                }
+            }
+
+            Row {
+                height: Theme.topBar
+                spacing: Theme.spacing / 2
+
+                TvLabel {
+                    element: "viewercpulabel1"
+                    fallback: "CPU"
+                    width: implicitWidth
+                    height: Theme.topBar
+                    pixelSize: Theme.fontSmall
+                }
+
+                TvLabel {
+                    element: "viewercputemperaturelabel"
+                    width: Math.max(implicitWidth, Theme.topBar * 0.5)
+                    height: Theme.topBar
+                }
+            }
+
+            TvImage {
+                element: "viewertopbarsubcamstatus"
+                icon: "icon/instaWorking"
+                width: Theme.topBar * 0.6
+                height: Theme.topBar
+            }
+
+            TvIconButton {
+                element: "viewertopbarrtkstatus"
+                icon: "icon/gpsnone"
+                faceColor: "transparent"
+                width: Theme.topBar
+                height: Theme.topBar
+            }
+
+            TvPanel {
+                element: "viewertopbarscanmodevisualelement"
+                width: scanModeLabel.implicitWidth + 2 * Theme.margin
+                height: Theme.topBar * 0.64
+                anchors.verticalCenter: parent.verticalCenter
+                radius: height / 2
+                color: Theme.accentDim
+
+                TvLabel {
+                    id: scanModeLabel
+
+                    element: "viewertopbarscanmodelabel"
+                    anchors.centerIn: parent
+                    pixelSize: Theme.fontSmall
+                }
+            }
+        }
+
+        TvIconButton {
+            element: "viewershowsidebarbtn"
+            icon: "icon/menu"
+            faceColor: "transparent"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.topBar
+            height: Theme.topBar
+        }
+    }
+
+    // The run timer, at the bottom left while a run is in progress, clear of the pop-ups.
+    TvPanel {
+        element: "playtimecountelement"
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.iconButton + 2 * Theme.margin
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.margin + (Theme.iconButton - height) / 2
+        width: timer.implicitWidth + 3 * Theme.margin
+        height: Theme.touch * 0.8
+        radius: height / 2
+        color: "#cc8a1c1c"
+
+        Row {
+            anchors.centerIn: parent
+            spacing: Theme.spacing
+
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.fontNormal * 0.6
+                height: width
+                radius: width / 2
+                color: Theme.danger
+            }
+
+            TvLabel {
+                id: timer
+
+                element: "playtimecount"
+                pixelSize: Theme.fontLarge
+                font.bold: true
+            }
+        }
+    }
+
+    // The data corner: point counter, the saved run's name, the last GNSS sentence.
+    TvPanel {
+        id: data
+
+        element: "viewerdatavisualelement"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.leftMargin: Theme.margin
+        anchors.topMargin: Theme.topBar + Theme.margin
+        width: Math.min(viewer.width * 0.34, Math.max(dataColumn.implicitWidth, Theme.touch * 4) + 2 * Theme.margin)
+        height: dataColumn.implicitHeight + 2 * Theme.spacing
+        radius: Theme.radius
+        color: Theme.bar
+        blocksInput: false
+
+        Column {
+            id: dataColumn
+
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: Theme.margin
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+
+            Row {
+                spacing: Theme.spacing
+
+                Text {
+                    text: "\u25CF"
+                    color: Theme.accent
+                    font.pixelSize: Theme.fontNormal
+                }
+
+                TvLabel {
+                    element: "pointCount"
+                    fallback: LiveView.pointCount
+                    pixelSize: Theme.fontLarge
+                    font.bold: true
+                }
+            }
+
+            // What the link had to drop, never dropped silently.
+            Text {
+                width: parent.width
+                visible: text !== ""
+                text: LiveView.linkText
+                color: Theme.warning
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSmall
+                wrapMode: Text.Wrap
+            }
+
+            TvLabel {
+                element: "readfilename"
+                width: parent.width
+                pixelSize: Theme.fontSmall
+                visible: shownNow && el.text !== ""
+            }
+
+            TvLabel {
+                element: "gpsmsg"
+                width: parent.width
+                pixelSize: Theme.fontSmall
+                defaultColor: Theme.textDim
+                visible: shownNow && el.text !== ""
+            }
+        }
+    }
+
+    // Point size: an invisible scroller along the left edge that shows while it is dragged.
+    TvPanel {
+        element: "viewerpointsizevisualelement"
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.margin
+        anchors.top: parent.top
+        anchors.topMargin: viewer.height * 0.3
+        width: Theme.touch * 1.3
+        height: viewer.height * 0.5
+
+        TvLabel {
+            element: "viewersizelabel"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.fontSmall * 1.3
+            height: parent.height * 0.8
+            pixelSize: Theme.fontSmall
+            horizontalAlignment: Text.AlignHCenter
+            label.lineHeight: 0.95
+            label.elide: Text.ElideNone
+            defaultColor: Theme.textDim
+        }
+
+        TvScrollView {
+            id: scroller
+
+            element: "viewerpointsizescroller"
+            reportsScroll: true
+            anchors.right: parent.right
+            y: parent.height * offTop / 100 - parent.height * 0.2
+            width: Theme.touch * 0.7
+            height: parent.height
+
+            Rectangle {
+                width: scroller.width
+                height: scroller.height * 4
+                radius: width / 2
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#802fa6e0" }
+                    GradientStop { position: 1; color: "#20ffffff" }
+                }
+            }
+        }
+
+        TvLabel {
+            element: "viewerpointsizelabel"
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: scroller.horizontalCenter
+            pixelSize: Theme.fontSmall
+        }
+    }
+
+    // The floating buttons on the right: clear, camera reset, start/stop.
+    Column {
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.margin * 1.5
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: Theme.topBar / 2
+        spacing: Theme.margin
+
+        TvIconButton {
+            element: "cleanPoint"
+            icon: "icon/clean"
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+
+        TvIconButton {
+            element: "playBag"
+            width: Theme.iconButton * 1.5
+            height: Theme.iconButton * 1.5
+            faceColor: "transparent"
+        }
+
+        TvIconButton {
+            element: "cameraReset"
+            icon: "icon/camerareset"
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+    }
+
+    // The view buttons along the bottom; the colour-mode button sits at three quarters of the
+    // width, under its selector.
+    Row {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.margin
+        anchors.right: renderModeSlot.left
+        anchors.rightMargin: Theme.spacing
+        spacing: Theme.spacing
+
+        TvIconButton {
+            element: "subcamrecbtn"
+            icon: "icon/subcamrec"
+        }
+
+        TvIconButton {
+            element: "setcontrolpoint"
+            icon: "icon/controlpoint"
+        }
+
+        TvIconButton {
+            element: "viewerhistorypathbtn"
+            icon: "icon/historypath_show"
+        }
+
+        TvIconButton {
+            element: "viewerfollowdevicebtn"
+            icon: "icon/freemove"
+        }
+
+        TvIconButton {
+            element: "viewercameramodebtn"
+            icon: "icon/tpvview"
+        }
+    }
+
+    Item {
+        id: renderModeSlot
+
+        x: viewer.width * 0.775 - width / 2
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.margin
+        width: Theme.iconButton
+        height: Theme.iconButton
+
+        TvIconButton {
+            element: "viewerrendermodebtn"
+            icon: "icon/Intensity"
+            anchors.fill: parent
+        }
+    }
+
+    TvIconButton {
+        element: "datadisplay"
+        icon: "icon/datadisplay"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Theme.margin
+    }
+
+    // The colour-mode selector: three choices in a column above the mode button; it rises to
+    // a bottom offset of 2 % when opened and sinks to -80 % when closed.
+    TvPanel {
+        element: "viewerrendermodemultiselect"
+        x: viewer.width * 0.775 - width / 2
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: viewer.height * offBottom / 100 + Theme.iconButton + Theme.margin * 2
+        width: Theme.iconButton + Theme.spacing
+        height: choices.implicitHeight + Theme.spacing
+        radius: Theme.radius
+        color: Theme.bar
+
+        Behavior on anchors.bottomMargin {
+            NumberAnimation { duration: Theme.slide }
+        }
+
+        Column {
+            id: choices
+
+            anchors.centerIn: parent
+            spacing: Theme.spacing
+
+            TvIconButton {
+                element: "viewerrendermodeselect1"
+                icon: "icon/RGB"
+            }
+
+            TvIconButton {
+                element: "viewerrendermodeselect2"
+                icon: "icon/Mono8"
+            }
+
+            TvIconButton {
+                element: "viewerrendermodeselect3"
+                icon: "icon/AxisY"
+            }
+        }
+    }
+}

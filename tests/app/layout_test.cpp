@@ -1,0 +1,293 @@
+// The real layout document on Qt's offscreen platform, bound to an element model that holds
+// every element of the controller's table.
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtTest>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/live_view_model.hpp"
+#include "platform/render/point_cloud_item.hpp"
+#include "platform/ui/element_model_bridge.hpp"
+#include "platform/ui/platform_info.hpp"
+#include "ui/element_model.hpp"
+#include "ui/element_table.hpp"
+
+using tervalo::platform::ElementModelBridge;
+using tervalo::platform::ElementObject;
+using tervalo::ui::ElementEvent;
+using tervalo::ui::ElementModel;
+
+namespace {
+
+// Warnings of the layout's own files (bad bindings, missing types, unknown properties).
+QStringList layoutWarnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains("qrc:/tervalo/ui/")) {
+        layoutWarnings << message;
+    }
+}
+
+}  // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        for (const auto& spec : tervalo::ui::elementTable()) {
+            model_.add(spec.name, spec.kind).display = spec.shown;
+        }
+        // The slide-in panels out of view, as the controller starts them.
+        model_.at("viewersidebar").right = -40;
+        model_.at("viewercontrolpointbar").left = -40;
+        model_.at("viewerrendermodemultiselect").bottom = -80;
+        model_.at("viewerforestmodeoptionvisualelement").left = -30;
+        bridge_ = std::make_unique<ElementModelBridge>(model_);
+        tervalo::platform::registerElementTypes(bridge_.get());
+        tervalo::render::registerRenderTypes();
+        qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &liveView_);
+        tervalo::platform::registerPlatformInfo(&platformInfo_);
+        qInstallMessageHandler(collectWarnings);
+        engine_.load(QUrl("qrc:/tervalo/ui/main.qml"));
+        QVERIFY(!engine_.rootObjects().isEmpty());
+        window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
+        QVERIFY(window_);
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        bridge_->watchKeys(window_);
+    }
+
+    void layoutLoadsWithoutWarnings() {
+        QVERIFY2(layoutWarnings.isEmpty(), qPrintable(layoutWarnings.join('\n')));
+    }
+
+    // Every name of the table is shown by exactly one item, as the kind the table gives it,
+    // and the layout shows no name the controller does not know.
+    void everyElementIsLaidOutOnceWithItsKind() {
+        const auto& claims = bridge_->claims();
+        QStringList problems;
+        for (const auto& spec : tervalo::ui::elementTable()) {
+            const auto it = claims.find(spec.name);
+            const std::string kind = ElementObject::kindName(spec.kind).toStdString();
+            if (it == claims.end()) {
+                problems << QString("%1 is missing").arg(spec.name);
+            } else if (it->second.size() != 1) {
+                problems << QString("%1 is claimed %2 times").arg(spec.name).arg(it->second.size());
+            } else if (it->second.front() != kind) {
+                problems << QString("%1 is a %2, laid out as a %3")
+                                .arg(spec.name, kind.c_str(), it->second.front().c_str());
+            }
+        }
+        for (const auto& [name, kinds] : claims) {
+            if (!model_.has(name)) problems << QString("%1 is not an element").arg(name.c_str());
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY(bridge_->view());
+    }
+
+    // The side bar slides by its right offset: in view at 0 %, out of the window at -40 %.
+    void offsetsMoveThePanels() {
+        model_.setDisplay("mainindex", false);
+        model_.change("viewersidebar", [](auto& e) { e.right = -40; });
+        QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
+        model_.change("viewersidebar", [](auto& e) { e.right = 0; });
+        QTRY_VERIFY(seen("viewersidebardisplaybtn"));
+        model_.change("viewersidebar", [](auto& e) { e.right = -40; });
+        QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
+        model_.setDisplay("mainindex", true);
+    }
+
+    // Showing takes effect at once; hiding with a delay only once the delay has passed.
+    void displayFollowsTheModelAfterItsDelay() {
+        model_.setText("alertmsg", "Mapping Time Out");
+        model_.setDisplay("alert", true, 0);
+        QVERIFY(seen("alertmsg"));
+        model_.setDisplay("alert", false, 0.3f);
+        QVERIFY(seen("alertmsg"));
+        QTRY_VERIFY_WITH_TIMEOUT(!seen("alertmsg"), 3000);
+        // A show during a pending hide cancels the hide.
+        model_.setDisplay("alert", false, 0.3f);
+        model_.setDisplay("alert", true, 0);
+        QTest::qWait(500);
+        QVERIFY(seen("alertmsg"));
+        model_.setDisplay("alert", false, 0);
+        QVERIFY(!seen("alertmsg"));
+    }
+
+    // Clicks, typing and toggles reach the model as the elements' events; the keyboard's
+    // Page Up / Page Down are the volume keys.
+    void userInputRaisesTheElementsEvents() {
+        model_.setDisplay("mainindex", false);
+        // Handlers stay registered after the test: they count into the fixture.
+        int& clicks = counts_["playBag click"];
+        int& texts = counts_["resolution text"];
+        int& toggles = counts_["edlrender value"];
+        int& volume = counts_["volume key"];
+        model_.on("playBag", ElementEvent::Click, [&] { ++clicks; });
+        model_.on("resolution", ElementEvent::TextChange, [&] { ++texts; });
+        model_.on("edlrender", ElementEvent::ValueChange, [&] { ++toggles; });
+        bridge_->onVolumeKey = [&](bool) { ++volume; };
+
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("playBag"));
+        QCOMPARE(clicks, 1);
+
+        model_.change("viewersidebar", [](auto& e) { e.right = 0; });
+        QTRY_VERIFY(seen("resolution"));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("resolution"));
+        QTest::keyClick(window_, Qt::Key_End);
+        QTest::keyClick(window_, '5');
+        QCOMPARE(texts, 1);
+        QCOMPARE(model_.at("resolution").text, std::string("5"));
+
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("edlrender"));
+        QCOMPARE(toggles, 1);
+        QVERIFY(model_.at("edlrender").checked);
+
+        QTest::keyClick(window_, Qt::Key_PageUp);
+        QTest::keyClick(window_, Qt::Key_PageDown);
+        QCOMPARE(volume, 2);
+        model_.change("viewersidebar", [](auto& e) { e.right = -40; });
+        QTRY_VERIFY(!seen("resolution"));
+        model_.setDisplay("mainindex", true);
+    }
+
+    // The point-size scroller: a press on it is its pointer down, a drag its scroll as a
+    // fraction of the range.
+    void dragOnTheScrollerReportsItsScroll() {
+        model_.setDisplay("mainindex", false);
+        model_.setOpacity("viewerpointsizescroller", 1);
+        QTRY_VERIFY(seen("viewerpointsizescroller"));
+        int& downs = counts_["scroller down"];
+        int& scrolls = counts_["scroller value"];
+        model_.on("viewerpointsizescroller", ElementEvent::PointerDown, [&] { ++downs; });
+        model_.on("viewerpointsizescroller", ElementEvent::ValueChange, [&] { ++scrolls; });
+        const QPoint start = centre("viewerpointsizescroller");
+        QTest::mousePress(window_, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 12; ++i) QTest::mouseMove(window_, start - QPoint(0, 12 * i), 16);
+        QTest::mouseRelease(window_, Qt::LeftButton, {}, start - QPoint(0, 144), 16);
+        QCOMPARE(downs, 1);
+        QVERIFY(scrolls > 0);
+        model_.setOpacity("viewerpointsizescroller", 0);
+        const float value = model_.at("viewerpointsizescroller").value;
+        QVERIFY2(value > 0 && value <= 1, qPrintable(QString::number(value)));
+        model_.setDisplay("mainindex", true);
+    }
+
+    // A press on a control is over the interface; a press on the empty 3D view is not.
+    void pressesSayWhetherTheyHitTheInterface() {
+        model_.setDisplay("mainindex", false);
+        std::vector<std::pair<QPointF, bool>> presses;
+        bridge_->onPointerDown = [&](float x, float y, bool over) {
+            presses.push_back({{x, y}, over});
+        };
+        QTRY_VERIFY(seen("playBag"));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("playBag"));
+        const QPoint empty(window_->width() / 2, window_->height() * 3 / 4);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, empty);
+        QTRY_COMPARE(presses.size(), size_t(2));
+        QVERIFY(presses[0].second);
+        QVERIFY(!presses[1].second);
+        // Fractions of the window from its bottom-left corner.
+        QCOMPARE(qRound(presses[1].first.x() * 100), 50);
+        QCOMPARE(qRound(presses[1].first.y() * 100), 25);
+        bridge_->onPointerDown = nullptr;
+        bridge_->onVolumeKey = nullptr;
+        model_.setDisplay("mainindex", true);
+    }
+
+    // Every control the user can see takes a finger: at least 7 mm each way, on a desktop
+    // window and on a phone in landscape (800 x 360 points).
+    void touchTargetsAreSevenMillimetres() {
+        const double mm = window_->screen()->physicalDotsPerInch() / 25.4;
+        QStringList small;
+        const auto check = [&](const char* where) {
+            for (const auto& spec : tervalo::ui::elementTable()) {
+                using K = tervalo::ui::ElementKind;
+                if (spec.kind != K::Button && spec.kind != K::Toggle && spec.kind != K::Slider &&
+                    spec.kind != K::TextField) {
+                    continue;
+                }
+                if (!seen(spec.name)) continue;
+                const QSizeF size = bridge_->element(spec.name)->locatedSize();
+                // Half a pixel of rounding.
+                if (std::min(size.width(), size.height()) < 7 * mm - 0.5) {
+                    small << QString("%1 %2: %3 x %4 px, 7 mm = %5 px")
+                                 .arg(where, spec.name)
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(7 * mm);
+                }
+            }
+        };
+        for (const QSize size : {QSize(1280, 720), QSize(800, 360)}) {
+            window_->resize(size);
+            QTRY_COMPARE(window_->contentItem()->size(), QSizeF(size));
+            const QString at = QString("%1x%2").arg(size.width()).arg(size.height());
+            check(qPrintable(at + " start"));
+            model_.setDisplay("mainindex", false);
+            QTRY_VERIFY(seen("playBag"));
+            check(qPrintable(at + " viewer"));
+            for (const char* tab :
+                 {"viewersidebardisplayscrollview", "viewersidebarconnectscrollview",
+                  "viewersidebarmeshnetscrollview"}) {
+                for (const char* other :
+                     {"viewersidebardisplayscrollview", "viewersidebarconnectscrollview",
+                      "viewersidebarmeshnetscrollview"}) {
+                    model_.setDisplay(other, other == tab);
+                }
+                model_.change("viewersidebar", [](auto& e) { e.right = 0; });
+                // Slid in: its first tab (a fifth of its 40 %) centred at 64 % of the width.
+                QTRY_COMPARE(centre("viewersidebardisplaybtn").x(), qRound(size.width() * 0.64));
+                check(qPrintable(at + " " + tab));
+            }
+            model_.change("viewersidebar", [](auto& e) { e.right = -40; });
+            QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
+            model_.setDisplay("mainindex", true);
+        }
+        model_.setDisplay("viewersidebardisplayscrollview", true);
+        model_.setDisplay("viewersidebarconnectscrollview", false);
+        model_.setDisplay("viewersidebarmeshnetscrollview", false);
+        window_->resize(1280, 720);
+        QVERIFY2(small.isEmpty(), qPrintable(small.join('\n')));
+    }
+
+    // Nothing the tests above did (sizes, slides, input) made the layout complain.
+    void noWarningsWhileDriven() {
+        QVERIFY2(layoutWarnings.isEmpty(), qPrintable(layoutWarnings.join('\n')));
+    }
+
+private:
+    bool seen(const char* name) {
+        QPointF c;
+        bool visible = false;
+        if (!bridge_->locate(name, &c, &visible)) return false;
+        return visible && QRectF(0, 0, window_->width(), window_->height()).contains(c);
+    }
+
+    QPoint centre(const char* name) {
+        QPointF c;
+        bool visible = false;
+        bridge_->locate(name, &c, &visible);
+        return c.toPoint();
+    }
+
+    ElementModel model_;
+    std::map<std::string, int> counts_;
+    tervalo::app::LiveViewModel liveView_;
+    tervalo::platform::PlatformInfo platformInfo_{false};
+    std::unique_ptr<ElementModelBridge> bridge_;
+    QQmlApplicationEngine engine_;
+    QQuickWindow* window_ = nullptr;
+};
+
+int main(int argc, char** argv) {
+    // The layout's test needs no pixels: Qt Quick's software renderer draws on any platform.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    LayoutTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "layout_test.moc"
