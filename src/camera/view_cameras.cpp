@@ -4,23 +4,14 @@
 
 namespace tervalo::camera {
 
-namespace {
-scene::Node& child(scene::Node& parent, const std::string& name) {
-    for (const auto& c : parent.children()) {
-        if (c->name == name) return *c;
-    }
-    return parent.addChild(name);
-}
-}  // namespace
-
 ViewCameras::ViewCameras(Wiring w)
-    : FollowObject(child(w.root, "FollowObject")),
-      followObjectRend(child(FollowObject, "FollowObjectMarker")),
-      TPVcamera(child(w.root, "TPVcamera")),
-      FPVcamera(child(w.root, "FPVcamera")),
-      instaGameObject(child(w.root, "instaGameObject")),
-      controlPointGameObject(child(w.root, "controlPointGameObject")),
-      deviceFigures{&child(w.root, "Orbisk"), &child(w.root, "kestra")},
+    : FollowObject(w.root.childNamed("FollowObject")),
+      followObjectRend(FollowObject.childNamed("FollowObjectMarker")),
+      TPVcamera(w.root.childNamed("TPVcamera")),
+      FPVcamera(w.root.childNamed("FPVcamera")),
+      instaGameObject(w.root.childNamed("instaGameObject")),
+      controlPointGameObject(w.root.childNamed("controlPointGameObject")),
+      deviceFigures{&w.root.childNamed("Orbisk"), &w.root.childNamed("kestra")},
       tpsmove({w.ui, w.livePose, w.extent, FollowObject, followObjectRend, TPVcamera,
                instaGameObject, controlPointGameObject}),
       move({w.ui, tpsmove, w.livePose, FPVcamera}),

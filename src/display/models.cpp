@@ -152,31 +152,18 @@ std::shared_ptr<const scene::ModelMesh> photoModel(const glm::vec4& colour) {
     return make(std::move(t));
 }
 
-namespace {
-
-// The child of that name, added when there is none, so that the models go to the nodes the
-// cameras move whichever of the two made them first.
-scene::Node& childNamed(scene::Node& parent, const std::string& name) {
-    for (const auto& c : parent.children()) {
-        if (c->name == name) return *c;
-    }
-    return parent.addChild(name);
-}
-
-}  // namespace
-
 void addDeviceFigures(scene::Node& parent) {
-    scene::Node& orbisk = childNamed(parent, "Orbisk");
+    scene::Node& orbisk = parent.childNamed("Orbisk");
     orbisk.modelRenderer = scene::ModelRenderer{orbiskModel()};
     orbisk.active = false;
-    scene::Node& kestra = childNamed(parent, "kestra");
+    scene::Node& kestra = parent.childNamed("kestra");
     kestra.modelRenderer = scene::ModelRenderer{kestraModel()};
     kestra.active = false;
-    childNamed(parent, "nullObject").active = false;
+    parent.childNamed("nullObject").active = false;
 }
 
 scene::Node& addPivotMarker(scene::Node& parent) {
-    scene::Node& marker = childNamed(childNamed(parent, "FollowObject"), "FollowObjectMarker");
+    scene::Node& marker = parent.childNamed("FollowObject").childNamed("FollowObjectMarker");
     marker.modelRenderer = scene::ModelRenderer{pivotModel()};
     return marker;
 }

@@ -11,6 +11,13 @@ Node& Node::addChild(std::string childName) {
     return *children_.back();
 }
 
+Node& Node::childNamed(const std::string& childName) {
+    for (const auto& c : children_) {
+        if (c->name == childName) return *c;
+    }
+    return addChild(childName);
+}
+
 void Node::destroyChild(size_t index) {
     if (index < children_.size()) children_.erase(children_.begin() + static_cast<long>(index));
 }

@@ -41,6 +41,8 @@ public:
     const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
 
     Node& addChild(std::string childName);
+    // The direct child of that name; one is added when there is none.
+    Node& childNamed(const std::string& childName);
     void destroyChild(size_t index);
     void destroyChildren();
     // Depth-first search of this node and everything below it.

@@ -10,45 +10,17 @@
 #include <sstream>
 
 #include "capture_replay.hpp"
+#include "cli_run.hpp"
 #include "net/pcap_file.hpp"
 #include "scanner_simulator.hpp"
 
 namespace tervalo {
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result runCli(const std::string& arguments) {
-    const std::string command = std::string(TERVALO_CLI) + " " + arguments + " 2>/dev/null";
-    Result r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string member(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const size_t at = json.find(key);
-    if (at == std::string::npos) return {};
-    const size_t start = at + key.size();
-    if (json[start] == '"') return json.substr(start + 1, json.find('"', start + 1) - start - 1);
-    return json.substr(start, json.find_first_of(",}", start) - start);
-}
+using cli_test::member;
+using cli_test::readFile;
+using cli_test::Result;
+using cli_test::runCli;
 
 class CliCaptureTest : public ::testing::Test {
 protected:
