@@ -70,6 +70,10 @@ bool Automation::fail(const QString& why) {
 
 bool Automation::tick(int64_t nowMs) {
     if (failed_ || finished_) return false;
+    if (framesToSkip_ > 0) {
+        --framesToSkip_;
+        return true;
+    }
     // Several quick steps may run in one frame; a waiting step ends the frame's share.
     while (next_ < steps_.size()) {
         if (stepStartMs_ < 0) stepStartMs_ = nowMs;
@@ -82,6 +86,10 @@ bool Automation::tick(int64_t nowMs) {
         // Input takes effect over a frame, as a user's would: the next step runs at the next
         // frame.
         const QString word = steps_[next_ - 1].section(' ', 0, 0);
+        // A tap on the 3D view shows there as a finger that begins in one frame and ends in
+        // the next; the next step waits for the end, so that two taps are never taken as two
+        // fingers at once.
+        if (word == "tap") framesToSkip_ = 1;
         if (word == "click" || word == "tap" || word == "key" || word == "type") return true;
     }
     finished_ = true;

@@ -23,7 +23,8 @@ namespace tervalo::platform {
 //   wait-settled NAME [S]    until it stays in one place for ten frames (a slide has ended)
 //   click NAME               a click at the element's centre; it must be visible
 //   tap X Y                  a click at fractions of the window's width and height from its
-//                            top-left corner (a tap on the 3D view, say)
+//                            top-left corner (a tap on the 3D view, say); the next step runs
+//                            two frames later, once the tap has ended
 //   key KEY                  VolumeUp, VolumeDown, PageUp or PageDown
 //   type TEXT                the characters of TEXT as key presses, to the focused field
 //   expect-text NAME TEXT    the element's text becomes TEXT (blanks at its ends aside)
@@ -68,6 +69,7 @@ private:
     int64_t stepStartMs_ = -1;
     QPointF lastCentre_;
     int framesStill_ = 0;
+    int framesToSkip_ = 0;
     bool failed_ = false;
     bool finished_ = false;
     bool quit_ = false;
