@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 
@@ -17,7 +18,8 @@ namespace {
 const QStringList kSteps = {"wait",        "wait-bound",   "wait-points", "wait-shown",
                             "wait-hidden", "wait-settled", "click",       "tap",
                             "key",         "expect-text",  "expect-icon", "type",
-                            "resize",      "screenshot",   "quit"};
+                            "resize",      "screenshot",   "quit",        "wait-enabled",
+                            "expect-match"};
 
 std::optional<int> keyCode(const QString& name) {
     if (name == "VolumeUp") return Qt::Key_VolumeUp;
@@ -145,6 +147,10 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         if (words.size() < 2) return fail("which element?");
         *done = elementSeen(words[1]) == (what == "wait-shown");
         if (!*done && elapsed > limitMs(words, 2, 10)) return fail("not so in time");
+    } else if (what == "wait-enabled") {
+        if (words.size() < 2) return fail("which element?");
+        *done = bridge_.element(words[1])->enabled();
+        if (!*done && elapsed > limitMs(words, 2, 30)) return fail("not enabled in time");
     } else if (what == "wait-settled") {
         if (words.size() < 2) return fail("which element?");
         QPointF centre;
@@ -192,6 +198,15 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         *done = have == want;
         if (!*done && elapsed > 10000) {
             return fail(words[1] + " shows \"" + have + "\", not \"" + want + "\"");
+        }
+    } else if (what == "expect-match") {
+        if (words.size() < 3) return fail("expect-match NAME PATTERN");
+        const QRegularExpression pattern(QStringList(words.mid(2)).join(' '));
+        if (!pattern.isValid()) return fail("bad pattern: " + pattern.errorString());
+        const QString have = bridge_.element(words[1])->text().trimmed();
+        *done = pattern.match(have).hasMatch();
+        if (!*done && elapsed > 10000) {
+            return fail(words[1] + " shows \"" + have + "\", not matching " + pattern.pattern());
         }
     } else if (what == "resize") {
         window_.resize(words.value(1).toInt(), words.value(2).toInt());

@@ -202,7 +202,7 @@ Item {
                     anchors.fill: parent
                     clip: true
                     cellWidth: Math.floor(width / columns)
-                    cellHeight: cellWidth * 0.8 + Theme.rowHeight * 0.8
+                    cellHeight: cellWidth + Theme.rowHeight * 0.8
                     model: phoneList.el.items
 
                     ScrollBar.vertical: ScrollBar {}
@@ -243,7 +243,7 @@ Item {
                                 anchors.left: parent.left
                                 anchors.right: parent.right
                                 anchors.margins: Theme.spacing / 2
-                                height: parent.height - Theme.rowHeight * 0.8
+                                height: width
                                 clip: true
                             }
 
@@ -368,15 +368,18 @@ Item {
                 anchors.centerIn: parent
                 spacing: Theme.spacing
 
+                // Each tab's status over its own list only.
                 TvLabel {
                     element: "filealbumlidarfilestatus"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    visible: shownNow && deviceList.shownNow
                     defaultColor: Theme.textDim
                 }
 
                 TvLabel {
                     element: "filealbummobilefilestatus"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    visible: shownNow && phoneList.shownNow
                     defaultColor: Theme.textDim
                 }
             }
@@ -628,7 +631,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: album.width * offRight / 100
         width: album.width * 0.2
-        color: Theme.panel
+        color: Theme.panelSolid
 
         Behavior on anchors.rightMargin {
             NumberAnimation { duration: Theme.slide }
@@ -676,7 +679,7 @@ Item {
 
                     TvIconButton {
                         element: "filealbumviewersidebarsaveasnewbtn"
-                        icon: "icon/export"
+                        icon: "icon/saveasnew"
                         width: Theme.touch
                         height: Theme.touch
                     }
@@ -784,7 +787,7 @@ Item {
 
         TvIconButton {
             element: "filealbumviewercropdone"
-            icon: "icon/export"
+            icon: "icon/saveasnew"
         }
     }
 
