@@ -216,8 +216,12 @@ private slots:
     void touchTargetsAreSevenMillimetres() {
         const double mm = window_->screen()->physicalDotsPerInch() / 25.4;
         QStringList small;
+        std::vector<tervalo::ui::ElementSpec> specs(tervalo::ui::elementTable().begin(),
+                                                    tervalo::ui::elementTable().end());
+        specs.insert(specs.end(), tervalo::ui::albumElementTable().begin(),
+                     tervalo::ui::albumElementTable().end());
         const auto check = [&](const char* where) {
-            for (const auto& spec : tervalo::ui::elementTable()) {
+            for (const auto& spec : specs) {
                 using K = tervalo::ui::ElementKind;
                 if (spec.kind != K::Button && spec.kind != K::Toggle && spec.kind != K::Slider &&
                     spec.kind != K::TextField) {
@@ -258,6 +262,30 @@ private slots:
             }
             model_.change("viewersidebar", [](auto& e) { e.right = -40; });
             QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
+            model_.setDisplay("mainindex", true);
+            // The album, and the saved-run viewer with its side bar slid in.
+            model_.setDisplay("filealbum", true);
+            QTRY_VERIFY(seen("filealbumquitbtn"));
+            check(qPrintable(at + " album"));
+            model_.setDisplay("filealbum", false);
+            model_.setDisplay("mainindex", false);
+            for (const char* e :
+                 {"filealbumviewertopbar", "filealbumviewerback", "filealbumviewershowsidebarbtn",
+                  "filealbumviewerhud", "filealbumviewercamerareset", "filealbumviewersidebar"}) {
+                model_.setDisplay(e, true);
+            }
+            QTRY_VERIFY(seen("filealbumviewerback"));
+            check(qPrintable(at + " review"));
+            model_.change("filealbumviewersidebar", [](auto& e) { e.right = 0; });
+            QTRY_VERIFY(seen("filealbumviewerplanetoggle"));
+            check(qPrintable(at + " review side bar"));
+            model_.change("filealbumviewersidebar", [](auto& e) { e.right = -20; });
+            QTRY_VERIFY(!seen("filealbumviewerplanetoggle"));
+            for (const char* e :
+                 {"filealbumviewertopbar", "filealbumviewerback", "filealbumviewershowsidebarbtn",
+                  "filealbumviewerhud", "filealbumviewercamerareset", "filealbumviewersidebar"}) {
+                model_.setDisplay(e, false);
+            }
             model_.setDisplay("mainindex", true);
         }
         model_.setDisplay("viewersidebardisplayscrollview", true);

@@ -15,11 +15,10 @@ namespace tervalo::platform {
 
 namespace {
 
-const QStringList kSteps = {"wait",        "wait-bound",   "wait-points", "wait-shown",
-                            "wait-hidden", "wait-settled", "click",       "tap",
-                            "key",         "expect-text",  "expect-icon", "type",
-                            "resize",      "screenshot",   "quit",        "wait-enabled",
-                            "expect-match"};
+const QStringList kSteps = {
+    "wait",   "wait-bound", "wait-points", "wait-shown",   "wait-hidden", "wait-settled",
+    "click",  "tap",        "key",         "expect-text",  "expect-icon", "type",
+    "resize", "screenshot", "quit",        "wait-enabled", "expect-match"};
 
 std::optional<int> keyCode(const QString& name) {
     if (name == "VolumeUp") return Qt::Key_VolumeUp;

@@ -533,21 +533,21 @@ Item {
 
             TvButton {
                 element: "filealbumviewercropinvert"
-                height: Theme.topBar * 0.85
+                height: Theme.touch
             }
 
             TvIconButton {
                 element: "filealbumviewerhistorypath"
                 icon: "icon/historypath_show"
-                width: Theme.topBar * 0.85
-                height: Theme.topBar * 0.85
+                width: Theme.touch
+                height: Theme.touch
             }
 
             TvIconButton {
                 element: "filealbumviewerrendermode"
                 icon: "icon/Intensity"
-                width: Theme.topBar * 0.85
-                height: Theme.topBar * 0.85
+                width: Theme.touch
+                height: Theme.touch
             }
         }
 
