@@ -338,8 +338,7 @@ private slots:
         model_.change("filealbummobilefilelist", [](auto& e) { e.items = {"MT20240315-142501"}; });
         QTRY_VERIFY(seen("gridfilename.0"));
         QVERIFY(seen("gridfiletime.0"));
-        QCOMPARE(bridge_->element("gridmulticontainer.0")->imageFile(),
-                 QUrl::fromLocalFile(thumbnail));
+        QCOMPARE(bridge_->element("gridmulticontainer.0")->imageFile().toLocalFile(), thumbnail);
         QTest::mouseClick(window_, Qt::LeftButton, {}, centre("gridmulticontainer.0"));
         QCOMPARE(tiles, 1);
         QCOMPARE(model_.at("filealbummobilefilelist").activeItem, 0);

@@ -26,6 +26,9 @@ void ElementObject::refresh(const ui::Element& e) {
             logging::error("[UIErr] no image for " + e.backgroundImage + " of " + e.name);
         }
     }
+    // A picture file is read again on every change of its element: the controller rewrites a
+    // thumbnail under the same name.
+    if (isImageFile(e.backgroundImage)) ++imageRevision_;
     exists_ = true;
     state_ = e;
     text_ = QString::fromStdString(e.text);
@@ -83,7 +86,10 @@ bool ElementObject::isImageFile(const std::string& image) {
 
 QUrl ElementObject::imageFile() const {
     if (!isImageFile(state_.backgroundImage)) return {};
-    return QUrl::fromLocalFile(QString::fromStdString(state_.backgroundImage));
+    // The query makes the image a new source for the layout; the file is read without it.
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(state_.backgroundImage));
+    url.setQuery(QStringLiteral("r=%1").arg(imageRevision_));
+    return url;
 }
 
 QStringList ElementObject::classes() const {

@@ -134,6 +134,7 @@ private:
     QSizeF size_;
     bool located_ = false;
     bool visibleThere_ = false;
+    int imageRevision_ = 0;
 };
 
 }  // namespace tervalo::platform

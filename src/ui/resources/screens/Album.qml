@@ -402,8 +402,12 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
+        // Below the album's bar, whose buttons stay in reach.
+        anchors.topMargin: Theme.touch + 2 * Theme.margin
         width: Math.max(album.width * 0.3, Theme.touch * 5)
-        color: Theme.popup
+        color: Theme.panelSolid
+        border.color: Theme.line
+        border.width: 1
 
         TvPanel {
             id: fileInfoBar
