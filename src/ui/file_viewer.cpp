@@ -28,7 +28,8 @@ constexpr const char* LiveControls[] = {"viewercameramodebtn",
                                         "playBag",
                                         "cleanPoint",
                                         "cameraReset",
-                                        "datadisplay"};
+                                        "datadisplay",
+                                        "subcamrecbtn"};
 // The viewer's controls.
 constexpr const char* ViewerControls[] = {
     "filealbumviewertopbar",         "filealbumviewerrendermode",

@@ -1,7 +1,9 @@
 // The real layout document on Qt's offscreen platform, bound to an element model that holds
 // every element of the controller's table.
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <map>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/ui/element_model_bridge.hpp"
 #include "platform/ui/platform_info.hpp"
+#include "ui/album_elements.hpp"
 #include "ui/element_model.hpp"
 #include "ui/element_table.hpp"
 
@@ -40,7 +43,11 @@ private slots:
         for (const auto& spec : tervalo::ui::elementTable()) {
             model_.add(spec.name, spec.kind).display = spec.shown;
         }
+        for (const auto& spec : tervalo::ui::albumElementTable()) {
+            model_.add(spec.name, spec.kind).display = spec.shown;
+        }
         // The slide-in panels out of view, as the controller starts them.
+        model_.at("filealbumviewersidebar").right = -20;
         model_.at("viewersidebar").right = -40;
         model_.at("viewercontrolpointbar").left = -40;
         model_.at("viewerrendermodemultiselect").bottom = -80;
@@ -68,7 +75,11 @@ private slots:
     void everyElementIsLaidOutOnceWithItsKind() {
         const auto& claims = bridge_->claims();
         QStringList problems;
-        for (const auto& spec : tervalo::ui::elementTable()) {
+        std::vector<tervalo::ui::ElementSpec> specs(tervalo::ui::elementTable().begin(),
+                                                    tervalo::ui::elementTable().end());
+        specs.insert(specs.end(), tervalo::ui::albumElementTable().begin(),
+                     tervalo::ui::albumElementTable().end());
+        for (const auto& spec : specs) {
             const auto it = claims.find(spec.name);
             const std::string kind = ElementObject::kindName(spec.kind).toStdString();
             if (it == claims.end()) {
@@ -81,7 +92,10 @@ private slots:
             }
         }
         for (const auto& [name, kinds] : claims) {
-            if (!model_.has(name)) problems << QString("%1 is not an element").arg(name.c_str());
+            // The album's rows ("gridfilename.0") are made with their lists.
+            if (!model_.has(name) && name.find('.') == std::string::npos) {
+                problems << QString("%1 is not an element").arg(name.c_str());
+            }
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         QVERIFY(bridge_->view());
@@ -202,8 +216,12 @@ private slots:
     void touchTargetsAreSevenMillimetres() {
         const double mm = window_->screen()->physicalDotsPerInch() / 25.4;
         QStringList small;
+        std::vector<tervalo::ui::ElementSpec> specs(tervalo::ui::elementTable().begin(),
+                                                    tervalo::ui::elementTable().end());
+        specs.insert(specs.end(), tervalo::ui::albumElementTable().begin(),
+                     tervalo::ui::albumElementTable().end());
         const auto check = [&](const char* where) {
-            for (const auto& spec : tervalo::ui::elementTable()) {
+            for (const auto& spec : specs) {
                 using K = tervalo::ui::ElementKind;
                 if (spec.kind != K::Button && spec.kind != K::Toggle && spec.kind != K::Slider &&
                     spec.kind != K::TextField) {
@@ -245,12 +263,102 @@ private slots:
             model_.change("viewersidebar", [](auto& e) { e.right = -40; });
             QTRY_VERIFY(!seen("viewersidebardisplaybtn"));
             model_.setDisplay("mainindex", true);
+            // The album, and the saved-run viewer with its side bar slid in.
+            model_.setDisplay("filealbum", true);
+            QTRY_VERIFY(seen("filealbumquitbtn"));
+            check(qPrintable(at + " album"));
+            model_.setDisplay("filealbum", false);
+            model_.setDisplay("mainindex", false);
+            for (const char* e :
+                 {"filealbumviewertopbar", "filealbumviewerback", "filealbumviewershowsidebarbtn",
+                  "filealbumviewerhud", "filealbumviewercamerareset", "filealbumviewersidebar"}) {
+                model_.setDisplay(e, true);
+            }
+            QTRY_VERIFY(seen("filealbumviewerback"));
+            check(qPrintable(at + " review"));
+            model_.change("filealbumviewersidebar", [](auto& e) { e.right = 0; });
+            QTRY_VERIFY(seen("filealbumviewerplanetoggle"));
+            check(qPrintable(at + " review side bar"));
+            model_.change("filealbumviewersidebar", [](auto& e) { e.right = -20; });
+            QTRY_VERIFY(!seen("filealbumviewerplanetoggle"));
+            for (const char* e :
+                 {"filealbumviewertopbar", "filealbumviewerback", "filealbumviewershowsidebarbtn",
+                  "filealbumviewerhud", "filealbumviewercamerareset", "filealbumviewersidebar"}) {
+                model_.setDisplay(e, false);
+            }
+            model_.setDisplay("mainindex", true);
         }
         model_.setDisplay("viewersidebardisplayscrollview", true);
         model_.setDisplay("viewersidebarconnectscrollview", false);
         model_.setDisplay("viewersidebarmeshnetscrollview", false);
         window_->resize(1280, 720);
         QVERIFY2(small.isEmpty(), qPrintable(small.join('\n')));
+    }
+
+    // The album's lists build a tile or a row per item from the per-row elements: a tile shows
+    // its thumbnail file and a tap on it is the list's item click; a row's name field reports
+    // its text once, when editing ends, and its taps as pointer downs.
+    void albumRowsShowTheirElementsAndReportEdits() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString thumbnail = dir.filePath("MT20240315-142501.png");
+        QImage picture(90, 90, QImage::Format_RGB888);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(thumbnail));
+        const auto addRow = [&](const std::string& name, tervalo::ui::ElementKind kind) {
+            model_.add(name, kind);
+        };
+        using K = tervalo::ui::ElementKind;
+        for (const char* e : {"gridfilename.0", "gridfiletime.0"}) addRow(e, K::Label);
+        for (const char* e : {"gridmulticontainer.0", "gridmultiselector.0", "gridmultiselected.0",
+                              "lidarfilelistmultiselector.0", "lidarfilelistmultiselected.0"}) {
+            addRow(e, K::Image);
+        }
+        addRow("lidarfilelistnameinput.0", K::TextField);
+        addRow("lidarfilelistfiledelete.0", K::Button);
+        model_.setText("gridfilename.0", "MT20240315-142501");
+        model_.setText("gridfiletime.0", "00:01:05");
+        model_.setBackgroundImage("gridmulticontainer.0", thumbnail.toStdString());
+        model_.setDisplay("gridmultiselector.0", false);
+        model_.setDisplay("gridmultiselected.0", false);
+        model_.setText("lidarfilelistnameinput.0", "package_1");
+        model_.setDisplay("lidarfilelistmultiselector.0", false);
+        model_.setDisplay("lidarfilelistmultiselected.0", false);
+
+        int& tiles = counts_["tile click"];
+        int& renames = counts_["row rename"];
+        int& nameTaps = counts_["row name tap"];
+        model_.on("filealbummobilefilelist", ElementEvent::ItemClick, [&] { ++tiles; });
+        model_.on("lidarfilelistnameinput.0", ElementEvent::TextChange, [&] { ++renames; });
+        model_.on("lidarfilelistnameinput.0", ElementEvent::PointerDown, [&] { ++nameTaps; });
+
+        model_.setDisplay("filealbum", true);
+        model_.setDisplay("filealbumlidarfilelist", false);
+        model_.setDisplay("filealbummobilefilelist", true);
+        model_.change("filealbummobilefilelist", [](auto& e) { e.items = {"MT20240315-142501"}; });
+        QTRY_VERIFY(seen("gridfilename.0"));
+        QVERIFY(seen("gridfiletime.0"));
+        QCOMPARE(bridge_->element("gridmulticontainer.0")->imageFile().toLocalFile(), thumbnail);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("gridmulticontainer.0"));
+        QCOMPARE(tiles, 1);
+        QCOMPARE(model_.at("filealbummobilefilelist").activeItem, 0);
+
+        model_.setDisplay("filealbummobilefilelist", false);
+        model_.setDisplay("filealbumlidarfilelist", true);
+        model_.change("filealbumlidarfilelist", [](auto& e) { e.items = {"package_1"}; });
+        QTRY_VERIFY(seen("lidarfilelistnameinput.0"));
+        QVERIFY(seen("lidarfilelistfiledelete.0"));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre("lidarfilelistnameinput.0"));
+        QCOMPARE(nameTaps, 1);
+        QTest::keyClick(window_, Qt::Key_End);
+        for (const char c : std::string("_b")) QTest::keyClick(window_, c);
+        QCOMPARE(renames, 0);
+        QTest::keyClick(window_, Qt::Key_Return);
+        QCOMPARE(renames, 1);
+        QCOMPARE(model_.at("lidarfilelistnameinput.0").text, std::string("package_1_b"));
+
+        model_.change("filealbumlidarfilelist", [](auto& e) { e.items.clear(); });
+        model_.setDisplay("filealbum", false);
     }
 
     // Nothing the tests above did (sizes, slides, input) made the layout complain.

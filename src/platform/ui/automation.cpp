@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
 
@@ -14,10 +15,10 @@ namespace tervalo::platform {
 
 namespace {
 
-const QStringList kSteps = {"wait",        "wait-bound",   "wait-points", "wait-shown",
-                            "wait-hidden", "wait-settled", "click",       "tap",
-                            "key",         "expect-text",  "expect-icon", "type",
-                            "resize",      "screenshot",   "quit"};
+const QStringList kSteps = {
+    "wait",   "wait-bound", "wait-points", "wait-shown",   "wait-hidden", "wait-settled",
+    "click",  "tap",        "key",         "expect-text",  "expect-icon", "type",
+    "resize", "screenshot", "quit",        "wait-enabled", "expect-match"};
 
 std::optional<int> keyCode(const QString& name) {
     if (name == "VolumeUp") return Qt::Key_VolumeUp;
@@ -70,6 +71,10 @@ bool Automation::fail(const QString& why) {
 
 bool Automation::tick(int64_t nowMs) {
     if (failed_ || finished_) return false;
+    if (framesToSkip_ > 0) {
+        --framesToSkip_;
+        return true;
+    }
     // Several quick steps may run in one frame; a waiting step ends the frame's share.
     while (next_ < steps_.size()) {
         if (stepStartMs_ < 0) stepStartMs_ = nowMs;
@@ -82,6 +87,10 @@ bool Automation::tick(int64_t nowMs) {
         // Input takes effect over a frame, as a user's would: the next step runs at the next
         // frame.
         const QString word = steps_[next_ - 1].section(' ', 0, 0);
+        // A tap on the 3D view shows there as a finger that begins in one frame and ends in
+        // the next; the next step waits for the end, so that two taps are never taken as two
+        // fingers at once.
+        if (word == "tap") framesToSkip_ = 1;
         if (word == "click" || word == "tap" || word == "key" || word == "type") return true;
     }
     finished_ = true;
@@ -137,6 +146,10 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         if (words.size() < 2) return fail("which element?");
         *done = elementSeen(words[1]) == (what == "wait-shown");
         if (!*done && elapsed > limitMs(words, 2, 10)) return fail("not so in time");
+    } else if (what == "wait-enabled") {
+        if (words.size() < 2) return fail("which element?");
+        *done = bridge_.element(words[1])->enabled();
+        if (!*done && elapsed > limitMs(words, 2, 30)) return fail("not enabled in time");
     } else if (what == "wait-settled") {
         if (words.size() < 2) return fail("which element?");
         QPointF centre;
@@ -184,6 +197,15 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         *done = have == want;
         if (!*done && elapsed > 10000) {
             return fail(words[1] + " shows \"" + have + "\", not \"" + want + "\"");
+        }
+    } else if (what == "expect-match") {
+        if (words.size() < 3) return fail("expect-match NAME PATTERN");
+        const QRegularExpression pattern(QStringList(words.mid(2)).join(' '));
+        if (!pattern.isValid()) return fail("bad pattern: " + pattern.errorString());
+        const QString have = bridge_.element(words[1])->text().trimmed();
+        *done = pattern.match(have).hasMatch();
+        if (!*done && elapsed > 10000) {
+            return fail(words[1] + " shows \"" + have + "\", not matching " + pattern.pattern());
         }
     } else if (what == "resize") {
         window_.resize(words.value(1).toInt(), words.value(2).toInt());

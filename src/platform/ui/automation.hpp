@@ -21,14 +21,18 @@ namespace tervalo::platform {
 //   wait-shown NAME [S]      until the element NAME can be seen
 //   wait-hidden NAME [S]     until it cannot
 //   wait-settled NAME [S]    until it stays in one place for ten frames (a slide has ended)
+//   wait-enabled NAME [S]    until the element is enabled (default limit 30 s; a crop disables
+//                            its controls while it runs)
 //   click NAME               a click at the element's centre; it must be visible
 //   tap X Y                  a click at fractions of the window's width and height from its
-//                            top-left corner (a tap on the 3D view, say)
+//                            top-left corner (a tap on the 3D view, say); the next step runs
+//                            two frames later, once the tap has ended
 //   key KEY                  VolumeUp, VolumeDown, PageUp or PageDown
 //   type TEXT                the characters of TEXT as key presses, to the focused field
 //   expect-text NAME TEXT    the element's text becomes TEXT (blanks at its ends aside)
 //   expect-icon NAME KEY     the element comes to show the icon KEY ("icon/stopMapping");
-//                            both wait up to 10 s
+//   expect-match NAME RE     the element's text comes to match the regular expression RE
+//                            (a run's name with its start time); all three wait up to 10 s
 //   resize WIDTH HEIGHT      the window's size
 //   screenshot FILE          the window as a PNG
 //   quit                     the app quits (without it the app runs on after the last step)
@@ -68,6 +72,7 @@ private:
     int64_t stepStartMs_ = -1;
     QPointF lastCentre_;
     int framesStill_ = 0;
+    int framesToSkip_ = 0;
     bool failed_ = false;
     bool finished_ = false;
     bool quit_ = false;

@@ -1,6 +1,7 @@
 #include "platform/ui/element_object.hpp"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "logging/logger.hpp"
 
@@ -18,12 +19,16 @@ ElementObject::ElementObject(ui::ElementModel& model, const std::string& name, Q
 void ElementObject::refresh(const ui::Element& e) {
     if (exists_ && e.revision == state_.revision) return;
     // An icon key without its image shows nothing; say so once per change of key.
-    if (e.backgroundImage != state_.backgroundImage && !e.backgroundImage.empty()) {
+    if (e.backgroundImage != state_.backgroundImage && !e.backgroundImage.empty() &&
+        !isImageFile(e.backgroundImage)) {
         const QUrl url = iconUrl(e.backgroundImage);
         if (url.isEmpty() || !QFile::exists(":" + url.path())) {
             logging::error("[UIErr] no image for " + e.backgroundImage + " of " + e.name);
         }
     }
+    // A picture file is read again on every change of its element: the controller rewrites a
+    // thumbnail under the same name.
+    if (isImageFile(e.backgroundImage)) ++imageRevision_;
     exists_ = true;
     state_ = e;
     text_ = QString::fromStdString(e.text);
@@ -74,6 +79,18 @@ QUrl ElementObject::iconUrl(const std::string& key) {
 }
 
 QUrl ElementObject::icon() const { return iconUrl(state_.backgroundImage); }
+
+bool ElementObject::isImageFile(const std::string& image) {
+    return !image.empty() && QFileInfo(QString::fromStdString(image)).isAbsolute();
+}
+
+QUrl ElementObject::imageFile() const {
+    if (!isImageFile(state_.backgroundImage)) return {};
+    // The query makes the image a new source for the layout; the file is read without it.
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(state_.backgroundImage));
+    url.setQuery(QStringLiteral("r=%1").arg(imageRevision_));
+    return url;
+}
 
 QStringList ElementObject::classes() const {
     QStringList out;

@@ -37,6 +37,7 @@ class ElementObject : public QObject {
     Q_PROPERTY(qreal high READ high NOTIFY changed)
     Q_PROPERTY(QString backgroundImage READ backgroundImage NOTIFY changed)
     Q_PROPERTY(QUrl icon READ icon NOTIFY changed)
+    Q_PROPERTY(QUrl imageFile READ imageFile NOTIFY changed)
     Q_PROPERTY(QStringList classes READ classes NOTIFY changed)
     Q_PROPERTY(QStringList items READ items NOTIFY changed)
     Q_PROPERTY(QColor colour READ colour NOTIFY changed)
@@ -71,6 +72,10 @@ public:
     qreal high() const { return state_.high; }
     QString backgroundImage() const { return QString::fromStdString(state_.backgroundImage); }
     QUrl icon() const;
+    // A background image that is a picture file (an absolute path, as a run's thumbnail is)
+    // rather than an icon key; empty otherwise.
+    QUrl imageFile() const;
+    static bool isImageFile(const std::string& image);
     QStringList classes() const;
     QStringList items() const;
     QColor colour() const;
@@ -129,6 +134,7 @@ private:
     QSizeF size_;
     bool located_ = false;
     bool visibleThere_ = false;
+    int imageRevision_ = 0;
 };
 
 }  // namespace tervalo::platform

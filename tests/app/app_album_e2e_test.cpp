@@ -1,0 +1,136 @@
+// The saved runs' screens end to end: the app with its real layout against the scanner
+// simulator, driven like a user through its automation. A run recorded from the live viewer is
+// listed in the album, opens in review, is cropped with a polygon and saved as a new run, which
+// opens in turn.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+    QString dataDir;
+};
+
+// Runs the simulator and the app with the given steps; the app ends at the steps' "quit" or at
+// the first failed step (status 4).
+Run runApp(const QTemporaryDir& dir, const QString& offset, const QString& steps) {
+    Run run;
+    run.dataDir = dir.filePath("data");
+    QFile file(dir.filePath("steps.txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return run;
+    file.write(steps.toUtf8());
+    file.close();
+
+    QProcess simulator;
+    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    simulator.start(TERVALO_SIM, {"--quiet", "--port-offset", offset, "--quit-after", "150"});
+    if (!simulator.waitForStarted()) return run;
+    QProcess app;
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(TERVALO_APP, {"--data-dir", run.dataDir, "--scanner", "127.0.0.2", "--port-offset",
+                            offset, "--automation", file.fileName(), "--quit-after", "140"});
+    app.waitForFinished(150000);
+    run.output = QString::fromUtf8(app.readAll());
+    run.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+    simulator.terminate();
+    simulator.waitForFinished(5000);
+    return run;
+}
+
+// What went wrong: the failed step, else the end of the app's output.
+QString failure(const Run& run) {
+    const QStringList lines = run.output.split('\n');
+    for (const QString& line : lines) {
+        if (line.startsWith("automation:")) return line;
+    }
+    return QString("exit %1; ").arg(run.exitCode) +
+           lines.mid(qMax(0, lines.size() - 15)).join('\n');
+}
+
+}  // namespace
+
+class AppAlbumEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordedRunIsListedReviewedCroppedAndSavedAsNew() {
+        QTemporaryDir dir;
+        const Run run = runApp(dir, "23300", R"(
+wait-shown mainindexstartbtn
+click mainindexstartbtn
+wait-bound 20
+expect-icon topl1 icon/deviceStatusPoint_green
+click playBag
+wait-points 100000 30
+click playBag
+expect-icon playBag icon/startMapping
+wait-hidden alertmsg 30
+click viewertomainindex
+wait-shown mainindexfilebtn 5
+# The phone tab lists the run with its duration.
+click mainindexfilebtn
+wait-shown filealbummobilefilebtn 5
+click filealbummobilefilebtn
+wait-shown gridfilename.0 10
+expect-match gridfilename.0 ^MT[0-9]{8}-[0-9]{6}$
+expect-match gridfiletime.0 ^[0-9]{2}:[0-9]{2}:[0-9]{2}$
+# A tap on its tile opens it in review.
+click gridmulticontainer.0
+wait-shown filealbumviewerback 10
+wait-hidden filealbumviewerloadprogress 60
+expect-match filealbumviewerinfopoints ^[1-9][0-9]* Pt
+# Edit from the side bar; four taps draw the polygon, apply crops inside it.
+click filealbumviewershowsidebarbtn
+wait-settled filealbumsidebarsectiondeletebtn
+click filealbumsidebarsectiondeletebtn
+wait-shown viewercutsectionconfirm 5
+wait-settled filealbumviewersidebar
+tap 0.3 0.15
+tap 0.85 0.15
+tap 0.85 0.8
+tap 0.3 0.8
+click viewercutsectionconfirm
+wait-enabled viewercutsectionconfirm 60
+# Done, save as a new run.
+click filealbumviewercropdone
+wait-shown cutsectionoptionsaveasnew 5
+click cutsectionoptionsaveasnew
+expect-text alertmsg Success
+wait-hidden viewercutsectionconfirm 5
+# Back in the album the new run is listed first and opens.
+click filealbumviewerback
+wait-shown gridfilename.1 10
+expect-match gridfilename.0 ^MT[0-9]{8}-[0-9]{6}_1$
+click gridmulticontainer.0
+wait-shown filealbumviewerback 10
+wait-hidden filealbumviewerloadprogress 60
+expect-match filealbumviewerfilename ^MT[0-9]{8}-[0-9]{6}_1$
+expect-match filealbumviewerinfopoints ^[1-9][0-9]* Pt
+quit
+)");
+        QVERIFY2(run.exitCode == 0, qPrintable(failure(run)));
+        const QDir records(run.dataDir + "/record");
+        const QStringList runs = records.entryList(QDir::Files, QDir::Name);
+        QVERIFY2(runs.size() == 2, qPrintable(runs.join(' ')));
+        const QString source = runs[0], copy = runs[1];
+        QCOMPARE(copy, source + "_1");
+        // The copy holds the points outside the polygon: some, fewer than the source, whole
+        // 20-byte records.
+        const qint64 sourceBytes = QFileInfo(records.filePath(source)).size();
+        const qint64 copyBytes = QFileInfo(records.filePath(copy)).size();
+        QVERIFY2(copyBytes > 0 && copyBytes < sourceBytes && copyBytes % 20 == 0,
+                 qPrintable(QString("%1 of %2 bytes").arg(copyBytes).arg(sourceBytes)));
+        // Both have their thumbnails, the album's tiles show them.
+        for (const QString& name : runs) {
+            QVERIFY2(QFile::exists(run.dataDir + "/sceenshot/" + name + ".png"), qPrintable(name));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(AppAlbumEndToEndTest)
+#include "app_album_e2e_test.moc"
