@@ -8,49 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app_run.hpp"
+
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString output;
-    QString dataDir;
-};
-
-// Runs the simulator and the app with the given steps; the app ends at the steps' "quit" or at
-// the first failed step (status 4).
-Run runApp(const QTemporaryDir& dir, const QString& offset, const QString& steps) {
-    Run run;
-    run.dataDir = dir.filePath("data");
-    QFile file(dir.filePath("steps.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return run;
-    file.write(steps.toUtf8());
-    file.close();
-
-    QProcess simulator;
-    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start(TERVALO_SIM, {"--quiet", "--port-offset", offset, "--quit-after", "150"});
-    if (!simulator.waitForStarted()) return run;
-    QProcess app;
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(TERVALO_APP, {"--data-dir", run.dataDir, "--scanner", "127.0.0.2", "--port-offset",
-                            offset, "--automation", file.fileName(), "--quit-after", "140"});
-    app.waitForFinished(150000);
-    run.output = QString::fromUtf8(app.readAll());
-    run.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
-    simulator.terminate();
-    simulator.waitForFinished(5000);
-    return run;
-}
-
-// What went wrong: the failed step, else the end of the app's output.
-QString failure(const Run& run) {
-    const QStringList lines = run.output.split('\n');
-    for (const QString& line : lines) {
-        if (line.startsWith("automation:")) return line;
-    }
-    return QString("exit %1; ").arg(run.exitCode) +
-           lines.mid(qMax(0, lines.size() - 15)).join('\n');
-}
+using tervalo::app_test::failure;
+using tervalo::app_test::Run;
+using tervalo::app_test::runApp;
 
 }  // namespace
 
@@ -60,7 +24,7 @@ class AppAlbumEndToEndTest : public QObject {
 private slots:
     void recordedRunIsListedReviewedCroppedAndSavedAsNew() {
         QTemporaryDir dir;
-        const Run run = runApp(dir, "23300", R"(
+        const Run run = runApp(dir, "23300", 140, R"(
 wait-shown mainindexstartbtn
 click mainindexstartbtn
 wait-bound 20

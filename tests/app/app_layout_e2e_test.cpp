@@ -6,39 +6,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app_run.hpp"
+
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString output;
-    QString dataDir;
-};
-
-// Runs the simulator (which streams only once the app starts a run) and the app with the
-// given steps; the app ends at the steps' "quit" or at the first failed step (status 4).
-Run runApp(const QTemporaryDir& dir, const QString& offset, const QString& steps) {
-    Run run;
-    run.dataDir = dir.filePath("data");
-    QFile file(dir.filePath("steps.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return run;
-    file.write(steps.toUtf8());
-    file.close();
-
-    QProcess simulator;
-    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start(TERVALO_SIM, {"--quiet", "--port-offset", offset, "--quit-after", "90"});
-    if (!simulator.waitForStarted()) return run;
-    QProcess app;
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(TERVALO_APP, {"--data-dir", run.dataDir, "--scanner", "127.0.0.2", "--port-offset",
-                            offset, "--automation", file.fileName(), "--quit-after", "80"});
-    app.waitForFinished(90000);
-    run.output = QString::fromUtf8(app.readAll());
-    run.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
-    simulator.terminate();
-    simulator.waitForFinished(5000);
-    return run;
-}
+using tervalo::app_test::failure;
+using tervalo::app_test::Run;
+using tervalo::app_test::runApp;
 
 // The points of the runs recorded on this computer: 20-byte records, none cut short.
 qint64 recordedPoints(const QString& dataDir) {
@@ -48,16 +22,6 @@ qint64 recordedPoints(const QString& dataDir) {
         points += f.size() / 20;
     }
     return points;
-}
-
-// What went wrong: the failed step, else the end of the app's output.
-QString failure(const Run& run) {
-    const QStringList lines = run.output.split('\n');
-    for (const QString& line : lines) {
-        if (line.startsWith("automation:")) return line;
-    }
-    return QString("exit %1; ").arg(run.exitCode) +
-           lines.mid(qMax(0, lines.size() - 15)).join('\n');
 }
 
 }  // namespace
@@ -70,7 +34,7 @@ private slots:
     // that close them, and the stop from the button.
     void runFromTheButtonWithStatusAndSideBar() {
         QTemporaryDir dir;
-        const Run run = runApp(dir, "23100", R"(
+        const Run run = runApp(dir, "23100", 80, R"(
 wait-shown mainindexstartbtn
 expect-text mainindexstartbtn START
 click mainindexstartbtn
@@ -113,7 +77,7 @@ quit
     // whose dialog the volume key opens and whose name check refuses a blank.
     void chineseAndTheVolumeKeys() {
         QTemporaryDir dir;
-        const Run run = runApp(dir, "23200", R"(
+        const Run run = runApp(dir, "23200", 80, R"(
 wait-shown mainindexlanguagezh
 click mainindexlanguagezh
 expect-text mainindexstartbtn 开始扫描
