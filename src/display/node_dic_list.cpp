@@ -646,25 +646,70 @@ private:
             picks_[count] = static_cast<uint32_t>(i);
             count += free;
         }
-        constexpr uint64_t None = NearKey::empty().v;
-        uint64_t pending = None, pendingCells = 0;  // block key and cells of one record
-        for (size_t j = 0; j < count; ++j) {
-            const uint64_t packed = packed_[picks_[j]];
-            const uint64_t key = packed >> 6 | size;
-            const uint64_t bit = 1ull << (packed & 63);
-            // Consecutive cells of one block share a record.
-            if (key == pending) {
-                pendingCells |= bit;
-                continue;
-            }
-            if (pending != None) record({0, pending, NearTag, pendingCells});
-            pending = key, pendingCells = bit;
-        }
-        if (pending != None) record({0, pending, NearTag, pendingCells});
-        closeRecords();
+        recordNear(count, own);
         generations_.back().count += static_cast<int64_t>(count);
         taken = count;
         return true;
+    }
+
+    // The records of a near piece's admitted cells (picks_ into packed_), as record() writes
+    // them; consecutive cells of one block share a record. The write position and the last block
+    // stay in locals: the byte stores could alias the members, which would have them reloaded
+    // and stored again for every record.
+    void recordNear(size_t count, uint32_t own) {
+        if (count == 0) return;
+        if (outEnd_ - out_ < static_cast<ptrdiff_t>(MaxRecordBytes)) openChunk();
+        if (outSpace_ != own) openSegment(own);
+        constexpr uint64_t Axis = (1u << 19) - 1;
+        const int32_t* origin = spaces_[own].origin;
+        const int32_t bx = origin[0] - NearBlockLimit, by = origin[1] - NearBlockLimit,
+                      bz = origin[2] - NearBlockLimit;
+        const uint64_t* packed = packed_.data();
+        const uint32_t* picks = picks_.data();
+        uint8_t* out = out_;
+        const uint8_t* end = outEnd_;
+        int64_t lx = last_[0], ly = last_[1], lz = last_[2];
+        auto put = [&](uint64_t block, uint64_t cells) {
+            if (end - out < static_cast<ptrdiff_t>(MaxRecordBytes)) [[unlikely]] {
+                out_ = out;
+                openChunk();  // the segment goes on in the new chunk
+                out = out_;
+                end = outEnd_;
+            }
+            const int64_t x = static_cast<int64_t>(block & Axis) + bx;
+            const int64_t y = static_cast<int64_t>(block >> 19 & Axis) + by;
+            const int64_t z = static_cast<int64_t>(block >> 38 & Axis) + bz;
+            const uint64_t dx = zigzag(x - lx), dy = zigzag(y - ly), dz = zigzag(z - lz);
+            if ((dx | dy | dz) < 0x80) [[likely]] {
+                out[0] = static_cast<uint8_t>(dx), out[1] = static_cast<uint8_t>(dy);
+                out[2] = static_cast<uint8_t>(dz);
+                out += 3;
+            } else {
+                out = putVarint(putVarint(putVarint(out, dx), dy), dz);
+            }
+            lx = x, ly = y, lz = z;
+            while (cells) {
+                const unsigned cell = static_cast<unsigned>(std::countr_zero(cells));
+                cells &= cells - 1;
+                *out++ = static_cast<uint8_t>(cell | (cells ? 0x80 : 0));
+            }
+        };
+        uint64_t pending = packed[picks[0]] >> 6, pendingCells = 1ull << (packed[picks[0]] & 63);
+        for (size_t j = 1; j < count; ++j) {
+            const uint64_t cell = packed[picks[j]];
+            const uint64_t block = cell >> 6, bit = 1ull << (cell & 63);
+            if (block == pending) {
+                pendingCells |= bit;
+                continue;
+            }
+            put(pending, pendingCells);
+            pending = block, pendingCells = bit;
+        }
+        put(pending, pendingCells);
+        out_ = out;
+        last_[0] = static_cast<int32_t>(lx), last_[1] = static_cast<int32_t>(ly);
+        last_[2] = static_cast<int32_t>(lz);
+        closeRecords();
     }
 
     // The same for a piece whose keys are all exact and far from the size's origin (a scan that
