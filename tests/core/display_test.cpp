@@ -105,6 +105,33 @@ TEST(NodeDicList, BatchAdmissionMatchesAPlainSetAcrossGenerationsAndRebuilds) {
     EXPECT_EQ(set.mapCount(), 10);
 }
 
+// A full hand-over drops its oldest points, at least half of those waiting, and counts them; a
+// batch larger than the whole bound keeps its newest points only.
+TEST(HandOverList, DropsTheOldestWhenFull) {
+    HandOverList handOver(10);
+    auto hand = [&](int from, int n) {
+        std::vector<LivePoint> batch(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) batch[static_cast<size_t>(i)].x = static_cast<float>(from + i);
+        handOver.append(batch.data(), batch.size());
+    };
+    auto waiting = [&] {
+        std::vector<float> xs;
+        for (const LivePoint& p : handOver.vertices_copy) xs.push_back(p.x);
+        return xs;
+    };
+    hand(0, 6);
+    hand(6, 6);  // 12 > 10: drops max(2, 6 / 2) = 3
+    EXPECT_EQ(handOver.dropped(), 3u);
+    EXPECT_EQ(waiting(), (std::vector<float>{3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    hand(100, 12);  // the 9 waiting and the batch's first 2
+    EXPECT_EQ(handOver.dropped(), 14u);
+    EXPECT_EQ(waiting(), (std::vector<float>{102, 103, 104, 105, 106, 107, 108, 109, 110, 111}));
+    std::vector<LivePoint> taken;
+    EXPECT_TRUE(handOver.takeIfMoreThan(0, taken));
+    EXPECT_EQ(taken.size(), 10u);
+    EXPECT_TRUE(waiting().empty());
+}
+
 TEST(DisplayParameters, SetInTheirFixedOrderWithTheHeightRangeInModeThree) {
     DisplayParameters d;
     d.displayModeValue = 0;
