@@ -8,6 +8,7 @@
 #include "camera/euler.hpp"
 #include "link_harness.hpp"
 #include "settings/settings_store.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::app {
 namespace {
@@ -17,14 +18,9 @@ namespace {
 class AppCamerasTest : public ::testing::Test {
 protected:
     AppCamerasTest()
-        : dir(std::filesystem::temp_directory_path() /
-              ("tervalo-cameras-" + std::to_string(::getpid()))),
-          scene((std::filesystem::create_directories(dir), store), clock, dir.string(), config(),
+        : scene(store, clock, dir.string(), config(),
                 std::make_unique<link::testing::LoopbackNetwork>()) {}
-    ~AppCamerasTest() override {
-        scene.quit();
-        std::filesystem::remove_all(dir);
-    }
+    ~AppCamerasTest() override { scene.quit(); }
     static link::LinkConfig config() {
         link::LinkConfig c;
         c.scannerAddress = "127.0.0.2";
@@ -40,7 +36,7 @@ protected:
         scene.pointCloud.livePose.set(p);
     }
 
-    std::filesystem::path dir;
+    support::TempDir dir{"tervalo-cameras"};
     settings::MemorySettingsStore store;
     ManualClock clock;
     AppScene scene;

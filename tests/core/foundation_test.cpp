@@ -8,6 +8,7 @@
 #include "common/utf8.hpp"
 #include "common/version.hpp"
 #include "logging/write_log.hpp"
+#include "temp_dir.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo {
@@ -21,14 +22,6 @@ std::string readFile(const fs::path& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-struct TempDir {
-    fs::path path = fs::temp_directory_path() /
-                    ("tervalo-test-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 TEST(Version, ParsesTwoToFourComponentsAndOrdersMissingAsLower) {
     for (const char* bad : {"", "1", "1.2.3.4.5", "1..2", "a.b", "1.-2", "1.2.", " 1.2"}) {
@@ -70,14 +63,14 @@ TEST(WriteLog, FileNameAndEntryFormat) {
 }
 
 TEST(WriteLog, TwoLaunchesInOneSecondShareTheFileWithoutLosingEntries) {
-    TempDir dir;
+    const support::TempDir dir;
     ManualClock clock({2024, 3, 15, 14, 25, 1});
     for (const char* message : {"first launch", "second launch 中文"}) {
         logging::WriteLog log(clock);
-        ASSERT_TRUE(log.LogStart(dir.path.string()));
+        ASSERT_TRUE(log.LogStart(dir.string()));
         log.LogCallback(message, "at main", logging::Level::Log);
     }
-    const std::string text = readFile(dir.path / "Log" / "2024-03-15_14_25_01_Log.txt");
+    const std::string text = readFile(dir / "Log" / "2024-03-15_14_25_01_Log.txt");
     EXPECT_EQ(text,
               "2024-03-15 14:25:01 【Log】【at main】:first launch\n\n"
               "2024-03-15 14:25:01 【Log】【at main】:second launch 中文\n\n");

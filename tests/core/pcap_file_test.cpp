@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "temp_dir.hpp"
+
 namespace tervalo::net {
 namespace {
 
@@ -43,11 +45,6 @@ CapturedPacket tcp(int64_t time, bool fromApp, uint8_t flags, uint32_t seq, std:
     return p;
 }
 
-std::filesystem::path tempFile(const std::string& name) {
-    return std::filesystem::temp_directory_path() /
-           ("tervalo-pcap-" + std::to_string(::getpid()) + "-" + name);
-}
-
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -63,16 +60,15 @@ std::vector<CapturedPacket> readAll(PcapReader& reader) {
 
 // Writes the packets and returns the file's bytes.
 std::string written(const std::vector<CapturedPacket>& packets, const std::string& name) {
-    const auto path = tempFile(name);
+    const support::TempDir dir("tervalo-pcap");
+    const auto path = dir / name;
     std::string error;
     auto writer = PcapWriter::open(path.string(), &error);
     EXPECT_TRUE(writer) << error;
     if (!writer) return {};
     for (const auto& p : packets) EXPECT_TRUE(writer->write(p));
     EXPECT_TRUE(writer->close());
-    std::string file = readAll(path);
-    std::filesystem::remove(path);
-    return file;
+    return readAll(path);
 }
 
 void expectSame(const CapturedPacket& a, const CapturedPacket& b) {
@@ -114,7 +110,8 @@ TEST(PcapFile, WhatIsWrittenReadsBackAndPacketToolsOpenIt) {
 
     // tcpdump (a test peer from the setup script) checks every IPv4, UDP and TCP checksum.
     if (std::system("command -v tcpdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tcpdump";
-    const auto path = tempFile("tcpdump.pcap");
+    const support::TempDir dir("tervalo-pcap");
+    const auto path = dir / "tcpdump.pcap";
     std::ofstream(path, std::ios::binary) << file;
     const std::string command = "tcpdump -nn -vvv -r " + path.string() + " 2>/dev/null";
     FILE* p = ::popen(command.c_str(), "r");
@@ -124,7 +121,6 @@ TEST(PcapFile, WhatIsWrittenReadsBackAndPacketToolsOpenIt) {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
     EXPECT_EQ(::pclose(p), 0);
-    std::filesystem::remove(path);
     EXPECT_EQ(out.find("bad"), std::string::npos) << out;
     EXPECT_NE(out.find("127.0.0.2.40000 > 127.0.0.1.8000: [udp sum ok] UDP, length 65507"),
               std::string::npos)

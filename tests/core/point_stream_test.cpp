@@ -20,6 +20,7 @@
 #include "link/record_file.hpp"
 #include "link/record_writer.hpp"
 #include "net/point_datagram.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::link {
 namespace {
@@ -221,13 +222,6 @@ private:
     void (*previous_)(int) = nullptr;
 };
 
-std::filesystem::path freshPath(const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tervalo-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path);
-    return path;
-}
-
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -250,7 +244,8 @@ bool isOpenHere(const std::filesystem::path& path) {
 }
 
 TEST(RecordFile, AFailedWriteKeepsOnlyWholeRecords) {
-    const auto path = freshPath("record");
+    const support::TempDir dir;
+    const auto path = dir / "record";
     const std::vector<std::byte> records(3 * PointFileRecordSize, std::byte{7});
     {
         RecordFile file;
@@ -273,7 +268,6 @@ TEST(RecordFile, AFailedWriteKeepsOnlyWholeRecords) {
     EXPECT_TRUE(error.has_value());
     EXPECT_EQ(kept, 2 * PointFileRecordSize);
     EXPECT_EQ(std::filesystem::file_size(path), 5 * PointFileRecordSize);
-    std::filesystem::remove(path);
 }
 
 // Records numbered in order, `count` of them from `first`.
@@ -287,7 +281,8 @@ std::vector<std::byte> numbered(uint32_t first, uint32_t count) {
 }
 
 TEST(RecordWriter, RecordsReachTheFileWholeAndInOrderBeforeTheyAreCounted) {
-    const auto path = freshPath("writer");
+    const support::TempDir dir;
+    const auto path = dir / "writer";
     RecordCounters counters;
     std::atomic<bool> full{false};
     uint32_t next = 0;
@@ -319,11 +314,11 @@ TEST(RecordWriter, RecordsReachTheFileWholeAndInOrderBeforeTheyAreCounted) {
     EXPECT_EQ(counters.recordsWritten, next);
     EXPECT_EQ(counters.recordsLost, 0u);
     EXPECT_FALSE(full);
-    std::filesystem::remove(path);
 }
 
 TEST(RecordWriter, AFullStorageSetsTheFlagAndKeepsWholeRecords) {
-    const auto path = freshPath("writer-full");
+    const support::TempDir dir;
+    const auto path = dir / "writer-full";
     RecordCounters counters;
     std::atomic<bool> full{false};
     {
@@ -339,13 +334,13 @@ TEST(RecordWriter, AFullStorageSetsTheFlagAndKeepsWholeRecords) {
     EXPECT_EQ(std::filesystem::file_size(path), 5 * PointFileRecordSize);
     EXPECT_EQ(counters.recordsWritten, 5u);
     EXPECT_EQ(counters.recordsLost, 1u);
-    std::filesystem::remove(path);
 }
 
 // A storage that stops: a pipe that nobody reads. The writer blocks once the pipe is full, the
 // queue fills up, and an append waits for room, then drops its records and counts them.
 TEST(RecordWriter, AQueueThatStaysFullDropsAndCounts) {
-    const auto path = freshPath("writer-pipe");
+    const support::TempDir dir;
+    const auto path = dir / "writer-pipe";
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
@@ -378,7 +373,6 @@ TEST(RecordWriter, AQueueThatStaysFullDropsAndCounts) {
     }
     EXPECT_EQ(counters.recordsWritten + counters.recordsLost, 12000u);
     ::close(reader);
-    std::filesystem::remove(path);
 }
 
 struct IngestFixture {
@@ -394,8 +388,7 @@ struct IngestFixture {
 // creates the run's file, even without a point; a changed path closes the old file after its
 // records, and so does recording going off.
 TEST(RecordWriter, APointRunsFileFollowsTheSwitches) {
-    const auto dir = freshPath("runs");
-    std::filesystem::create_directories(dir);
+    const support::TempDir dir;
     const std::string a = (dir / "a").string(), b = (dir / "b").string();
     IngestFixture f;
     auto send = [&](float x, bool record, const std::string& path) {
@@ -427,7 +420,6 @@ TEST(RecordWriter, APointRunsFileFollowsTheSwitches) {
     EXPECT_EQ(x[1], 5.0f);
     EXPECT_EQ(f.ingest.counters.pointsAdmitted, 5u);
     EXPECT_EQ(f.ingest.counters.records.recordsWritten, 4u);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

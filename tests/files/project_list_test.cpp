@@ -16,6 +16,7 @@
 
 #include "files/project_list_json.hpp"
 #include "logging/logger.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::files {
 namespace {
@@ -193,21 +194,13 @@ public:
 
 class ProjectListTest : public ::testing::Test {
 protected:
-    fs::path folder = fs::temp_directory_path() /
-                      ("tervalo-files-" + std::to_string(::getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    support::TempDir temp{"tervalo-files"};
+    fs::path folder = temp.path();
     fs::path json = folder / "Json" / "data.json";
     std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
 
-    void SetUp() override {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        logging::Logger::instance().addSink(log);
-    }
-    void TearDown() override {
-        logging::Logger::instance().removeSink(log.get());
-        fs::remove_all(folder);
-    }
+    void SetUp() override { logging::Logger::instance().addSink(log); }
+    void TearDown() override { logging::Logger::instance().removeSink(log.get()); }
 
     // A list loaded from a file holding these entries.
     ProjectList loaded(const std::vector<FileData>& entries) {

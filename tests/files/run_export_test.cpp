@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.hpp"
+
 namespace tervalo::files {
 namespace {
 
@@ -114,15 +116,8 @@ std::vector<ReadPoint> readLas(const std::string& bytes) {
 
 class RunExportTest : public ::testing::Test {
 protected:
-    fs::path folder = fs::temp_directory_path() /
-                      ("tervalo-export-" + std::to_string(::getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-
-    void SetUp() override {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    support::TempDir temp{"tervalo-export"};
+    fs::path folder = temp.path();
 
     ExportRequest request(const std::vector<Record>& records, ExportFormat format, int minor,
                           const std::string& out) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -10,25 +9,22 @@
 #include <string>
 
 #include "common/live_point.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::files {
 
 // An app data folder of its own for each test, with the record folders a started link creates.
 class SavedRunTest : public ::testing::Test {
 protected:
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("tervalo-saved-" + std::to_string(::getpid()) + "-" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    support::TempDir temp{"tervalo-saved"};
+    std::filesystem::path folder = temp.path();
     std::string app = folder.string();
 
     void SetUp() override {
-        std::filesystem::remove_all(folder);
         for (const char* sub : {"record", "pathRecord", "sceenshot"}) {
             std::filesystem::create_directories(folder / sub);
         }
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     void write(const std::string& relative, const std::string& bytes) {
         std::ofstream(app + relative, std::ios::binary) << bytes;

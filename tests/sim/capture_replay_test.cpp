@@ -5,6 +5,7 @@
 
 #include "net/pcap_file.hpp"
 #include "sim_test_support.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::sim {
 namespace {
@@ -21,7 +22,7 @@ std::string textOf(std::span<const std::byte> data) {
 class CaptureReplayTest : public ::testing::Test {
 protected:
     static constexpr uint16_t CapturedCommandPort = 18001;
-    test::TempDir dir;
+    support::TempDir dir;
     net::UdpSocket app;  // the app's point port
     net::Endpoint phone = *net::Endpoint::parse("127.0.0.1", 50000);
     net::Endpoint scanner = *net::Endpoint::parse("127.0.0.2", CapturedCommandPort);

@@ -13,6 +13,7 @@
 #include "cloud_player.hpp"
 #include "random.hpp"
 #include "sim_test_support.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::sim {
 namespace {
@@ -158,7 +159,7 @@ class SimCloudFile : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(SimCloudFile, ReadsPointsOrSaysWhatIsWrong) {
     const LoadCase& c = GetParam();
-    const test::TempDir dir;
+    const support::TempDir dir;
     const auto path = dir.write(c.file, c.contents);
     const CloudFile cloud = loadCloudFile(path);
     if (c.expected.empty()) {
@@ -192,7 +193,7 @@ TEST(SimCloudFile, MissingFileIsAnError) {
 
 // Every cut of every good file loads or fails cleanly, and what loads is finite.
 TEST(SimCloudFile, TruncatedFilesNeverCrash) {
-    const test::TempDir dir;
+    const support::TempDir dir;
     for (const LoadCase& c : loadCases()) {
         for (size_t length = 0; length < c.contents.size(); ++length) {
             const CloudFile cloud = loadCloudFile(dir.write(c.file, c.contents.substr(0, length)));

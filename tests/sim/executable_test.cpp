@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim_test_support.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::sim {
 namespace {
@@ -49,7 +50,7 @@ int runSimulator(std::vector<std::string> args,
 }
 
 TEST(SimProgram, ExitCodes) {
-    const test::TempDir dir;
+    const support::TempDir dir;
     const std::string broken = dir.write("broken.ply", "ply\nformat ascii 1.0\n").string();
     const struct {
         std::vector<std::string> args;

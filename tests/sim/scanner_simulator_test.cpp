@@ -14,6 +14,7 @@
 #include "net/pose_datagram.hpp"
 #include "procedural_scene.hpp"
 #include "sim_test_support.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::sim {
 
@@ -618,7 +619,7 @@ TEST(ScannerSimulator, NewConnectionReplacesTheBoundOne) {
 }
 
 TEST(ScannerSimulator, PlaysACloudFileToTheEnd) {
-    const test::TempDir dir;
+    const support::TempDir dir;
     std::string text;
     std::vector<std::tuple<float, float, float>> expected;
     for (int i = 0; i < 1500; ++i) {
