@@ -1,7 +1,6 @@
 // The capture camera's pictures: rendered off screen from the capture's pose, square, 24-bit RGB
 // PNG files below "/sceenshot/".
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QColor>
 #include <QGuiApplication>
@@ -11,6 +10,7 @@
 
 #include "files/screenshots.hpp"
 #include "platform/thumbnail/offscreen_thumbnail.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo::platform {
 namespace {
@@ -33,9 +33,8 @@ void addGround(scene::Node& root) {
 }
 
 TEST(Thumbnail, EndOfRunPictureLooksDownOnTheRunAndIsSquareRgbPng) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("tervalo-thumb-" + std::to_string(getpid()));
-    fs::remove_all(folder);
+    const support::TempDir temp("tervalo-thumb");
+    const fs::path folder = temp.path();
     scene::Node root{"scene"};
     addGround(root);
     OffscreenThumbnailRenderer renderer(root);
@@ -60,7 +59,6 @@ TEST(Thumbnail, EndOfRunPictureLooksDownOnTheRunAndIsSquareRgbPng) {
         }
     }
     EXPECT_GT(green, 0) << "the green dot at the run's edge is in the picture";
-    fs::remove_all(folder);
 }
 
 TEST(Thumbnail, CaptureLensFollowsTheNodeConvention) {
