@@ -139,8 +139,8 @@ TEST_F(CaptureTest, PasswordsAreMaskedAsInTheLog) {
 
 TEST(CaptureTap, DropsWhatDoesNotFitAndSaysWhyAFileCannotBeWritten) {
     ManualClock clock;
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto file = dir / ("tervalo-tap-" + std::to_string(::getpid()) + ".pcap");
+    const support::TempDir dir("tervalo-tap");
+    const auto file = dir / "tap.pcap";
     CaptureTap tap(clock, 1000);
     EXPECT_FALSE(tap.on());
     std::string error;
@@ -162,7 +162,6 @@ TEST(CaptureTap, DropsWhatDoesNotFitAndSaysWhyAFileCannotBeWritten) {
     const auto packets = readCapture(file);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].destination.port, 9000);
-    std::filesystem::remove(file);
 }
 
 // A full disk: the capture stops taking packets and says why, rather than claiming a whole file.

@@ -18,6 +18,7 @@
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "net/point_datagram.hpp"
+#include "temp_dir.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::link::testing {
@@ -68,30 +69,16 @@ public:
     std::vector<std::string> lines;
 };
 
-// A device-link component on its own ports (base + the scanner's default port numbers modulo
-// 1000) with a temporary app data folder, a manual clock and a loopback network.
+// A device-link component on ports the kernel picks, with a temporary app data folder, a manual
+// clock and a loopback network. The scanner's command port is a listener opened here.
 class LinkHarness {
 public:
-    explicit LinkHarness(uint16_t portBase)
-        : dir(std::filesystem::temp_directory_path() /
-              ("tervalo-link-" + std::to_string(::getpid()) + "-" + std::to_string(portBase) + "-" +
-               std::to_string(reinterpret_cast<uintptr_t>(this)))),
-          ui((std::filesystem::create_directories(dir), store), dir.string()) {
+    LinkHarness() : ui(store, dir.string()) {
         config.scannerAddress = "127.0.0.2";
-        if (portBase == 0) {
-            // Every receiver on a port the kernel picks; the scanner's command port is a
-            // listener opened here.
-            const bool listening = scanner.listen(*net::Endpoint::parse("127.0.0.2", 0));
-            EXPECT_TRUE(listening);
-            config.commandPort = scanner.localPort();
-            config.heartbeatPort = config.pointPort = config.posePort = config.gnssPort = 0;
-        } else {
-            config.commandPort = static_cast<uint16_t>(portBase + 1);
-            config.heartbeatPort = static_cast<uint16_t>(portBase + 21);
-            config.pointPort = static_cast<uint16_t>(portBase + 0);
-            config.posePort = static_cast<uint16_t>(portBase + 10);
-            config.gnssPort = static_cast<uint16_t>(portBase + 12);
-        }
+        const bool listening = scanner.listen(*net::Endpoint::parse("127.0.0.2", 0));
+        EXPECT_TRUE(listening);
+        config.commandPort = scanner.localPort();
+        config.heartbeatPort = config.pointPort = config.posePort = config.gnssPort = 0;
         logging::Logger::instance().addSink(log);
         ui.clock = &clock;
         ui.startUp();
@@ -104,7 +91,6 @@ public:
         scanner.shutdown();
         link.reset();
         logging::Logger::instance().removeSink(log.get());
-        std::filesystem::remove_all(dir);
     }
 
     // One frame, after the bind interval has passed.
@@ -119,8 +105,8 @@ public:
     net::Endpoint phone(uint16_t port) const { return *net::Endpoint::parse("127.0.0.1", port); }
 
     std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
-    net::TcpListener scanner;  // with port base 0
-    std::filesystem::path dir;
+    net::TcpListener scanner;
+    support::TempDir dir{"tervalo-link"};
     settings::MemorySettingsStore store;
     ui::UI ui;
     MainThreadQueue queue;
@@ -144,7 +130,7 @@ inline std::string readSome(net::TcpStream& stream) {
 // listener and a UDP socket that sends the scanner's streams.
 class FakeScannerTest : public ::testing::Test {
 protected:
-    LinkHarness h{0};
+    LinkHarness h;
     net::UdpSocket streams;
     std::optional<net::TcpStream> channel;
 

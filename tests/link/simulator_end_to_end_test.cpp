@@ -20,20 +20,24 @@ using testing::readFile;
 using testing::referenceRecords;
 using testing::waitFor;
 
-// A simulator that sends to the harness's ports.
-sim::SimulatorOptions optionsFor(const LinkHarness& h) {
+// A simulator that listens on the harness's scanner port (its listener closed for it) and sends
+// to the ports the enabled link bound.
+sim::SimulatorOptions optionsFor(LinkHarness& h) {
+    h.scanner.close();
+    const PointCloudRenderer::BoundPorts bound = h.link->boundPorts();
     sim::SimulatorOptions options;
     options.commandPort = h.config.commandPort;
-    options.pointPort = h.config.pointPort;
-    options.heartbeatPort = h.config.heartbeatPort;
-    options.posePort = h.config.posePort;
-    options.gnssPort = h.config.gnssPort;
+    options.pointPort = bound.point;
+    options.heartbeatPort = bound.heartbeat;
+    options.posePort = bound.pose;
+    options.gnssPort = bound.gnss;
     options.quiet = true;
     return options;
 }
 
-void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
-    LinkHarness h(portBase);
+void runSimulatorToRecordFile(const char* resolutionText) {
+    LinkHarness h;
+    ASSERT_TRUE(h.link->OnEnable());
     h.ui.setResolutionText(resolutionText);
     const float r = h.ui.resolutionNum;
 
@@ -51,7 +55,6 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     sim::ScannerSimulator simulator(options);
     ASSERT_FALSE(simulator.start());
 
-    ASSERT_TRUE(h.link->OnEnable());
     h.link->Start();
     h.tick();
     ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
@@ -79,20 +82,20 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtOneCentimetre) {
-    runSimulatorToRecordFile(21600, "1");
+    runSimulatorToRecordFile("1");
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtFiveCentimetres) {
-    runSimulatorToRecordFile(21700, "5");
+    runSimulatorToRecordFile("5");
 }
 
 TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
-    LinkHarness h(21800);
+    LinkHarness h;
+    ASSERT_TRUE(h.link->OnEnable());
     sim::SimulatorOptions options = optionsFor(h);
     options.closeCommandAfter = std::chrono::milliseconds(300);
     sim::ScannerSimulator simulator(options);
     ASSERT_FALSE(simulator.start());
-    ASSERT_TRUE(h.link->OnEnable());
     h.link->Start();
     // Each look is one frame after the supervision interval.
     ASSERT_TRUE(waitFor([&] {
