@@ -11,7 +11,7 @@ namespace tervalo::ui::testing {
 // tests set the link's fields the way its threads would and run frames with a manual clock.
 class UiTest : public ::testing::Test {
 protected:
-    link::testing::LinkHarness h{0};
+    link::testing::LinkHarness h;
     UI& ui = h.ui;
     ElementModel& e = h.ui.elements;
 
