@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "link/point_cloud_renderer.hpp"
+#include "net/ports_file.hpp"
+
 namespace tervalo::app {
 
 std::optional<double> nonNegativeNumber(const std::string& text) {
@@ -12,6 +15,51 @@ std::optional<double> nonNegativeNumber(const std::string& text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0)) return std::nullopt;
     return value;
+}
+
+const char* const PortOptionsUsage =
+    "[--command-port N] [--heartbeat-port N] [--point-port N] [--pose-port N] [--gnss-port N] "
+    "[--ports-file FILE]";
+
+namespace {
+
+std::optional<uint16_t>* portOption(const std::string& name, PortOptions& ports) {
+    if (name == "--command-port") return &ports.command;
+    if (name == "--heartbeat-port") return &ports.heartbeat;
+    if (name == "--point-port") return &ports.point;
+    if (name == "--pose-port") return &ports.pose;
+    if (name == "--gnss-port") return &ports.gnss;
+    return nullptr;
+}
+
+}  // namespace
+
+bool isPortOption(const std::string& name) {
+    PortOptions probe;
+    return name == "--ports-file" || portOption(name, probe);
+}
+
+std::optional<std::string> readPortOption(const std::string& name, const std::string& value,
+                                          PortOptions& ports) {
+    if (name == "--ports-file") {
+        if (value.empty()) return "--ports-file needs a file name";
+        ports.file = value;
+        return std::nullopt;
+    }
+    const auto n = nonNegativeNumber(value);
+    if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad " + name + " " + value;
+    *portOption(name, ports) = static_cast<uint16_t>(*n);
+    return std::nullopt;
+}
+
+std::optional<std::string> writeBoundPorts(const PortOptions& ports,
+                                           link::PointCloudRenderer& link) {
+    if (ports.file.empty()) return std::nullopt;
+    const auto bound = link.boundPorts();
+    return net::writePortsFile(ports.file, {{"heartbeat", bound.heartbeat},
+                                            {"point", bound.point},
+                                            {"pose", bound.pose},
+                                            {"gnss", bound.gnss}});
 }
 
 std::string appUsage() {
@@ -22,7 +70,9 @@ std::string appUsage() {
            "               [--camera-mode third|first]\n"
            "               [--display-mode 0-3] [--edl on|off] [--height-band CENTRE:HALF]\n"
            "               [--view-series DIR]\n"
-           "               [--automation FILE]\n";
+           "               [--automation FILE]\n"
+           "               " +
+           std::string(PortOptionsUsage) + "\n";
 }
 
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
@@ -42,6 +92,8 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
             const auto n = nonNegativeNumber(v);
             if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
             out.portOffset = static_cast<int>(*n);
+        } else if (isPortOption(a)) {
+            if (auto error = readPortOption(a, v, out.ports)) return error;
         } else if (a == "--set") {
             const size_t eq = v.find('=');
             if (eq == std::string::npos || eq == 0) return "--set expects KEY=VALUE, got " + v;
@@ -100,14 +152,22 @@ std::optional<std::string> linkConfigFrom(const settings::StoredSettings& settin
     if (inet_pton(AF_INET, out.scannerAddress.c_str(), &probe) != 1) {
         return "the scanner address " + out.scannerAddress + " is not an IPv4 address";
     }
-    const std::pair<const char*, uint16_t*> ports[] = {{"commandPort", &out.commandPort},
-                                                       {"heartbeatPort", &out.heartbeatPort},
-                                                       {"pointPort", &out.pointPort},
-                                                       {"posePort", &out.posePort},
-                                                       {"gnssPort", &out.gnssPort}};
-    for (const auto& [key, port] : ports) {
-        const long value = static_cast<long>(settings.getInt(key)) + options.portOffset;
-        if (value < 1 || value > 65535) {
+    const PortOptions& given = options.ports;
+    const struct {
+        const char* key;
+        const std::optional<uint16_t>& given;
+        uint16_t* port;
+        bool receiver;  // bound here: 0 lets the kernel pick
+    } ports[] = {{"commandPort", given.command, &out.commandPort, false},
+                 {"heartbeatPort", given.heartbeat, &out.heartbeatPort, true},
+                 {"pointPort", given.point, &out.pointPort, true},
+                 {"posePort", given.pose, &out.posePort, true},
+                 {"gnssPort", given.gnss, &out.gnssPort, true}};
+    for (const auto& [key, launchPort, port, receiver] : ports) {
+        const long base = launchPort ? long{*launchPort} : long{settings.getInt(key)};
+        const long value = base + options.portOffset;
+        const long lowest = launchPort && receiver ? 0 : 1;
+        if (value < lowest || value > 65535) {
             return std::string("port ") + key + " = " + std::to_string(value) + " is out of range";
         }
         *port = static_cast<uint16_t>(value);

@@ -8,7 +8,19 @@
 #include "link/link_config.hpp"
 #include "settings/stored_settings.hpp"
 
+namespace tervalo::link {
+class PointCloudRenderer;
+}
+
 namespace tervalo::app {
+
+// Ports for this launch instead of the stored ones (the port offset is added to them as well),
+// and a file that receives the receivers' ports once they are bound: with a receiver port of 0
+// the kernel picks one, and whoever started the program reads the file to learn which.
+struct PortOptions {
+    std::optional<uint16_t> command, heartbeat, point, pose, gnss;
+    std::string file;
+};
 
 struct AppOptions {
     std::string dataDir;                                   // empty: the platform's folder
@@ -27,18 +39,32 @@ struct AppOptions {
     // A folder for the pictures of every look of the live view, taken at --screenshot-after.
     std::string viewSeries;
     std::string automation;  // a file of steps that drive the window (platform/ui/automation)
+    PortOptions ports;
     bool help = false;
 };
 
 // A non-negative decimal number, the whole text; nothing otherwise. Command lines share it.
 std::optional<double> nonNegativeNumber(const std::string& text);
 
+// --command-port, --heartbeat-port, --point-port, --pose-port, --gnss-port and --ports-file,
+// which the app and tervalo-cli share; readPortOption returns the error text of a bad value.
+bool isPortOption(const std::string& name);
+std::optional<std::string> readPortOption(const std::string& name, const std::string& value,
+                                          PortOptions& ports);
+extern const char* const PortOptionsUsage;
+
+// Writes the ports the enabled link's receivers hold to the ports file, when there is one;
+// returns the error text when it cannot.
+std::optional<std::string> writeBoundPorts(const PortOptions& ports,
+                                           link::PointCloudRenderer& link);
+
 // Parses the command line; returns the error text of a bad one.
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out);
 std::string appUsage();
 
-// The link's address and ports from the stored settings, the launch's scanner address and the
-// port offset; returns the error text when a port leaves 1..65535 or the address is not IPv4.
+// The link's address and ports from the stored settings, the launch's scanner address, its port
+// options and the port offset; returns the error text when a port leaves 1..65535 (0..65535 for
+// a receiver port given for the launch) or the address is not IPv4.
 std::optional<std::string> linkConfigFrom(const settings::StoredSettings& settings,
                                           const AppOptions& options, link::LinkConfig& out);
 

@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
     SystemClock clock;
     app::AppScene scene(store, clock, dataDir.toStdString(), config);
     scene.start();
+    if (auto error = app::writeBoundPorts(options.ports, scene.pointCloud)) {
+        std::cerr << "tervalo: " << *error << "\n";
+        return 2;
+    }
     QGuiApplication::setApplicationVersion(QString::fromStdString(scene.pointCloud.appVersion));
 
     app::LiveViewModel model;

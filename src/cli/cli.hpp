@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_options.hpp"
 #include "app/app_scene.hpp"
 
 namespace tervalo::cli {
@@ -29,6 +30,7 @@ struct CliOptions {
     std::string dataDir;
     std::optional<std::string> scanner;
     int portOffset = 0;
+    app::PortOptions ports;
     std::optional<std::string> resolution;  // centimetres, as the resolution field takes it
     std::string name;                       // a custom run name
     double duration = 10;                   // seconds of recording

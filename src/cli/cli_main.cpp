@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     app::AppOptions appOptions;
     appOptions.scanner = options.scanner;
     appOptions.portOffset = options.portOffset;
+    appOptions.ports = options.ports;
     link::LinkConfig config;
     if (auto error = app::linkConfigFrom(settings, appOptions, config)) {
         std::cerr << "tervalo-cli: " << *error << "\n";
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
     SystemClock clock;
     app::AppScene scene(store, clock, dataDir.toStdString(), config);
     scene.start();
+    if (auto error = app::writeBoundPorts(options.ports, scene.pointCloud)) {
+        std::cerr << "tervalo-cli: " << *error << "\n";
+        return cli::Usage;
+    }
     cli::Session session(scene, interrupted);
     int rc = cli::Usage;
     if (options.command == "record") rc = cli::record(session, options);

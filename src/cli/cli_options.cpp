@@ -24,6 +24,10 @@ std::string cliUsage() {
            "options of every command:\n"
            "  --scanner ADDR   the scanner's address (default: the stored setting)\n"
            "  --port-offset N  added to every port\n"
+           "  --command-port N, --heartbeat-port N, --point-port N, --pose-port N,\n"
+           "  --gnss-port N    a port for this launch instead of the stored one; a receiver's 0\n"
+           "                   lets the system pick\n"
+           "  --ports-file FILE  write the receivers' ports as bound (name=port lines)\n"
            "  --data-dir DIR   the app data folder (default: the app's)\n"
            "exit status: 0 done, 1 the scanner did not answer, 2 usage, 3 no bind,\n"
            "  4 start refused, 5 no points within 20 s, 6 the data folder is in use,\n"
@@ -59,6 +63,8 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
             const auto n = app::nonNegativeNumber(v);
             if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
             out.portOffset = static_cast<int>(*n);
+        } else if (app::isPortOption(a)) {
+            if (auto error = app::readPortOption(a, v, out.ports)) return error;
         } else if (a == "--resolution") {
             const auto n = app::nonNegativeNumber(v);
             if (!n || *n < 1 || *n > 10) return "--resolution takes 1 to 10 (cm), got " + v;

@@ -5,7 +5,8 @@
 
 namespace tervalo::link {
 
-// The scanner's address and every port the link binds or connects to.
+// The scanner's address and every port the link binds or connects to. A receiver's port of 0
+// lets the kernel pick one; the link's boundPorts() says which.
 struct LinkConfig {
     std::string scannerAddress;
     uint16_t commandPort = 8001;

@@ -196,6 +196,10 @@ std::optional<StartFailure> CaptureReplay::start() {
                                                              ":" + std::to_string(at.port) + ": " +
                                                              net::errorText(error)};
     }
+    if (auto failure = writeCommandPort(options_, listener_.localPort())) {
+        listener_.close();
+        return StartFailure{StartFailure::Kind::BadOption, *failure};
+    }
     log_("replaying " + options_.replayFile + " (" + std::to_string(playable_) +
          " packets to play) on " + options_.address + ":" + std::to_string(listener_.localPort()) +
          "; waiting for the app to bind");
@@ -267,8 +271,13 @@ void CaptureReplay::acceptLoop() {
 
 void CaptureReplay::handleCommand(const std::string& text) {
     const std::string key = commandKey(text);
+    std::array<uint16_t, 4> appPorts{};  // 0: the captured port
+    if (key == "bind" && !options_.appPortsFile.empty()) {
+        if (auto error = readAppPorts(options_.appPortsFile, appPorts)) log_(*error);
+    }
     {
         std::lock_guard lock(mutex_);
+        if (key == "bind") appPorts_ = appPorts;
         if (key == "bind" && !bound_) {
             bound_ = true;
             boundAt_ = Clock::now();
@@ -347,12 +356,12 @@ bool CaptureReplay::sendReply(std::span<const std::byte> data) {
 }
 
 void CaptureReplay::sendDatagram(const Event& e) {
-    uint32_t to = 0;
+    net::Endpoint to;
     {
         std::lock_guard lock(mutex_);
-        to = appAddress_;
+        to = {appAddress_, appPorts_[e.stream] != 0 ? appPorts_[e.stream] : e.destinationPort};
     }
-    const bool sent = senders_.at(e.sourcePort)->sendTo(e.payload, {to, e.destinationPort});
+    const bool sent = senders_.at(e.sourcePort)->sendTo(e.payload, to);
     std::lock_guard lock(mutex_);
     sent ? ++report_.datagramsSent[e.stream] : ++report_.sendFailures;
 }

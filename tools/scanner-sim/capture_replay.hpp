@@ -51,9 +51,11 @@ struct ReplayReport {
 // as the scanner leaves a command it does not know.
 //
 // The capture's ports are taken to be the simulator's (its --port-offset and port options);
-// packets of other ports are skipped and counted. Playback starts once the app has bound and
-// the replay is done when the whole capture has been played and the app has left. The file is
-// read twice: once for the command connection's traffic, then again as it is played.
+// packets of other ports are skipped and counted. Datagrams go to the captured ports, or to the
+// app's ports as its ports file names them at the bind (SimulatorOptions::appPortsFile).
+// Playback starts once the app has bound and the replay is done when the whole capture has been
+// played and the app has left. The file is read twice: once for the command connection's
+// traffic, then again as it is played.
 class CaptureReplay {
 public:
     explicit CaptureReplay(SimulatorOptions options);
@@ -119,6 +121,7 @@ private:
     Clock::time_point gateOpenedAt_;
     std::shared_ptr<net::TcpStream> connection_;
     uint32_t appAddress_ = 0;
+    std::array<uint16_t, 4> appPorts_{};  // by stream; 0: the captured port
     Clock::time_point lastReplyAt_;
     std::mutex sendMutex_;  // one reply written at a time
     ReplayReport report_;

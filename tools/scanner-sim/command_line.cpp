@@ -33,6 +33,10 @@ Link:
   --heartbeat-port N         the app's heartbeat port (default 30021)
   --pose-port N              the app's pose port (default 9000)
   --gnss-port N              the app's GNSS port (default 9002)
+  --ports-file FILE          write the command server's port there once it listens
+                             ("command=N"; with --command-port 0 the system picks it)
+  --app-ports-file FILE      at each bind, read the app's ports from FILE as the app writes
+                             them (its --ports-file); the port options serve for the rest
   --heartbeat-interval MS    time between heartbeats (default 1000)
   --reply-gap MS             least time between two replies (default 30)
 Streams:
@@ -148,6 +152,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
             number(o.posePort, uint16_t{1}, maxPort);
         } else if (name == "--gnss-port") {
             number(o.gnssPort, uint16_t{1}, maxPort);
+        } else if (name == "--ports-file") {
+            text(o.portsFile);
+        } else if (name == "--app-ports-file") {
+            text(o.appPortsFile);
         } else if (name == "--heartbeat-interval") {
             milliseconds(o.heartbeatInterval, 1, 3'600'000);
         } else if (name == "--reply-gap") {

@@ -203,9 +203,21 @@ private:
             return;
         }
         if (!reply("OK")) return;
+        std::array<uint16_t, 4> ports{};
+        {
+            const std::lock_guard lock(sim_.mutex_);
+            ports = {sim_.heartbeatPort_, sim_.pointPort_, sim_.posePort_, sim_.gnssPort_};
+        }
+        if (!sim_.options_.appPortsFile.empty()) {
+            if (auto error = readAppPorts(sim_.options_.appPortsFile, ports)) sim_.log_(*error);
+        }
         Clock::time_point firstBind;
         {
             const std::lock_guard lock(sim_.mutex_);
+            sim_.heartbeatPort_ = ports[0];
+            sim_.pointPort_ = ports[1];
+            sim_.posePort_ = ports[2];
+            sim_.gnssPort_ = ports[3];
             sim_.bound_ = true;
             ++sim_.bindCount_;
             sim_.appAddress_ = app;

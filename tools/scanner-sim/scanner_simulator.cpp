@@ -6,6 +6,7 @@
 
 #include "cloud_file.hpp"
 #include "cloud_player.hpp"
+#include "net/ports_file.hpp"
 #include "procedural_scene.hpp"
 #include "scene_generator.hpp"
 
@@ -96,6 +97,23 @@ std::string validateOptions(const SimulatorOptions& o) {
     return {};
 }
 
+std::optional<std::string> readAppPorts(const std::string& file,
+                                        std::array<uint16_t, 4>& heartbeatPointPoseGnss) {
+    const auto named = net::readPortsFile(file);
+    if (!named) return "cannot read the app's ports file " + file;
+    const char* const names[] = {"heartbeat", "point", "pose", "gnss"};
+    for (size_t i = 0; i < heartbeatPointPoseGnss.size(); ++i) {
+        const auto it = named->find(names[i]);
+        if (it != named->end() && it->second != 0) heartbeatPointPoseGnss[i] = it->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> writeCommandPort(const SimulatorOptions& options, uint16_t port) {
+    if (options.portsFile.empty()) return std::nullopt;
+    return net::writePortsFile(options.portsFile, {{"command", port}});
+}
+
 ScannerSimulator::ScannerSimulator(SimulatorOptions options)
     : options_(std::move(options)), log_(options_.quiet) {}
 
@@ -152,6 +170,12 @@ std::optional<StartFailure> ScannerSimulator::start() {
         return StartFailure{Kind::Network, "cannot bind UDP on the foreign sender " +
                                                options_.foreignSender + ": " +
                                                net::errorText(error)};
+    }
+    if (auto failure = writeCommandPort(options_, listener_.localPort())) {
+        listener_.close();
+        udp_.close();
+        foreign_.close();
+        return StartFailure{Kind::BadOption, *failure};
     }
     startedAt_ = Clock::now();
     running_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,7 +37,13 @@ struct SimulatorOptions {
     uint16_t posePort = 9000;
     uint16_t gnssPort = 9002;
     uint16_t portOffset = 0;  // added to every port
-    double rate = 300000;     // points per second while mapping
+    // Written once the command server listens: its port, as a "command=N" line.
+    std::string portsFile;
+    // Read at each bind: the app's ports as the app wrote them once bound (its --ports-file,
+    // "point=N" lines), for an app whose ports the kernel picked; the port options above serve
+    // for every port the file does not name.
+    std::string appPortsFile;
+    double rate = 300000;  // points per second while mapping
     size_t pointsPerDatagram = net::MaxPointsPerDatagram;
     double poseRate = 10;    // poses per second while mapping
     bool autostart = false;  // start mapping as soon as the app binds
@@ -83,6 +90,14 @@ struct SimulatorOptions {
 
 // Empty when the options can be used, else what is wrong with them.
 std::string validateOptions(const SimulatorOptions& options);
+
+// The app's ports in the order heartbeat, point, pose, GNSS, from the app's ports file where it
+// names them, else as given; the error text when the file cannot be read.
+std::optional<std::string> readAppPorts(const std::string& file,
+                                        std::array<uint16_t, 4>& heartbeatPointPoseGnss);
+
+// Writes the command server's port to the options' ports file, when there is one.
+std::optional<std::string> writeCommandPort(const SimulatorOptions& options, uint16_t port);
 
 struct StartFailure {
     enum class Kind { BadOption, BadCloud, Network } kind;
