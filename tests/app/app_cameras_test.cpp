@@ -102,5 +102,43 @@ TEST(AppOptions, CameraModeChoosesTheFirstCamera) {
     }
 }
 
+// The port options replace the stored ports for one launch; the offset is added to every port,
+// and only a receiver given for the launch may be 0 (the kernel picks it).
+TEST(AppOptions, PortOptionsReplaceTheStoredPortsForTheLaunch) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;            // part of the message; empty: accepted
+        std::vector<uint16_t> ports;  // command, heartbeat, point, pose, GNSS
+    } cases[] = {
+        {{}, "", {8001, 30021, 8000, 9000, 9002}},
+        {{"--point-port", "0", "--heartbeat-port", "0", "--pose-port", "0", "--gnss-port", "0"},
+         "",
+         {8001, 0, 0, 0, 0}},
+        {{"--port-offset", "100", "--command-port", "7000"}, "", {7100, 30121, 8100, 9100, 9102}},
+        {{"--command-port", "0"}, "port commandPort = 0 is out of range", {}},
+        {{"--port-offset", "40000"}, "port heartbeatPort = 70021 is out of range", {}},
+        {{"--point-port", "70000"}, "bad --point-port 70000", {}},
+        {{"--gnss-port", "x"}, "bad --gnss-port x", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "defaults" : c.args[0] + " " + c.args[1]);
+        settings::MemorySettingsStore store;
+        settings::StoredSettings settings(store);
+        AppOptions options;
+        options.scanner = "127.0.0.2";
+        link::LinkConfig config;
+        std::optional<std::string> error = parseAppOptions(c.args, options);
+        if (!error) error = linkConfigFrom(settings, options, config);
+        EXPECT_EQ(error.value_or(""), c.error);
+        if (error) continue;
+        EXPECT_EQ((std::vector<uint16_t>{config.commandPort, config.heartbeatPort, config.pointPort,
+                                         config.posePort, config.gnssPort}),
+                  c.ports);
+    }
+    AppOptions options;
+    EXPECT_FALSE(parseAppOptions({"--ports-file", "app.ports"}, options));
+    EXPECT_EQ(options.ports.file, "app.ports");
+}
+
 }  // namespace
 }  // namespace tervalo::app

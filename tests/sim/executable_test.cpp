@@ -7,20 +7,35 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/ports_file.hpp"
+#include "net/socket.hpp"
 #include "sim_test_support.hpp"
 #include "temp_dir.hpp"
 
 namespace tervalo::sim {
 namespace {
 
-// Runs the simulator with its output thrown away; SIGTERM after terminateAfter when given.
-// Returns the exit code, or -1 when it did not exit normally within ten seconds.
-int runSimulator(std::vector<std::string> args,
-                 std::chrono::milliseconds terminateAfter = std::chrono::milliseconds(0)) {
+// Whether the file appears within ten seconds.
+bool appears(const std::filesystem::path& file) {
+    for (int waited = 0; waited < 1000; ++waited) {
+        if (std::filesystem::exists(file)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Runs the simulator with its output thrown away; with a ports file, once the file says that
+// the simulator listens, calls whileListening and sends SIGTERM. Returns the exit code, or -1
+// when it did not exit normally within ten seconds.
+int runSimulator(std::vector<std::string> args, const std::filesystem::path& portsFile = {},
+                 const std::function<void()>& whileListening = {}) {
+    if (!portsFile.empty()) args.insert(args.end(), {"--ports-file", portsFile.string()});
     args.insert(args.begin(), TERVALO_SCANNER_SIM_PATH);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -33,8 +48,9 @@ int runSimulator(std::vector<std::string> args,
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    if (terminateAfter.count() > 0) {
-        std::this_thread::sleep_for(terminateAfter);
+    if (!portsFile.empty()) {
+        if (appears(portsFile) && whileListening) whileListening();
+        EXPECT_TRUE(std::filesystem::exists(portsFile));
         ::kill(child, SIGTERM);
     }
     int status = 0;
@@ -68,7 +84,24 @@ TEST(SimProgram, ExitCodes) {
 }
 
 TEST(SimProgram, ExitsCleanlyOnSigterm) {
-    EXPECT_EQ(runSimulator({"--command-port", "0", "--autostart"}, std::chrono::milliseconds(300)),
+    const support::TempDir dir;
+    EXPECT_EQ(runSimulator({"--command-port", "0", "--autostart"}, dir / "sim.ports"), 0);
+}
+
+// With --command-port 0 the system picks the port, and the ports file names it.
+TEST(SimProgram, ThePortsFileNamesThePortItListensOn) {
+    const support::TempDir dir;
+    const auto file = dir / "sim.ports";
+    EXPECT_EQ(runSimulator({"--command-port", "0"}, file,
+                           [&] {
+                               const auto ports = net::readPortsFile(file.string());
+                               ASSERT_TRUE(ports);
+                               ASSERT_EQ(ports->size(), 1u);
+                               const uint16_t port = ports->at("command");
+                               EXPECT_NE(port, 0);
+                               net::TcpStream app;
+                               EXPECT_TRUE(app.connect(*net::Endpoint::parse("127.0.0.2", port)));
+                           }),
               0);
 }
 

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "album.hpp"
+#include "net/ports_file.hpp"
 #include "net/pose_datagram.hpp"
 #include "procedural_scene.hpp"
 #include "sim_test_support.hpp"
@@ -616,6 +617,34 @@ TEST(ScannerSimulator, NewConnectionReplacesTheBoundOne) {
     EXPECT_TRUE(first.closedByScanner());
     EXPECT_TRUE(app.beats.waitFor(saveStatusAfter(app.beats.snapshot().size(), "PCDOK")));
     EXPECT_TRUE(sim.bound());
+}
+
+// An app whose ports the kernel picked names them in its ports file; each bind reads it again,
+// and a port the file does not name stays as the options give it.
+TEST(ScannerSimulator, EachBindSendsToThePortsTheAppsPortsFileNames) {
+    const support::TempDir dir;
+    AppPorts first, second;
+    SimulatorOptions options = first.options();
+    options.appPortsFile = (dir / "app.ports").string();
+    options.autostart = true;
+    const auto appWrites = [&](const AppPorts& app) {
+        ASSERT_FALSE(net::writePortsFile(options.appPortsFile, {{"heartbeat", app.beats.port()},
+                                                                {"point", app.points.port()},
+                                                                {"pose", app.poses.port()}}));
+    };
+    ScannerSimulator sim(options);
+    ASSERT_EQ(sim.start(), std::nullopt);
+    appWrites(second);
+    AppClient client(sim.commandPort());
+    client.bind();
+    for (DatagramCollector* stream : {&second.beats, &second.points, &second.poses, &first.gnss}) {
+        EXPECT_TRUE(stream->waitFor(atLeast(1)));
+    }
+    appWrites(first);
+    AppClient again(sim.commandPort());
+    again.bind();
+    EXPECT_TRUE(first.beats.waitFor(atLeast(1)));
+    EXPECT_TRUE(first.points.waitFor(atLeast(1)));
 }
 
 TEST(ScannerSimulator, PlaysACloudFileToTheEnd) {

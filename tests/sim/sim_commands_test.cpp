@@ -181,6 +181,10 @@ TEST(SimCommandLine, DefaultsAndValues) {
                                    "9100",
                                    "--gnss-port",
                                    "9102",
+                                   "--ports-file",
+                                   "sim.ports",
+                                   "--app-ports-file",
+                                   "app.ports",
                                    "--pose-rate",
                                    "25",
                                    "--no-gnss",
@@ -234,6 +238,8 @@ TEST(SimCommandLine, DefaultsAndValues) {
     EXPECT_EQ(o.heartbeatInterval.count(), 50);
     EXPECT_EQ(o.posePort, 9100);
     EXPECT_EQ(o.gnssPort, 9102);
+    EXPECT_EQ(o.portsFile, "sim.ports");
+    EXPECT_EQ(o.appPortsFile, "app.ports");
     EXPECT_EQ(o.poseRate, 25);
     EXPECT_FALSE(o.gnss);
     EXPECT_EQ(o.gnssFixPeriod.count(), 2000);
