@@ -7,6 +7,7 @@
 #include "app/app_scene.hpp"
 #include "camera/euler.hpp"
 #include "link_harness.hpp"
+#include "refusing_port.hpp"
 #include "settings/settings_store.hpp"
 #include "temp_dir.hpp"
 
@@ -18,13 +19,13 @@ namespace {
 class AppCamerasTest : public ::testing::Test {
 protected:
     AppCamerasTest()
-        : scene(store, clock, dir.string(), config(),
+        : scene(store, clock, dir.string(), config(scanner.port()),
                 std::make_unique<link::testing::LoopbackNetwork>()) {}
     ~AppCamerasTest() override { scene.quit(); }
-    static link::LinkConfig config() {
+    static link::LinkConfig config(uint16_t commandPort) {
         link::LinkConfig c;
         c.scannerAddress = "127.0.0.2";
-        c.commandPort = 9;  // nothing listens: the link stays unbound
+        c.commandPort = commandPort;  // nothing listens: the link stays unbound
         c.heartbeatPort = c.pointPort = c.posePort = c.gnssPort = 0;
         return c;
     }
@@ -37,6 +38,7 @@ protected:
     }
 
     support::TempDir dir{"tervalo-cameras"};
+    support::RefusingPort scanner;
     settings::MemorySettingsStore store;
     ManualClock clock;
     AppScene scene;

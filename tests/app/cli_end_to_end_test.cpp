@@ -1,8 +1,7 @@
 // tervalo-cli against the simulated scanner on loopback: what a script in the field gets.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,35 +10,38 @@
 
 #include "cli_run.hpp"
 #include "reference_thinning.hpp"
+#include "refusing_port.hpp"
 #include "scanner_simulator.hpp"
+#include "temp_dir.hpp"
 
 namespace tervalo {
 namespace {
 
+using cli_test::jsonOf;
 using cli_test::member;
 using cli_test::readFile;
 using cli_test::Result;
 using cli_test::runCli;
 
+// The simulator listens on a port the kernel picks; each CLI binds its receivers where the kernel
+// picks and names them in the ports file that the simulator reads at the bind.
 class CliTest : public ::testing::Test {
 protected:
-    static constexpr int Offset = 930;  // this test's ports: the defaults plus this
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tervalo-cli-" + std::to_string(::getpid()));
-    std::string common = "--data-dir " + dir.string() + " --scanner 127.0.0.2 --port-offset " +
-                         std::to_string(Offset) + " --wait-bind 10";
+    support::TempDir dir{"tervalo-cli"};
+    std::filesystem::path appPorts = dir / "app.ports";
     sim::SimulatorOptions options;
     std::mutex mutex;
     std::vector<std::vector<std::byte>> sent;
 
-    // Each test has its own ports (the defaults plus the offset): ctest runs them side by side.
-    void usePorts(int offset) {
-        options.portOffset = static_cast<uint16_t>(offset);
-        common = "--data-dir " + dir.string() + " --scanner 127.0.0.2 --port-offset " +
-                 std::to_string(offset) + " --wait-bind 10";
+    // The options of a command against the scanner.
+    std::string common(const sim::ScannerSimulator& scanner) const {
+        return "--data-dir " + dir.string() + " " +
+               cli_test::scannerOptions(scanner.commandPort(), appPorts) + " --wait-bind 10";
     }
 
     void SetUp() override {
+        options.commandPort = 0;
+        options.appPortsFile = appPorts.string();
         options.quiet = true;
         options.album = 2;
         options.savingTime = std::chrono::milliseconds(200);
@@ -48,16 +50,14 @@ protected:
             sent.emplace_back(d.begin(), d.end());
         };
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
-    usePorts(930);
     sim::ScannerSimulator scanner(options);
     ASSERT_FALSE(scanner.start());
-    const Result r = runCli("record --duration 2 --resolution 5 --name plot7 " + common);
+    const Result r = runCli("record --duration 2 --resolution 5 --name plot7 " + common(scanner));
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string run = member(r.out, "run");
+    const std::string run = member(r.out, "run").get<std::string>();
     EXPECT_EQ(run.rfind("plot7_MT", 0), 0u) << r.out;
     EXPECT_EQ(member(r.out, "model"), "orbisk");
     EXPECT_EQ(member(r.out, "firmware"), "2.1.5");
@@ -70,15 +70,17 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     EXPECT_GT(actual.size(), 0u);
     EXPECT_TRUE(actual == expected)
         << actual.size() / 20 << " records, reference " << expected.size() / 20;
-    EXPECT_EQ(member(r.out, "points_admitted"), std::to_string(expected.size() / 20));
+    EXPECT_EQ(member(r.out, "points_admitted"), expected.size() / 20);
     const uint64_t poses = scanner.counters().posesSent;
     EXPECT_EQ(std::filesystem::file_size(dir / "pathRecord" / run), poses * 32);
-    EXPECT_EQ(member(r.out, "path_records"), std::to_string(poses));
+    EXPECT_EQ(member(r.out, "path_records"), poses);
     // In the project list with the timer's duration (two seconds of recording).
-    const std::string list = readFile(dir / "Json" / "data.json");
-    EXPECT_NE(list.find("{\"fileName\":\"" + run + "\",\"fileDuration\":\"00:00:0"),
-              std::string::npos)
-        << list;
+    const nlohmann::json list = jsonOf(readFile(dir / "Json" / "data.json"));
+    ASSERT_TRUE(list.contains("fileDataList")) << list;
+    const auto entry = std::find_if(list["fileDataList"].begin(), list["fileDataList"].end(),
+                                    [&](const nlohmann::json& e) { return e["fileName"] == run; });
+    ASSERT_NE(entry, list["fileDataList"].end()) << list;
+    EXPECT_EQ((*entry)["fileDuration"].get<std::string>().rfind("00:00:0", 0), 0u) << *entry;
 
     // The recorded run exports whole: every record a vertex, every pose a vertex of the path.
     const std::string out = (dir / "export" / "plot7.ply").string();
@@ -86,8 +88,8 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     const Result ply =
         runCli("export " + run + " --format ply --out " + out + " --data-dir " + dir.string());
     ASSERT_EQ(ply.status, 0) << ply.out;
-    EXPECT_EQ(member(ply.out, "points"), std::to_string(expected.size() / 20)) << ply.out;
-    EXPECT_EQ(member(ply.out, "poses"), std::to_string(poses)) << ply.out;
+    EXPECT_EQ(member(ply.out, "points"), expected.size() / 20) << ply.out;
+    EXPECT_EQ(member(ply.out, "poses"), poses) << ply.out;
     EXPECT_EQ(member(ply.out, "path_file"), (dir / "export" / "plot7-path.ply").string());
     const std::string bytes = readFile(out);
     EXPECT_EQ(bytes.size() - (bytes.find("end_header\n") + 11), expected.size() / 20 * 16);
@@ -121,19 +123,28 @@ TEST_F(CliTest, ExportRefusalsAndFailures) {
 }
 
 TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {
-    usePorts(940);
     sim::ScannerSimulator scanner(options);
     ASSERT_FALSE(scanner.start());
+    const std::string common = this->common(scanner);
     const Result status = runCli("status " + common);
     EXPECT_EQ(status.status, 0);
-    EXPECT_EQ(member(status.out, "deviceBind"), "1");
+    EXPECT_EQ(member(status.out, "deviceBind"), 1);
     EXPECT_EQ(member(status.out, "pcdIsSave"), "PCDOK");
 
-    const Result list = runCli("album list " + common);
-    EXPECT_EQ(list.status, 0);
-    EXPECT_NE(list.out.find("\"name\":\"plotx_001\""), std::string::npos) << list.out;
+    // Whether the album lists the run (by name; its size is not known to the phone).
+    const auto listed = [&](const std::string& name) {
+        const Result list = runCli("album list " + common);
+        EXPECT_EQ(list.status, 0);
+        const nlohmann::json runs = jsonOf(list.out);
+        EXPECT_TRUE(runs.is_array()) << list.out;
+        return std::any_of(runs.begin(), runs.end(), [&](const nlohmann::json& run) {
+            EXPECT_TRUE(run["size"].is_null()) << run;
+            return run["name"] == name;
+        });
+    };
+    EXPECT_TRUE(listed("plotx_001"));
     EXPECT_EQ(runCli("album rename plotx_001 site_B " + common).status, 0);
-    EXPECT_NE(runCli("album list " + common).out.find("site_B"), std::string::npos);
+    EXPECT_TRUE(listed("site_B"));
     EXPECT_EQ(runCli("album rename a/b c " + common).status, 2);
     EXPECT_EQ(runCli("album rename site_B site:B " + common).status, 2);  // not a new name
 
@@ -147,8 +158,9 @@ TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {
 }
 
 TEST_F(CliTest, NoScannerIsNoBind) {
-    EXPECT_EQ(runCli("status --data-dir " + dir.string() +
-                     " --scanner 127.0.0.2 --port-offset 950 --wait-bind 1")
+    const support::RefusingPort nobody;
+    EXPECT_EQ(runCli("status --data-dir " + dir.string() + " " +
+                     cli_test::scannerOptions(nobody.port(), appPorts) + " --wait-bind 1")
                   .status,
               3);
 }

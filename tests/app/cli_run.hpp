@@ -2,11 +2,14 @@
 
 // Running tervalo-cli from a test (TERVALO_CLI names the executable) and reading what it prints.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -38,18 +41,29 @@ inline std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
-// The value of a JSON member as text (numbers and strings), enough for the CLI's flat output.
-inline std::string member(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const size_t at = json.find(key);
-    if (at == std::string::npos) return {};
-    const size_t start = at + key.size();
-    if (json[start] == '"') {
-        const size_t end = json.find('"', start + 1);
-        return json.substr(start + 1, end - start - 1);
+// What the CLI printed, read as JSON; a null value (and a failure of the test) when it is not.
+inline nlohmann::json jsonOf(const std::string& out) {
+    nlohmann::json json = nlohmann::json::parse(out, nullptr, false);
+    if (json.is_discarded()) {
+        ADD_FAILURE() << "not JSON: " << out;
+        return nullptr;
     }
-    const size_t end = json.find_first_of(",}", start);
-    return json.substr(start, end - start);
+    return json;
+}
+
+// A member of the CLI's JSON output; null when the output is not JSON or has no such member.
+inline nlohmann::json member(const std::string& out, const std::string& name) {
+    const nlohmann::json json = jsonOf(out);
+    return json.is_object() && json.contains(name) ? json[name] : nlohmann::json();
+}
+
+// The options that point the CLI at a simulated scanner whose command server listens on this
+// port, with the receivers on ports the kernel picks, written to the ports file that the
+// simulator reads at the bind.
+inline std::string scannerOptions(uint16_t commandPort, const std::filesystem::path& portsFile) {
+    return "--scanner 127.0.0.2 --command-port " + std::to_string(commandPort) +
+           " --heartbeat-port 0 --point-port 0 --pose-port 0 --gnss-port 0 --ports-file " +
+           portsFile.string();
 }
 
 }  // namespace tervalo::cli_test
