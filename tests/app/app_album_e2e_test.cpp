@@ -24,7 +24,7 @@ class AppAlbumEndToEndTest : public QObject {
 private slots:
     void recordedRunIsListedReviewedCroppedAndSavedAsNew() {
         QTemporaryDir dir;
-        const Run run = runApp(dir, "23300", 140, R"(
+        const Run run = runApp(dir, 140, R"(
 wait-shown mainindexstartbtn
 click mainindexstartbtn
 wait-bound 20

@@ -8,18 +8,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app_run.hpp"
+
 class AppDemoTest : public QObject {
     Q_OBJECT
 
 private slots:
     void showsTheStreamedSceneAndQuitsCleanly() {
         QTemporaryDir dir;
-        const QString offset = "23000";
-        QProcess simulator;
-        simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        simulator.start(TERVALO_SIM,
-                        {"--autostart", "--quiet", "--port-offset", offset, "--quit-after", "30"});
-        QVERIFY(simulator.waitForStarted());
+        tervalo::app_test::Simulator simulator;
+        QVERIFY(simulator.start(dir, {"--autostart", "--quiet", "--quit-after", "30"}));
 
         QProcess app;
         app.setProcessChannelMode(QProcess::MergedChannels);
@@ -29,13 +27,11 @@ private slots:
         steps.write("click mainindexstartbtn\nwait-hidden mainindexstartbtn\nwait 5\n");
         steps.close();
         app.start(TERVALO_APP,
-                  {"--data-dir", dir.filePath("data"), "--scanner", "127.0.0.2", "--port-offset",
-                   offset, "--automation", steps.fileName(), "--screenshot", shot,
-                   "--screenshot-after", "6", "--quit-after", "7"});
+                  QStringList{"--data-dir", dir.filePath("data"), "--automation", steps.fileName(),
+                              "--screenshot", shot, "--screenshot-after", "6", "--quit-after", "7"}
+                      << simulator.appOptions());
         QVERIFY(app.waitForFinished(40000));
         const QString output = QString::fromUtf8(app.readAll());
-        simulator.terminate();
-        simulator.waitForFinished(5000);
         QVERIFY2(app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0,
                  qPrintable(output));
         QVERIFY2(output.contains("Bind Device Successful!"), qPrintable(output));

@@ -34,7 +34,7 @@ private slots:
     // that close them, and the stop from the button.
     void runFromTheButtonWithStatusAndSideBar() {
         QTemporaryDir dir;
-        const Run run = runApp(dir, "23100", 80, R"(
+        const Run run = runApp(dir, 80, R"(
 wait-shown mainindexstartbtn
 expect-text mainindexstartbtn START
 click mainindexstartbtn
@@ -77,7 +77,7 @@ quit
     // whose dialog the volume key opens and whose name check refuses a blank.
     void chineseAndTheVolumeKeys() {
         QTemporaryDir dir;
-        const Run run = runApp(dir, "23200", 80, R"(
+        const Run run = runApp(dir, 80, R"(
 wait-shown mainindexlanguagezh
 click mainindexlanguagezh
 expect-text mainindexstartbtn 开始扫描

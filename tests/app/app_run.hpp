@@ -8,8 +8,52 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include "net/ports_file.hpp"
 
 namespace tervalo::app_test {
+
+// The simulator as a program, listening on a port the kernel picks and sending to the ports
+// that the app names in its ports file (read at each bind), so that suites run side by side.
+class Simulator {
+public:
+    // Starts it with these options and waits until it listens; false when it does not.
+    bool start(const QTemporaryDir& dir, QStringList options) {
+        appPorts_ = dir.filePath("app.ports");
+        const QString ports = dir.filePath("sim.ports");
+        options << "--command-port"
+                << "0"
+                << "--ports-file" << ports << "--app-ports-file" << appPorts_;
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(TERVALO_SIM, options);
+        if (!process_.waitForStarted() ||
+            !QTest::qWaitFor([&] { return QFile::exists(ports); }, 10000)) {
+            return false;
+        }
+        const auto named = net::readPortsFile(ports.toStdString());
+        if (!named || !named->contains("command")) return false;
+        commandPort_ = named->at("command");
+        return true;
+    }
+    ~Simulator() {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+
+    // The app's options that reach this scanner, its receivers on ports the kernel picks.
+    QStringList appOptions() const {
+        return {"--scanner",        "127.0.0.2", "--command-port", QString::number(commandPort_),
+                "--heartbeat-port", "0",         "--point-port",   "0",
+                "--pose-port",      "0",         "--gnss-port",    "0",
+                "--ports-file",     appPorts_};
+    }
+
+private:
+    QProcess process_;
+    QString appPorts_;
+    uint16_t commandPort_ = 0;
+};
 
 struct Run {
     int exitCode = -1;
@@ -20,8 +64,7 @@ struct Run {
 // Runs the simulator (which streams only once the app starts a run) and the app with the given
 // steps for at most `seconds`; the app ends at the steps' "quit" or at the first failed step
 // (status 4).
-inline Run runApp(const QTemporaryDir& dir, const QString& offset, int seconds,
-                  const QString& steps) {
+inline Run runApp(const QTemporaryDir& dir, int seconds, const QString& steps) {
     Run run;
     run.dataDir = dir.filePath("data");
     QFile file(dir.filePath("steps.txt"));
@@ -29,21 +72,19 @@ inline Run runApp(const QTemporaryDir& dir, const QString& offset, int seconds,
     file.write(steps.toUtf8());
     file.close();
 
-    QProcess simulator;
-    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start(TERVALO_SIM, {"--quiet", "--port-offset", offset, "--quit-after",
-                                  QString::number(seconds + 10)});
-    if (!simulator.waitForStarted()) return run;
+    Simulator simulator;
+    if (!simulator.start(dir, {"--quiet", "--quit-after", QString::number(seconds + 10)})) {
+        run.output = "the simulator did not start";
+        return run;
+    }
     QProcess app;
     app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(TERVALO_APP,
-              {"--data-dir", run.dataDir, "--scanner", "127.0.0.2", "--port-offset", offset,
-               "--automation", file.fileName(), "--quit-after", QString::number(seconds)});
+    app.start(TERVALO_APP, QStringList{"--data-dir", run.dataDir, "--automation", file.fileName(),
+                                       "--quit-after", QString::number(seconds)}
+                               << simulator.appOptions());
     app.waitForFinished((seconds + 10) * 1000);
     run.output = QString::fromUtf8(app.readAll());
     run.exitCode = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
-    simulator.terminate();
-    simulator.waitForFinished(5000);
     return run;
 }
 
