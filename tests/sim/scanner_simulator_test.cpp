@@ -588,22 +588,38 @@ TEST(ScannerSimulator, AutostartStreamsUpToMaxPointsAndStaysInTheRun) {
     EXPECT_TRUE(sim.mapping());
 }
 
+// On a clock that moves only when the test moves it: datagram k leaves k × 10 ms after the first
+// (1000 points at 100 000 points a second), and a stream that falls more than a second behind
+// starts a new schedule instead of sending what it missed in one burst.
 TEST(ScannerSimulator, PacesDatagramsAtTheRate) {
+    using namespace std::chrono_literals;
     AppPorts app;
+    const auto clock = std::make_shared<test::ManualStreamClock>();
     SimulatorOptions options = app.options();
-    options.rate = 100000;  // a hundred datagrams a second
+    options.rate = 100000;
     options.autostart = true;
+    options.streamClock = clock;
     ScannerSimulator sim(options);
     ASSERT_EQ(sim.start(), std::nullopt);
+    const auto sent = [&] { return sim.counters().pointDatagramsSent; };
+    const auto start = clock->now();
     AppClient client(sim.commandPort());
     client.bind();
-    ASSERT_TRUE(app.points.waitFor(atLeast(1)));
-    const auto start = std::chrono::steady_clock::now();
-    const size_t first = app.points.snapshot().size();
-    ASSERT_TRUE(app.points.waitFor(atLeast(first + 100)));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_NEAR(100 / seconds, 100, 20);
+
+    ASSERT_TRUE(clock->waitForStreamWaitingUntil(start + 10ms));
+    EXPECT_EQ(sent(), 1u);
+    clock->advance(95ms);
+    ASSERT_TRUE(clock->waitForStreamWaitingUntil(start + 100ms));
+    EXPECT_EQ(sent(), 10u);
+    clock->advance(5ms);
+    ASSERT_TRUE(clock->waitForStreamWaitingUntil(start + 110ms));
+    EXPECT_EQ(sent(), 11u);
+
+    // Five seconds behind: the datagram due goes, then the next one starts a new schedule.
+    clock->advance(5s);
+    ASSERT_TRUE(clock->waitForStreamWaitingUntil(start + 100ms + 5s + 10ms));
+    EXPECT_EQ(sent(), 13u);
+    ASSERT_TRUE(app.points.waitFor(atLeast(13)));
 }
 
 TEST(ScannerSimulator, NewConnectionReplacesTheBoundOne) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "net/point_datagram.hpp"
 #include "net/socket.hpp"
+#include "stream_clock.hpp"
 
 namespace tervalo::sim::test {
 
@@ -110,6 +113,68 @@ private:
     std::condition_variable cv_;
     std::vector<Received> received_;
     std::jthread thread_;
+};
+
+// A stream clock that stands still until the test moves it. The test sees when the stream waits
+// for a time still to come: then every datagram due before that time has gone.
+class ManualStreamClock final : public StreamClock {
+public:
+    time_point now() const override {
+        return time_point{} + std::chrono::nanoseconds(elapsedNanos_.load());
+    }
+
+    bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, time_point due,
+                   const std::function<bool()>& interrupted) override {
+        const auto ready = [&] { return interrupted() || now() >= due; };
+        if (!ready()) {
+            {
+                const std::lock_guard own(mutex_);
+                waiterMutex_ = lock.mutex();
+                waiterCv_ = &cv;
+                waitingFor_ = due;
+            }
+            waits_.notify_all();
+            cv.wait(lock, ready);
+            const std::lock_guard own(mutex_);
+            waitingFor_.reset();
+        }
+        return interrupted();
+    }
+
+    // Moves the clock on and wakes the stream. The time moves with the stream's mutex held, so
+    // that a wait that has just looked at the clock cannot miss it.
+    void advance(std::chrono::nanoseconds by) {
+        std::mutex* waiterMutex = nullptr;
+        std::condition_variable* waiterCv = nullptr;
+        {
+            const std::lock_guard own(mutex_);
+            waiterMutex = waiterMutex_;
+            waiterCv = waiterCv_;
+        }
+        if (!waiterMutex) {
+            elapsedNanos_ += by.count();
+            return;
+        }
+        {
+            const std::lock_guard lock(*waiterMutex);
+            elapsedNanos_ += by.count();
+        }
+        waiterCv->notify_all();
+    }
+
+    // Waits until the stream waits for exactly this time; false after five seconds.
+    bool waitForStreamWaitingUntil(time_point due) {
+        std::unique_lock own(mutex_);
+        return waits_.wait_for(own, std::chrono::seconds(5), [&] { return waitingFor_ == due; });
+    }
+
+private:
+    std::atomic<int64_t> elapsedNanos_{0};
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable waits_;
+    std::mutex* waiterMutex_ = nullptr;
+    std::condition_variable* waiterCv_ = nullptr;
+    std::optional<time_point> waitingFor_;
 };
 
 }  // namespace tervalo::sim::test

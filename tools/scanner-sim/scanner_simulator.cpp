@@ -115,7 +115,10 @@ std::optional<std::string> writeCommandPort(const SimulatorOptions& options, uin
 }
 
 ScannerSimulator::ScannerSimulator(SimulatorOptions options)
-    : options_(std::move(options)), log_(options_.quiet) {}
+    : options_(std::move(options)),
+      log_(options_.quiet),
+      streamClock_(options_.streamClock ? options_.streamClock
+                                        : std::make_shared<SteadyStreamClock>()) {}
 
 ScannerSimulator::~ScannerSimulator() { stop(); }
 

@@ -22,6 +22,7 @@
 #include "scanner_status.hpp"
 #include "sim_commands.hpp"
 #include "sim_log.hpp"
+#include "stream_clock.hpp"
 
 namespace tervalo::sim {
 
@@ -84,6 +85,8 @@ struct SimulatorOptions {
     bool replayMax = false;  // as fast as possible, in order
 
     bool quiet = false;
+    // Paces the point stream; null: the steady clock.
+    std::shared_ptr<StreamClock> streamClock;
     // Called on the streaming thread with every point datagram once it was sent.
     std::function<void(std::span<const std::byte>)> onDatagramSent;
 };
@@ -174,6 +177,7 @@ private:
 
     SimulatorOptions options_;
     SimLog log_;
+    std::shared_ptr<StreamClock> streamClock_;
     uint32_t self_ = 0;                    // network byte order
     std::optional<uint32_t> appOverride_;  // network byte order
     uint16_t pointPort_ = 0, heartbeatPort_ = 0, posePort_ = 0, gnssPort_ = 0;

@@ -1,7 +1,7 @@
 // The point stream of ScannerSimulator: while a run is on, datagrams go to the app last bound
 // (bound still or not) on an absolute schedule (datagram k leaves when the points before it are
 // due at the rate), so the pace does not drift however long the run, whatever the time spent
-// generating.
+// generating. The schedule runs on the options' stream clock.
 
 #include <cmath>
 
@@ -39,7 +39,8 @@ void ScannerSimulator::streamLoop() {
     uint64_t pointsSinceAnchor = 0;
     const double nanosPerPoint = 1e9 / options_.rate;
 
-    Clock::time_point reportStart = Clock::now();
+    StreamClock& clock = *streamClock_;
+    Clock::time_point reportStart = clock.now();
     uint64_t reportPoints = 0;
     uint64_t failedSends = 0;
 
@@ -61,7 +62,7 @@ void ScannerSimulator::streamLoop() {
                 source = makeSource();
                 sourceDone = false;
                 scheduled = false;
-                reportStart = Clock::now();
+                reportStart = clock.now();
                 reportPoints = 0;
             }
         }
@@ -84,7 +85,7 @@ void ScannerSimulator::streamLoop() {
             net::encodePointDatagram(std::span<const net::ScannerPoint>(points.data(), n));
 
         if (!scheduled) {
-            anchor = Clock::now();
+            anchor = clock.now();
             pointsSinceAnchor = 0;
             scheduled = true;
         }
@@ -94,7 +95,7 @@ void ScannerSimulator::streamLoop() {
             // Waiting on the condition lets KILLPROC or stop() cut the wait short; the datagram
             // in hand is then dropped, as a scanner drops what it cannot send.
             std::unique_lock lock(mutex_);
-            const bool interrupted = cv_.wait_until(lock, due, [&] {
+            const bool interrupted = clock.waitUntil(lock, cv_, due, [&] {
                 return stopping_ || phase_ != Phase::Mapping || runCount_ != sourceRun;
             });
             if (interrupted) continue;
@@ -125,7 +126,7 @@ void ScannerSimulator::streamLoop() {
             if (udp_.sendTo(junk, to)) count(&SimulatorCounters::malformedSent);
         }
 
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = clock.now();
         if (now - due > MaxLag) {
             log_("stream fell behind its schedule: restarting it");
             scheduled = false;
