@@ -4,8 +4,10 @@
 // plain timed sleep to the same moments.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +30,8 @@ const char* const Usage = R"(bench_capture: the link's capture tap and the simul
   --datagrams N     full point datagrams of the tap run (default 3000; --quick 300)
   --reps N          repetitions of the tap run (default 5; --quick 2)
   --seconds S       capture length of the replay run (default 20; --quick 2)
-  --port-offset N   added to the replay's ports (default 0; it uses 18001, 18000, 18021)
+  --port-offset N   the replay on fixed ports plus N: 18001, 18000, 18010, 18021 (default:
+                    ports the system picks)
   --dir PATH        where the captures go (default $TMPDIR or /tmp)
   --quick           small sizes, for a smoke run
 )";
@@ -83,9 +86,11 @@ void tapRun(size_t datagrams, int reps, const std::string& dir) {
               << fixed(on / off, 3) << ")\n";
 }
 
-// A capture as the link makes it during a run: a bind, full point datagrams at 300 000 points a
-// second, poses at 10 Hz, a heartbeat a second.
-std::string writeRunCapture(const std::string& path, double seconds, uint16_t offset) {
+// A capture as the link makes it during a run: a bind to the command port, full point datagrams
+// at 300 000 points a second, poses at 10 Hz, a heartbeat a second, to the app's point, pose and
+// heartbeat ports.
+std::string writeRunCapture(const std::string& path, double seconds, uint16_t commandPort,
+                            const std::array<uint16_t, 3>& appPorts) {
     auto writer = net::PcapWriter::open(path, nullptr);
     const net::Endpoint phone = *net::Endpoint::parse("127.0.0.1", 50000);
     const net::Endpoint scanner = *net::Endpoint::parse("127.0.0.2", 0);
@@ -94,7 +99,7 @@ std::string writeRunCapture(const std::string& path, double seconds, uint16_t of
     bind.transport = net::Transport::Tcp;
     bind.timeMicros = t0;
     bind.source = phone;
-    bind.destination = {scanner.address, static_cast<uint16_t>(18001 + offset)};
+    bind.destination = {scanner.address, commandPort};
     const std::string text = "127.0.0.1/0.2.4/1";
     for (char c : text) bind.payload.push_back(std::byte(c));
     writer->write(bind);
@@ -103,9 +108,9 @@ std::string writeRunCapture(const std::string& path, double seconds, uint16_t of
         double period;
         uint16_t port;
         size_t size;
-    } streams[] = {{net::MaxPointsPerDatagram / 300000.0, 18000, points.size()},
-                   {0.1, 18010, 60},
-                   {1.0, 18021, 26}};
+    } streams[] = {{net::MaxPointsPerDatagram / 300000.0, appPorts[0], points.size()},
+                   {0.1, appPorts[1], 60},
+                   {1.0, appPorts[2], 26}};
     std::vector<std::pair<int64_t, const Stream*>> due;
     for (const Stream& s : streams) {
         for (double t = 0.01; t < seconds; t += s.period) {
@@ -117,7 +122,7 @@ std::string writeRunCapture(const std::string& path, double seconds, uint16_t of
         net::CapturedPacket p;
         p.timeMicros = time;
         p.source = scanner;
-        p.destination = {phone.address, static_cast<uint16_t>(s->port + offset)};
+        p.destination = {phone.address, s->port};
         p.payload.assign(points.begin(), points.begin() + static_cast<ptrdiff_t>(s->size));
         writer->write(p);
     }
@@ -125,19 +130,25 @@ std::string writeRunCapture(const std::string& path, double seconds, uint16_t of
     return path;
 }
 
-void replayRun(double seconds, uint16_t offset, const std::string& dir) {
-    const std::string path = writeRunCapture(dir + "/run.pcap", seconds, offset);
-    // The app's three ports, drained as the link's receivers do.
+// With an offset, the fixed ports plus the offset; without one, ports the kernel picks, so that
+// runs side by side do not meet.
+void replayRun(double seconds, std::optional<uint16_t> offset, const std::string& dir) {
+    // The app's point, pose and heartbeat ports, drained as the link's receivers do.
     std::vector<std::unique_ptr<net::UdpSocket>> app;
-    for (uint16_t port : {18000, 18010, 18021}) {
+    std::array<uint16_t, 3> appPorts{};
+    const uint16_t fixedPorts[] = {18000, 18010, 18021};
+    for (size_t i = 0; i < appPorts.size(); ++i) {
+        const uint16_t port = offset ? static_cast<uint16_t>(fixedPorts[i] + *offset) : 0;
         app.push_back(std::make_unique<net::UdpSocket>());
-        if (!app.back()->bind(net::Endpoint::parse("127.0.0.1", 0)->address,
-                              static_cast<uint16_t>(port + offset))) {
-            std::cerr << "bench_capture: port " << port + offset << " is taken (--port-offset)\n";
+        if (!app.back()->bind(net::Endpoint::parse("127.0.0.1", 0)->address, port)) {
+            std::cerr << "bench_capture: port " << port << " is taken (--port-offset)\n";
             std::exit(1);
         }
         app.back()->requestReceiveBuffer(16 << 20);
+        appPorts[i] = app.back()->localPort();
     }
+    const uint16_t commandPort = static_cast<uint16_t>(18001 + offset.value_or(0));
+    const std::string path = writeRunCapture(dir + "/run.pcap", seconds, commandPort, appPorts);
     std::atomic<uint64_t> received{0};
     std::vector<std::jthread> drains;
     for (auto& socket : app) {
@@ -148,12 +159,13 @@ void replayRun(double seconds, uint16_t offset, const std::string& dir) {
     }
     sim::SimulatorOptions options;
     options.replayFile = path;
-    options.commandPort = 18001;
-    options.pointPort = 18000;
-    options.posePort = 18010;
-    options.heartbeatPort = 18021;
-    options.gnssPort = 18012;
-    options.portOffset = offset;
+    // Without an offset the replay listens where the kernel picks and knows the captured command
+    // port by the capture's first command.
+    options.commandPort = offset ? commandPort : 0;
+    options.pointPort = appPorts[0];
+    options.posePort = appPorts[1];
+    options.heartbeatPort = appPorts[2];
+    options.gnssPort = static_cast<uint16_t>(18012 + offset.value_or(0));  // not in the capture
     options.quiet = true;
     sim::CaptureReplay replay(options);
     if (const auto failure = replay.start()) {
@@ -211,7 +223,9 @@ int main(int argc, char** argv) {
     const auto datagrams = static_cast<size_t>(options.integer("--datagrams", quick ? 300 : 3000));
     const int reps = static_cast<int>(options.integer("--reps", quick ? 2 : 5));
     const double seconds = options.number("--seconds", quick ? 2 : 20);
-    const auto offset = static_cast<uint16_t>(options.integer("--port-offset", 0));
+    const int64_t offsetOption = options.integer("--port-offset", -1);
+    const std::optional<uint16_t> offset =
+        offsetOption < 0 ? std::nullopt : std::optional(static_cast<uint16_t>(offsetOption));
     const std::string parent = options.text("--dir", "");
     options.finish();
     TempDir dir(parent);

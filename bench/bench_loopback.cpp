@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -41,8 +42,8 @@ const char* const Usage = R"(bench_loopback: point datagrams over loopback into 
   --rates LIST      points per second of the cases, comma separated (default 1e6,2.6e6,5e6)
   --loss-rate N     the rate whose loss is judged, also run 50 km from the origin
                     (default 2.6e6)
-  --port-offset N   added to every port: point 8000, command 8001, pose 9000, GNSS 9002,
-                    heartbeat 30021, sender 8003 (default 0; use multiples of 10 side by side)
+  --port-offset N   fixed ports plus N: point 8000, command 8001, pose 9000, GNSS 9002,
+                    heartbeat 30021, sender 8003 (default: ports the system picks)
   --resolution M    cell size in metres (default 0.01)
   --no-record       do not write the record file
   --dir PATH        where the app data folders go (default $TMPDIR or /tmp)
@@ -103,10 +104,13 @@ int datagramsHeld(int request, uint16_t port, uint16_t fromPort, int& granted) {
     at.sin_family = AF_INET;
     at.sin_port = htons(port);
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+    socklen_t size = sizeof at;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
         ::close(fd);
         return -1;
     }
+    port = ntohs(at.sin_port);
     net::UdpSocket sender;
     if (!sender.bind(net::Endpoint::parse("127.0.0.2", 0)->address, fromPort)) {
         ::close(fd);
@@ -218,8 +222,10 @@ struct Outcome {
     uint64_t missing() const { return scheduled - std::min(scheduled, datagrams); }
 };
 
-Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offset, float r,
-                bool record, const std::string& dir) {
+// With an offset, the fixed ports plus the offset; without one, receivers and sender on ports the
+// kernel picks, so that runs side by side do not meet.
+Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, std::optional<int> offset,
+                float r, bool record, const std::string& dir) {
     settings::MemorySettingsStore store;
     TempDir appData(dir);
     ui::UI ui(store, appData.path());
@@ -234,17 +240,22 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
     scene::Node& overview = root.addChild("downSampleObject");
     link::LinkConfig config;
     config.scannerAddress = "127.0.0.2";
-    config.commandPort += offset, config.heartbeatPort += offset, config.pointPort += offset;
-    config.posePort += offset, config.gnssPort += offset;
+    if (offset) {
+        config.commandPort += *offset, config.heartbeatPort += *offset;
+        config.pointPort += *offset, config.posePort += *offset, config.gnssPort += *offset;
+    } else {
+        config.heartbeatPort = config.pointPort = config.posePort = config.gnssPort = 0;
+    }
     link::PointCloudRenderer link({ui, queue, clock, network, chunks, overview}, config);
     if (!link.OnEnable()) throw std::runtime_error("OnEnable failed (ports taken?)");
     link.Start();
+    const uint16_t pointPort = link.boundPorts().point;
 
     Outcome out;
     out.granted = link.pointReceiveBufferGranted();
     out.scheduled = static_cast<size_t>(seconds * c.rate / net::MaxPointsPerDatagram);
     Sender sender(pool, out.scheduled, c.rate, c.far ? FarOffset : 0.0f,
-                  static_cast<uint16_t>(SenderPort + offset), config.pointPort);
+                  offset ? static_cast<uint16_t>(SenderPort + *offset) : uint16_t{0}, pointPort);
     sender.start();
 
     // The main thread: a frame every 1/60 s until the sender is done and nothing more arrives.
@@ -252,7 +263,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
     auto next = Clock::now();
     const auto start = next;
     auto lastSample = next;
-    int64_t lastDrops = std::max<int64_t>(0, kernelDrops(config.pointPort));
+    int64_t lastDrops = std::max<int64_t>(0, kernelDrops(pointPort));
     const int64_t dropsBefore = lastDrops;
     uint64_t lastHandled = 0;
     auto stableSince = next;
@@ -263,7 +274,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
         out.frameMs.push_back(secondsSince(t0) * 1e3);
         if (Clock::now() - lastSample >= std::chrono::seconds(1)) {
             lastSample = Clock::now();
-            const int64_t drops = kernelDrops(config.pointPort);
+            const int64_t drops = kernelDrops(pointPort);
             if (drops > lastDrops) {
                 out.dropLines.push_back("t=" + fixed(secondsSince(start), 1) +
                                         " s: " + std::to_string(drops - lastDrops) + " dropped, " +
@@ -281,7 +292,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
         next += period;
         std::this_thread::sleep_until(next);
     }
-    out.kernelDrops = kernelDrops(config.pointPort) - dropsBefore;
+    out.kernelDrops = kernelDrops(pointPort) - dropsBefore;
     sender.join();
     link.OnDisable();
 
@@ -348,7 +359,9 @@ int main(int argc, char** argv) {
     const double seconds = opt.number("--seconds", quick ? 2 : 20);
     const std::string rateList = opt.text("--rates", "1e6,2.6e6,5e6");
     const double lossRate = opt.number("--loss-rate", 2.6e6);
-    const int offset = static_cast<int>(opt.integer("--port-offset", 0));
+    const int64_t offsetOption = opt.integer("--port-offset", -1);
+    const std::optional<int> offset =
+        offsetOption < 0 ? std::nullopt : std::optional(static_cast<int>(offsetOption));
     const float r = static_cast<float>(opt.number("--resolution", 0.01));
     const bool record = !opt.flag("--no-record");
     const std::string dir = opt.text("--dir", "");
@@ -366,13 +379,16 @@ int main(int argc, char** argv) {
     std::cout << "bench_loopback: PointCloudRenderer fed from 127.0.0.2 in datagrams of "
               << net::MaxPointsPerDatagram << " points, " << seconds << " s a case; cells "
               << r * 100 << " cm; record " << (record ? "on" : "off") << "; the sender leaves out "
-              << "every " << DropEvery << "th datagram (5 %); port offset " << offset << "\n";
+              << "every " << DropEvery << "th datagram (5 %); "
+              << (offset ? "port offset " + std::to_string(*offset) : "ports the system picks")
+              << "\n";
     std::cout << "  /proc/sys/net/core/rmem_max " << readProcInteger("/proc/sys/net/core/rmem_max")
               << ", rmem_default " << readProcInteger("/proc/sys/net/core/rmem_default") << "\n";
     for (const int request : {link::LinkConfig{}.pointReceiveBuffer, 0}) {
         int granted = 0;
-        const int held = datagramsHeld(request, static_cast<uint16_t>(8000 + offset),
-                                       static_cast<uint16_t>(SenderPort + offset), granted);
+        const int held = datagramsHeld(
+            request, offset ? static_cast<uint16_t>(8000 + *offset) : uint16_t{0},
+            offset ? static_cast<uint16_t>(SenderPort + *offset) : uint16_t{0}, granted);
         std::cout << "  a receive buffer of " << granted << " bytes"
                   << (request ? " (the link's request of " + std::to_string(request) + ")"
                               : " (the kernel's default)");
