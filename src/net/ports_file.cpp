@@ -37,8 +37,7 @@ std::optional<std::map<std::string, uint16_t>> readPortsFile(const std::string& 
         uint16_t port = 0;
         const char* end = line.data() + line.size();
         const auto [at, ec] = std::from_chars(line.data() + eq + 1, end, port);
-        if (ec == std::errc() && at == end && eq + 1 < line.size())
-            ports[line.substr(0, eq)] = port;
+        if (ec == std::errc() && at == end) ports[line.substr(0, eq)] = port;
     }
     return ports;
 }
