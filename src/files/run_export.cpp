@@ -66,91 +66,21 @@ private:
     uint64_t size_ = 0;
 };
 
-// A file written under a temporary name beside its final one and renamed into place by
-// commit(); until then, and when anything fails, the temporary file is removed.
-class PendingFile {
-public:
-    explicit PendingFile(std::string finalPath) : final_(std::move(finalPath)) {}
-    ~PendingFile() { discard(); }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
+// The export's wording of a failure of one of its files.
+std::string exportFailure(const PendingFile& file, const FileError& error) {
+    const char* what = error.step == FileError::Step::Open     ? "cannot create "
+                       : error.step == FileError::Step::Rename ? "cannot name the export "
+                                                               : "cannot write ";
+    return what + file.finalPath() + ": " + error.message();
+}
 
-    std::optional<std::string> create() {
-        std::string name = final_ + ".XXXXXX.tmp";
-        fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
-        if (fd_ < 0) return "cannot create " + final_ + ": " + errorText(errno);
-        temporary_ = name;
-        ::fchmod(fd_, 0644);
-        return std::nullopt;
-    }
-    // Sets aside room for the whole file at once: a full disk fails here, before any work, and
-    // the writes that follow need not find blocks one page at a time. A file system that
-    // cannot set room aside finds it as the writes go.
-    std::optional<std::string> reserve(uint64_t bytes) {
-        if (bytes == 0) return std::nullopt;
-        if (::fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0) return std::nullopt;
-        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return std::nullopt;
-        return "cannot write " + final_ + ": " + errorText(errno);
-    }
-    std::optional<std::string> write(const void* data, size_t bytes) {
-        const auto* p = static_cast<const std::byte*>(data);
-        while (bytes > 0) {
-            const ssize_t done = ::write(fd_, p, bytes);
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0)
-                return "cannot write " + final_ + ": " + errorText(done < 0 ? errno : ENOSPC);
-            p += done, bytes -= static_cast<size_t>(done);
-        }
-        return std::nullopt;
-    }
-    std::optional<std::string> write(std::string_view text) {
-        return write(text.data(), text.size());
-    }
-    // Writes `start` over the file's first bytes and cuts the file to `size` bytes.
-    std::optional<std::string> rewrite(std::string_view start, uint64_t size) {
-        if (::pwrite(fd_, start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()) ||
-            ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-            return "cannot write " + final_ + ": " + errorText(errno);
-        }
-        return std::nullopt;
-    }
-    // Closes the file (after syncing it, when asked to) so that every error of a delayed write
-    // shows before the file takes its name.
-    std::optional<std::string> finish(bool sync) {
-        if (sync && ::fsync(fd_) != 0) return "cannot write " + final_ + ": " + errorText(errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return "cannot write " + final_ + ": " + errorText(errno);
-        return std::nullopt;
-    }
-    std::optional<std::string> commit(bool sync) {
-        if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
-            return "cannot name the export " + final_ + ": " + errorText(errno);
-        }
-        temporary_.clear();
-        if (sync) {
-            const std::string folder = std::filesystem::path(final_).parent_path().string();
-            const int dir =
-                ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
-        }
-        return std::nullopt;
-    }
-    void discard() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
-
-private:
-    std::string final_;
-    std::string temporary_;
-    int fd_ = -1;
-};
+// Renames the export into place; with `sync`, its folder too is synced (a failure of that is
+// not the export's: the file is whole under its name).
+std::optional<std::string> commitExport(PendingFile& file, bool sync) {
+    if (auto error = file.commit()) return exportFailure(file, *error);
+    if (sync) file.syncFolder();
+    return std::nullopt;
+}
 
 // What one chunk of records became.
 struct Slot {
@@ -280,10 +210,11 @@ std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
         std::memcpy(xyz, records + i * PathRecordSize + 4, sizeof xyz);
         result.poses += std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
     }
-    if (auto error = file.create()) return error;
-    if (auto error = file.write(text)) return error;
+    if (auto error = file.create()) return exportFailure(file, *error);
+    if (auto error = file.write(text)) return exportFailure(file, *error);
     result.pathWritten = true;
-    return file.finish(r.syncToStorage);
+    if (auto error = file.finish(r.syncToStorage)) return exportFailure(file, *error);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -335,8 +266,8 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     }
     const fmt::LasLayout layout = fmt::lasLayout(r.lasMinorVersion, extent);
 
-    PendingFile out(r.outFile);
-    if (auto createError = out.create()) return fail(*createError);
+    PendingFile out = PendingFile::withUniqueName(r.outFile);
+    if (auto createError = out.create()) return fail(exportFailure(out, *createError));
     const CreationDate date = creationDate(r.createdUnixMs);
     const uint64_t planned = las ? extent.finite : result.records;
     const std::string header =
@@ -344,9 +275,9 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
             : fmt::plyHeader(r.runName, r.appVersion, planned);
     const size_t pointBytes = las ? layout.recordLength : fmt::PlyVertexSize;
     if (auto reserveError = out.reserve(header.size() + planned * pointBytes)) {
-        return fail(*reserveError);
+        return fail(exportFailure(out, *reserveError));
     }
-    if (auto writeError = out.write(header)) return fail(*writeError);
+    if (auto writeError = out.write(header)) return fail(exportFailure(out, *writeError));
 
     // Convert and write, in record order.
     ExportProgress done{0, result.records};
@@ -368,7 +299,9 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
             slot.records = n;
         },
         [&](Slot& slot) -> std::optional<std::string> {
-            if (auto writeError = out.write(slot.out.data(), slot.outBytes)) return writeError;
+            if (auto writeError = out.write(slot.out.data(), slot.outBytes)) {
+                return exportFailure(out, *writeError);
+            }
             written += slot.outBytes / pointBytes;
             plyExtent.add(slot.extent);
             done.recordsDone += slot.records;
@@ -389,7 +322,7 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
             const std::string exact =
                 fmt::plyHeader(r.runName, r.appVersion, written, header.size());
             if (auto rewriteError = out.rewrite(exact, header.size() + written * pointBytes)) {
-                return fail(*rewriteError);
+                return fail(exportFailure(out, *rewriteError));
             }
         }
     }
@@ -404,14 +337,16 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
         result.bounds = {extent.minX, extent.minY, extent.minZ,
                          extent.maxX, extent.maxY, extent.maxZ};
     }
-    if (auto finishError = out.finish(r.syncToStorage)) return fail(*finishError);
-    PendingFile pathFile(r.pathOutFile);
+    if (auto finishError = out.finish(r.syncToStorage)) {
+        return fail(exportFailure(out, *finishError));
+    }
+    PendingFile pathFile = PendingFile::withUniqueName(r.pathOutFile);
     if (r.pathExport != PathExport::None) {
         if (auto pathError = writePath(r, pathFile, result)) return fail(*pathError);
     }
-    if (auto commitError = out.commit(r.syncToStorage)) return fail(*commitError);
+    if (auto commitError = commitExport(out, r.syncToStorage)) return fail(*commitError);
     if (result.pathWritten) {
-        if (auto commitError = pathFile.commit(r.syncToStorage)) {
+        if (auto commitError = commitExport(pathFile, r.syncToStorage)) {
             result.error =
                 "the points are exported to " + r.outFile + " but the path is not: " + *commitError;
             result.pathWritten = false;
