@@ -9,17 +9,15 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "files/atomic_file.hpp"
 #include "files/export_formats.hpp"
 #include "files/run_files.hpp"
+#include "files/run_in_chunks.hpp"
 
 namespace tervalo::files {
 
@@ -93,31 +91,17 @@ struct Slot {
 
 // Reads the records in chunks on `workers` threads, each chunk into its worker's buffer, and
 // runs `produce(records, count, slot)` there; then `consume(slot)` on the calling thread, in
-// chunk order. Chunk c goes to worker c % workers and slot c % slots, so each slot belongs to
-// one worker, which refills it once the caller has consumed it. Stops at the first error.
+// chunk order. Stops at the first error.
 template <class Produce, class Consume>
 std::optional<std::string> forEachChunk(const InputFile& input, uint64_t records, unsigned workers,
                                         Produce produce, Consume consume) {
     const size_t chunks = static_cast<size_t>((records + ChunkRecords - 1) / ChunkRecords);
-    if (chunks == 0) return std::nullopt;
-    workers = static_cast<unsigned>(std::min<size_t>(workers, chunks));
-    const size_t slotCount = std::min<size_t>(2 * workers, chunks);
-    std::vector<Slot> slots(slotCount);
-    std::vector<char> ready(slotCount, 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stop = false;
-
-    const auto work = [&](unsigned worker) {
-        std::vector<std::byte> buffer;
-        for (size_t c = worker; c < chunks; c += workers) {
-            const size_t s = c % slotCount;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || !ready[s]; });
-                if (stop) return;
-            }
-            Slot& slot = slots[s];
+    std::vector<std::vector<std::byte>> buffers(workers);
+    std::optional<std::string> error;
+    runInChunks<Slot>(
+        chunks, workers,
+        [&](size_t c, size_t worker, Slot& slot) {
+            std::vector<std::byte>& buffer = buffers[worker];
             slot.error.reset();
             try {
                 const uint64_t first = uint64_t{c} * ChunkRecords;
@@ -129,34 +113,20 @@ std::optional<std::string> forEachChunk(const InputFile& input, uint64_t records
             } catch (const std::exception& e) {
                 slot.error = e.what();
             }
-            std::lock_guard lock(mutex);
-            ready[s] = 1;
-            changed.notify_all();
-        }
-    };
-    std::optional<std::string> error;
-    {
-        std::vector<std::jthread> threads;
-        for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
-        for (size_t c = 0; c < chunks && !error; ++c) {
-            const size_t s = c % slotCount;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return ready[s] != 0; });
-            }
-            error = slots[s].error ? slots[s].error : consume(slots[s]);
-            std::lock_guard lock(mutex);
-            ready[s] = 0;
-            stop = error.has_value();
-            changed.notify_all();
-        }
-    }
+        },
+        [&](size_t, Slot& slot) {
+            error = slot.error ? slot.error : consume(slot);
+            return !error;
+        });
     return error;
 }
 
+// An export the user waits on takes up to this many threads.
+constexpr size_t ExportWorkers = 8;
+
 unsigned workerCount(unsigned asked) {
     if (asked > 0) return asked;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return static_cast<unsigned>(workersUpTo(ExportWorkers));
 }
 
 struct CreationDate {
