@@ -30,8 +30,9 @@ struct AppOptions {
     bool help = false;
 };
 
-// A non-negative decimal number, the whole text; nothing otherwise. Command lines share it.
-std::optional<double> nonNegativeNumber(const std::string& text);
+// A port offset: a whole number from 0 to 65535, the whole text; nothing otherwise. The app's
+// and the CLI's command lines share it.
+std::optional<int> portOffset(const std::string& text);
 
 // Parses the command line; returns the error text of a bad one.
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out);

@@ -1,23 +1,12 @@
 #include "command_line.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "common/option_reader.hpp"
+
 namespace tervalo::sim {
-
-namespace {
-
-template <typename T>
-std::optional<T> parseNumber(std::string_view text) {
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::string usageText() {
     return R"(usage: tervalo-scanner-sim [options]
@@ -81,147 +70,84 @@ Exit codes: 0 done, 1 network failure, 2 bad option or unreadable cloud file.
 }
 
 CommandLine parseCommandLine(std::span<const std::string_view> args) {
+    using Refusal = std::optional<std::string>;
     CommandLine result;
     SimulatorOptions& o = result.options;
-    for (size_t i = 0; i < args.size() && result.error.empty() && !result.help; ++i) {
-        std::string_view name = args[i];
-        std::optional<std::string_view> inlineValue;
-        if (const size_t eq = name.find('='); name.starts_with("--") && eq != name.npos) {
-            inlineValue = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        const auto flag = [&](bool& target) {
-            if (inlineValue) {
-                result.error = std::string(name) + " takes no value";
-            } else {
-                target = true;
-            }
-        };
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < args.size()) return args[++i];
-            result.error = std::string(name) + " needs a value";
-            return std::nullopt;
-        };
-        const auto text = [&](std::string& target) {
-            if (const auto v = value()) target = std::string(*v);
-        };
-        const auto number = [&]<typename T>(T& target, T lo, T hi) {
-            const auto v = value();
-            if (!v) return;
-            const auto parsed = parseNumber<T>(*v);
+    OptionReader reader({.inlineValues = true});
+    const auto flag = [&](const char* name, bool& target) {
+        reader.flag(name, [&target] { target = true; });
+    };
+    const auto text = [&](const char* name, std::string& target) { reader.text(name, target); };
+    // A number from lo to hi, turned into the option's value by `take`.
+    const auto ranged = [&]<typename T>(const char* name, T lo, T hi, auto take) {
+        reader.value(name, [name, lo, hi, take](const std::string& v) -> Refusal {
+            const auto parsed = wholeNumber<T>(v);
             if (!parsed || !(*parsed >= lo && *parsed <= hi)) {
-                result.error = std::string(name) + ": '" + std::string(*v) + "' is not valid here";
-            } else {
-                target = *parsed;
+                return std::string(name) + ": '" + v + "' is not valid here";
             }
-        };
-        const auto milliseconds = [&](std::chrono::milliseconds& target, long long lo,
-                                      long long hi) {
-            long long ms = target.count();
-            number(ms, lo, hi);
-            target = std::chrono::milliseconds(ms);
-        };
-        const auto seconds = [&](std::chrono::milliseconds& target, double lo, double hi) {
-            double s = static_cast<double>(target.count()) / 1000;
-            number(s, lo, hi);
-            target = std::chrono::milliseconds(std::llround(s * 1000));
-        };
-        const uint16_t maxPort = 65535;
-        if (name == "--help" || name == "-h") {
-            result.help = true;
-        } else if (name == "--address") {
-            text(o.address);
-        } else if (name == "--app-address") {
-            text(o.appAddress);
-        } else if (name == "--allow-non-loopback") {
-            flag(o.allowNonLoopback);
-        } else if (name == "--port-offset") {
-            number(o.portOffset, uint16_t{0}, maxPort);
-        } else if (name == "--command-port") {
-            number(o.commandPort, uint16_t{0}, maxPort);
-        } else if (name == "--point-port") {
-            number(o.pointPort, uint16_t{1}, maxPort);
-        } else if (name == "--heartbeat-port") {
-            number(o.heartbeatPort, uint16_t{1}, maxPort);
-        } else if (name == "--pose-port") {
-            number(o.posePort, uint16_t{1}, maxPort);
-        } else if (name == "--gnss-port") {
-            number(o.gnssPort, uint16_t{1}, maxPort);
-        } else if (name == "--heartbeat-interval") {
-            milliseconds(o.heartbeatInterval, 1, 3'600'000);
-        } else if (name == "--reply-gap") {
-            milliseconds(o.replyGap, 0, 10'000);
-        } else if (name == "--pose-rate") {
-            number(o.poseRate, 0.01, 1000.0);
-        } else if (name == "--no-gnss") {
-            bool off = false;
-            flag(off);
-            if (off) o.gnss = false;
-        } else if (name == "--gnss-fix-period") {
-            seconds(o.gnssFixPeriod, 0.001, 86400.0);
-        } else if (name == "--model") {
-            text(o.model);
-        } else if (name == "--firmware") {
-            text(o.firmware);
-        } else if (name == "--sensor") {
-            number(o.sensor, 0, 99);
-        } else if (name == "--sd-status") {
-            number(o.sdStatus, 0, 99);
-        } else if (name == "--cpu-temp") {
-            number(o.cpuTemperature, -100.0, 200.0);
-        } else if (name == "--disk-size") {
-            number(o.diskSizeG, 0.0, 1e6);
-        } else if (name == "--disk-used") {
-            number(o.diskUsedG, 0.0, 1e6);
-        } else if (name == "--disk-fill-rate") {
-            number(o.diskFillRateG, 0.0, 1e6);
-        } else if (name == "--album") {
-            number(o.album, size_t{0}, size_t{100000});
-        } else if (name == "--saving-time") {
-            seconds(o.savingTime, 0.0, 3600.0);
-        } else if (name == "--photo-fails") {
-            flag(o.photoFails);
-        } else if (name == "--sony-shot") {
-            flag(o.sonyShot);
-        } else if (name == "--drop-fraction") {
-            number(o.dropFraction, 0.0, 1.0);
-        } else if (name == "--close-command-after") {
-            seconds(o.closeCommandAfter, 0.001, 1e6);
-        } else if (name == "--stall-heartbeat-after") {
-            seconds(o.stallHeartbeatAfter, 0.001, 1e6);
-        } else if (name == "--malformed") {
-            flag(o.malformed);
-        } else if (name == "--foreign-sender") {
-            text(o.foreignSender);
-        } else if (name == "--rate") {
-            number(o.rate, 1.0, 1e9);
-        } else if (name == "--points-per-datagram") {
-            number(o.pointsPerDatagram, size_t{1}, net::MaxPointsPerDatagram);
-        } else if (name == "--autostart") {
-            flag(o.autostart);
-        } else if (name == "--max-points") {
-            number(o.maxPoints, uint64_t{1}, std::numeric_limits<uint64_t>::max());
-        } else if (name == "--seed") {
-            number(o.seed, uint64_t{0}, std::numeric_limits<uint64_t>::max());
-        } else if (name == "--cloud") {
-            text(o.cloudFile);
-        } else if (name == "--replay") {
-            text(o.replayFile);
-        } else if (name == "--speed") {
-            number(o.replaySpeed, 0.001, 1000.0);
-        } else if (name == "--max") {
-            flag(o.replayMax);
-        } else if (name == "--quit-after") {
-            number(result.quitAfterSeconds, 0.001, 1e7);
-        } else if (name == "--quiet") {
-            flag(o.quiet);
-        } else if (name == "--benchmark") {
-            number(result.benchmarkSeconds, 0.001, 3600.0);
-        } else {
-            result.error = "unknown option " + std::string(name);
-        }
-    }
+            take(*parsed);
+            return std::nullopt;
+        });
+    };
+    const auto number = [&]<typename T>(const char* name, T& target, T lo, T hi) {
+        ranged(name, lo, hi, [&target](T value) { target = value; });
+    };
+    const auto milliseconds = [&](const char* name, std::chrono::milliseconds& target, long long lo,
+                                  long long hi) {
+        ranged(name, lo, hi, [&target](long long ms) { target = std::chrono::milliseconds(ms); });
+    };
+    const auto seconds = [&](const char* name, std::chrono::milliseconds& target, double lo,
+                             double hi) {
+        ranged(name, lo, hi,
+               [&target](double s) { target = std::chrono::milliseconds(std::llround(s * 1000)); });
+    };
+    const uint16_t maxPort = 65535;
+    const auto help = [&] { result.help = true; };
+    reader.finalFlag("--help", help).finalFlag("-h", help);
+    text("--address", o.address);
+    text("--app-address", o.appAddress);
+    flag("--allow-non-loopback", o.allowNonLoopback);
+    number("--port-offset", o.portOffset, uint16_t{0}, maxPort);
+    number("--command-port", o.commandPort, uint16_t{0}, maxPort);
+    number("--point-port", o.pointPort, uint16_t{1}, maxPort);
+    number("--heartbeat-port", o.heartbeatPort, uint16_t{1}, maxPort);
+    number("--pose-port", o.posePort, uint16_t{1}, maxPort);
+    number("--gnss-port", o.gnssPort, uint16_t{1}, maxPort);
+    milliseconds("--heartbeat-interval", o.heartbeatInterval, 1, 3'600'000);
+    milliseconds("--reply-gap", o.replyGap, 0, 10'000);
+    number("--pose-rate", o.poseRate, 0.01, 1000.0);
+    reader.flag("--no-gnss", [&o] { o.gnss = false; });
+    seconds("--gnss-fix-period", o.gnssFixPeriod, 0.001, 86400.0);
+    text("--model", o.model);
+    text("--firmware", o.firmware);
+    number("--sensor", o.sensor, 0, 99);
+    number("--sd-status", o.sdStatus, 0, 99);
+    number("--cpu-temp", o.cpuTemperature, -100.0, 200.0);
+    number("--disk-size", o.diskSizeG, 0.0, 1e6);
+    number("--disk-used", o.diskUsedG, 0.0, 1e6);
+    number("--disk-fill-rate", o.diskFillRateG, 0.0, 1e6);
+    number("--album", o.album, size_t{0}, size_t{100000});
+    seconds("--saving-time", o.savingTime, 0.0, 3600.0);
+    flag("--photo-fails", o.photoFails);
+    flag("--sony-shot", o.sonyShot);
+    number("--drop-fraction", o.dropFraction, 0.0, 1.0);
+    seconds("--close-command-after", o.closeCommandAfter, 0.001, 1e6);
+    seconds("--stall-heartbeat-after", o.stallHeartbeatAfter, 0.001, 1e6);
+    flag("--malformed", o.malformed);
+    text("--foreign-sender", o.foreignSender);
+    number("--rate", o.rate, 1.0, 1e9);
+    number("--points-per-datagram", o.pointsPerDatagram, size_t{1}, net::MaxPointsPerDatagram);
+    flag("--autostart", o.autostart);
+    number("--max-points", o.maxPoints, uint64_t{1}, std::numeric_limits<uint64_t>::max());
+    number("--seed", o.seed, uint64_t{0}, std::numeric_limits<uint64_t>::max());
+    text("--cloud", o.cloudFile);
+    text("--replay", o.replayFile);
+    number("--speed", o.replaySpeed, 0.001, 1000.0);
+    flag("--max", o.replayMax);
+    number("--quit-after", result.quitAfterSeconds, 0.001, 1e7);
+    flag("--quiet", o.quiet);
+    number("--benchmark", result.benchmarkSeconds, 0.001, 3600.0);
+    if (auto refusal = reader.read(args)) result.error = *refusal;
     if (result.error.empty() && !result.help) result.error = validateOptions(o);
     return result;
 }
