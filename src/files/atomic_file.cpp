@@ -141,8 +141,8 @@ std::optional<FileError> PendingFile::commit() {
 }
 
 std::optional<FileError> PendingFile::syncFolder() const {
-    std::string folder = std::filesystem::path(final_).parent_path().string();
-    if (folder.empty()) folder = ".";
+    const std::filesystem::path parent = std::filesystem::path(final_).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return FileError{FileError::Step::OpenFolder, folder, errno};
     if (::fsync(dir.get()) != 0) return FileError{FileError::Step::SyncFolder, folder, errno};
