@@ -34,6 +34,16 @@ bool runInChunks(size_t chunks, size_t workers, Produce&& produce, Consume&& con
                  std::stop_token stop = {}) {
     if (chunks == 0) return true;
     workers = std::clamp<size_t>(workers, 1, chunks);
+    if (workers == 1) {
+        // One worker: the calling thread is it, and no thread is started for it.
+        Slot slot{};
+        for (size_t c = 0; c < chunks; ++c) {
+            if (stop.stop_requested()) return false;
+            produce(c, size_t{0}, slot);
+            if (!consume(c, slot)) return false;
+        }
+        return true;
+    }
     const size_t slotCount = std::min(2 * workers, chunks);
     std::vector<Slot> slots(slotCount);
     std::vector<char> ready(slotCount, 0);
