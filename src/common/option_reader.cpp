@@ -1,22 +1,55 @@
 #include "common/option_reader.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tervalo {
 
-OptionReader& OptionReader::flag(std::string name, std::function<void()> set) {
-    options_.push_back({std::move(name), {}, std::move(set), false});
+OptionReader& OptionReader::declare(Option option) {
+    option.headings = std::exchange(headings_, {});
+    options_.push_back(std::move(option));
     return *this;
 }
 
-OptionReader& OptionReader::finalFlag(std::string name, std::function<void()> set) {
-    options_.push_back({std::move(name), {}, std::move(set), true});
+OptionReader& OptionReader::flag(std::string name, std::function<void()> set, OptionHelp help) {
+    return declare({std::move(name), {}, std::move(set), false, std::move(help), {}});
+}
+
+OptionReader& OptionReader::finalFlag(std::string name, std::function<void()> set,
+                                      OptionHelp help) {
+    return declare({std::move(name), {}, std::move(set), true, std::move(help), {}});
+}
+
+OptionReader& OptionReader::value(std::string name, ValueReader read, OptionHelp help) {
+    return declare({std::move(name), std::move(read), {}, false, std::move(help), {}});
+}
+
+OptionReader& OptionReader::heading(std::string line) {
+    headings_.push_back(std::move(line));
     return *this;
 }
 
-OptionReader& OptionReader::value(std::string name, ValueReader read) {
-    options_.push_back({std::move(name), std::move(read), {}, false});
-    return *this;
+std::string OptionReader::helpTable() const {
+    // Two spaces, the name and its argument in a column of 27, the text after.
+    constexpr size_t Indent = 2, NameColumn = 27;
+    std::string table;
+    const auto line = [&](const std::string& text) { table += text + "\n"; };
+    for (const Option& option : options_) {
+        for (const std::string& heading : option.headings) line(heading);
+        if (option.help.text.empty()) continue;
+        std::string name = option.name;
+        if (!option.help.argument.empty()) name += " " + option.help.argument;
+        name.resize(std::max(name.size() + 1, NameColumn), ' ');
+        std::string_view text = option.help.text;
+        for (bool first = true; !text.empty() || first; first = false) {
+            const size_t end = std::min(text.find('\n'), text.size());
+            const std::string start = first ? name : std::string(NameColumn, ' ');
+            line(std::string(Indent, ' ') + start + std::string(text.substr(0, end)));
+            text.remove_prefix(std::min(end + 1, text.size()));
+        }
+    }
+    for (const std::string& heading : headings_) line(heading);
+    return table;
 }
 
 OptionReader& OptionReader::positional(std::function<void(const std::string&)> take) {

@@ -10,10 +10,18 @@
 
 namespace tervalo {
 
+// How an option shows in a program's help: what its value is called ("ADDR", empty for a flag)
+// and what it does, its lines after the first each after a newline.
+struct OptionHelp {
+    std::string argument;
+    std::string text;
+};
+
 // Reads a command line against the options a program declares: flags, options that take a
 // value, and positional arguments. Each value goes to its option's reader, which takes it or
 // returns the text of its refusal; the first refusal or misuse ends the reading and is returned.
 // The misuses read "NAME needs a value", "NAME takes no value" and "unknown option NAME".
+// Options declared with a help text, and headings between them, make the help's table.
 class OptionReader {
 public:
     struct Syntax {
@@ -28,19 +36,28 @@ public:
 
     explicit OptionReader(Syntax syntax) : syntax_(syntax) {}
 
-    OptionReader& flag(std::string name, std::function<void()> set);
+    OptionReader& flag(std::string name, std::function<void()> set, OptionHelp help = {});
     // A flag after which nothing more is read (the help).
-    OptionReader& finalFlag(std::string name, std::function<void()> set);
-    OptionReader& value(std::string name, ValueReader read);
+    OptionReader& finalFlag(std::string name, std::function<void()> set, OptionHelp help = {});
+    OptionReader& value(std::string name, ValueReader read, OptionHelp help = {});
     // An option whose value is taken as it is.
     template <class Text>
-    OptionReader& text(std::string name, Text& target) {
-        return value(std::move(name), [&target](const std::string& v) {
-            target = v;
-            return std::optional<std::string>();
-        });
+    OptionReader& text(std::string name, Text& target, OptionHelp help = {}) {
+        return value(
+            std::move(name),
+            [&target](const std::string& v) {
+                target = v;
+                return std::optional<std::string>();
+            },
+            std::move(help));
     }
     OptionReader& positional(std::function<void(const std::string&)> take);
+    // A line of the help's table before the options declared after it.
+    OptionReader& heading(std::string line);
+
+    // The options that have a help text, one to a line in declaration order under their
+    // headings: the name and the argument from the third column, the text from the 30th.
+    std::string helpTable() const;
 
     // Reads the arguments after the program's name; returns the text of the first refusal.
     std::optional<std::string> read(std::span<const std::string_view> args) const;
@@ -52,11 +69,15 @@ private:
         ValueReader read;           // empty for a flag
         std::function<void()> set;  // a flag's
         bool endsReading = false;
+        OptionHelp help;
+        std::vector<std::string> headings;  // the headings declared just before it
     };
     const Option* find(std::string_view name) const;
+    OptionReader& declare(Option option);
 
     Syntax syntax_;
     std::vector<Option> options_;
+    std::vector<std::string> headings_;  // declared since the last option
     std::function<void(const std::string&)> positional_;
 };
 

@@ -72,6 +72,23 @@ TEST(OptionReader, ReadsEachSyntaxAndNamesTheFirstMisuse) {
     for (const auto& c : cases) EXPECT_EQ(readWith(c.syntax, c.args), c.expected) << c.name;
 }
 
+TEST(OptionReader, TheHelpTableListsTheDocumentedOptionsUnderTheirHeadings) {
+    bool quiet = false;
+    std::string name;
+    OptionReader reader(OptionReader::Syntax{});
+    reader.heading("Output:");
+    reader.flag("--quiet", [&] { quiet = true; }, {"", "no log lines"});
+    reader.text("--name", name, {"NAME", "the run's name\n(default: the time)"});
+    reader.flag("-q", [&] { quiet = true; });  // no help: not listed
+    reader.heading("Exit codes: 0 done.");
+    EXPECT_EQ(reader.helpTable(),
+              "Output:\n"
+              "  --quiet                    no log lines\n"
+              "  --name NAME                the run's name\n"
+              "                             (default: the time)\n"
+              "Exit codes: 0 done.\n");
+}
+
 TEST(OptionReader, NumbersAreTheWholeText) {
     EXPECT_EQ(wholeNumber<int>("12"), 12);
     for (const char* bad : {"", "12x", " 12", "1.5", "99999999999"}) {
