@@ -24,11 +24,15 @@ using tervalo::ui::ElementModel;
 
 namespace {
 
+// The window of the layout, in its module Tervalo.Screens beside the modules it imports.
+constexpr const char* LayoutUrl = "qrc:/qt-project.org/imports/Tervalo/Screens/Main.qml";
+
 // Warnings of the layout's own files (bad bindings, missing types, unknown properties).
 QStringList layoutWarnings;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains("qrc:/tervalo/ui/")) {
+    if (type != QtDebugMsg && type != QtInfoMsg &&
+        message.contains("qrc:/qt-project.org/imports/Tervalo/")) {
         layoutWarnings << message;
     }
 }
@@ -53,12 +57,11 @@ private slots:
         model_.at("viewerrendermodemultiselect").bottom = -80;
         model_.at("viewerforestmodeoptionvisualelement").left = -30;
         bridge_ = std::make_unique<ElementModelBridge>(model_);
-        tervalo::platform::registerElementTypes(bridge_.get());
-        tervalo::render::registerRenderTypes();
-        qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &liveView_);
-        tervalo::platform::registerPlatformInfo(&platformInfo_);
+        ElementModelBridge::setInstance(bridge_.get());
+        qmlRegisterSingletonInstance("Tervalo.Live", 1, 0, "LiveView", &liveView_);
+        tervalo::platform::PlatformInfo::setInstance(&platformInfo_);
         qInstallMessageHandler(collectWarnings);
-        engine_.load(QUrl("qrc:/tervalo/ui/main.qml"));
+        engine_.load(QUrl(LayoutUrl));
         QVERIFY(!engine_.rootObjects().isEmpty());
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
         QVERIFY(window_);

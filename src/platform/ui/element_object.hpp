@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QColor>
 #include <QObject>
 #include <QPointF>
@@ -18,6 +20,8 @@ namespace tervalo::platform {
 // up to date through the model's observer; QML only reads it and forwards what the user does.
 class ElementObject : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("elements come from Elements.element(name)")
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(bool exists READ exists NOTIFY changed)
     Q_PROPERTY(QString kind READ kind NOTIFY changed)

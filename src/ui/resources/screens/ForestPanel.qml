@@ -1,5 +1,5 @@
 import QtQuick
-import "../controls"
+import Tervalo.Controls
 
 // Forest mode: the option panel on the left (x 0..0.3, y 0.4..0.8 of the window; left offset
 // -30 % when closed) with the cut plate, rotation and zoom sticks, the tag panel and the
@@ -31,7 +31,7 @@ Item {
         TvIconButton {
             element: "viewerforestmodeoptioninbtn"
             icon: "icon/back"
-            faceColor: "transparent"
+            faceColor: Theme.transparent
             anchors.top: parent.top
             anchors.right: parent.right
             width: Theme.touch

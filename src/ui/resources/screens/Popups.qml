@@ -1,12 +1,15 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
 
 // The live viewer's pop-ups. Each sits inside the rectangle of the window (fractions of its
 // width and height) within which a press keeps it open; a press outside closes it.
 Item {
     id: popups
 
+    // Qt 6.4's qmllint takes the document's ids used inside an inline component for unqualified
+    // names.
+    // qmllint disable unqualified
     // Five rows share the pop-up's height.
     component PopupTitle: TvLabel {
         width: parent.width * 0.55
@@ -18,6 +21,7 @@ Item {
         height: (popups.height * 0.43 - 2 * Theme.margin) / 5
         font.bold: true
     }
+    // qmllint enable unqualified
 
     // Status pop-up: x 0.23..0.48, y 0.46..0.89 from the bottom.
     TvPanel {
@@ -244,7 +248,7 @@ Item {
         width: alertRow.implicitWidth + 4 * Theme.margin
         height: Theme.touch * 1.2
         radius: Theme.radius
-        color: "#e08a1c1c"
+        color: Theme.alarm
 
         Row {
             id: alertRow
