@@ -74,12 +74,8 @@ enum class TapOutsidePopup {
     TagImportDialog,
 };
 
-// The screen rectangle of a pop-up (fractions from the bottom-left corner, bounds inside).
-struct ScreenRect {
-    float x0, x1, y0, y1;
-    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-};
-ScreenRect tapOutsideRect(TapOutsidePopup popup);
+// The screen rectangle of a pop-up, as the layout reported it to the element model.
+ScreenRect tapOutsideRect(const ElementModel& elements, TapOutsidePopup popup);
 
 // The interface controller: owner of the shared interface flags and the stored settings. This
 // holds what the live view and the link read and show now; the screens come with the element

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -110,6 +111,9 @@ public:
     // would).
     void requestLocation() { emit locationRequested(); }
     Q_INVOKABLE void reportLocation(QPointF centre, QSizeF size, bool visible);
+    // The layout tells the model where it draws the element (`rect` in the coordinates of a
+    // window of size `window`): the controller closes a pop-up on a press outside it.
+    Q_INVOKABLE void reportScreenRect(QRectF rect, QSizeF window);
     QPointF locatedCentre() const { return centre_; }
     QSizeF locatedSize() const { return size_; }
     bool locatedVisible() const { return located_ && visibleThere_; }

@@ -9,6 +9,7 @@ Item {
     // The file-name dialog: x and y 0.25..0.75 of the window.
     TvDialogFace {
         element: "savefilenameinfotab"
+        reportsRect: true
         x: dialogs.width * 0.25
         y: dialogs.height * 0.25
         width: dialogs.width * 0.5
@@ -120,6 +121,7 @@ Item {
 
     // The sub-camera's option tabs: x and y 0.3..0.7 of the window.
     component CameraTab: TvDialogFace {
+        reportsRect: true
         x: parent.width * 0.3
         y: parent.height * 0.3
         width: parent.width * 0.4

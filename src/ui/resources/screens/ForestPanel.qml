@@ -17,6 +17,7 @@ Item {
 
     TvPanel {
         element: "viewerforestmodeoptionvisualelement"
+        reportsRect: true
         x: forest.width * offLeft / 100
         y: forest.height * 0.2
         width: forest.width * 0.3
@@ -108,6 +109,7 @@ Item {
     // The tag panel: x 0.35..0.65, y 0.2..0.7 from the bottom.
     TvPanel {
         element: "forestmodeoptionmarkvisualelement"
+        reportsRect: true
         x: forest.width * 0.35
         y: forest.height * 0.3
         width: forest.width * 0.3
@@ -127,6 +129,7 @@ Item {
     // The tag-list import dialog: x and y 0.25..0.75.
     TvPanel {
         element: "customtagimportoptionvisualelement"
+        reportsRect: true
         x: forest.width * 0.25
         y: forest.height * 0.25
         width: forest.width * 0.5

@@ -2,8 +2,8 @@ import QtQuick
 import Tervalo 1.0
 import Tervalo.Controls
 
-// The live viewer's pop-ups. Each sits inside the rectangle of the window (fractions of its
-// width and height) within which a press keeps it open; a press outside closes it.
+// The live viewer's pop-ups. Each tells the controller where it is drawn (reportsRect): a press
+// outside it closes it.
 Item {
     id: popups
 
@@ -26,6 +26,7 @@ Item {
     // Status pop-up: x 0.23..0.48, y 0.46..0.89 from the bottom.
     TvPanel {
         element: "statusdisplay"
+        reportsRect: true
         x: popups.width * 0.23
         y: popups.height * 0.11
         width: popups.width * 0.25
@@ -123,6 +124,7 @@ Item {
     // RTK status pop-up: x 0.5..0.75, y 0.46..0.89 from the bottom.
     TvPanel {
         element: "rtkstatusdisplay"
+        reportsRect: true
         x: popups.width * 0.5
         y: popups.height * 0.11
         width: popups.width * 0.25
@@ -201,6 +203,7 @@ Item {
     // Clear confirmation: x 0.35..0.65, y 0.38..0.62.
     TvPanel {
         element: "viewerconfirmdeletetab"
+        reportsRect: true
         x: popups.width * 0.35
         y: popups.height * 0.38
         width: popups.width * 0.3

@@ -422,6 +422,7 @@ Item {
     // a bottom offset of 2 % when opened and sinks to -80 % when closed.
     TvPanel {
         element: "viewerrendermodemultiselect"
+        reportsRect: true
         x: viewer.width * 0.775 - width / 2
         anchors.bottom: parent.bottom
         anchors.bottomMargin: viewer.height * offBottom / 100 + Theme.iconButton + Theme.margin * 2
