@@ -226,6 +226,57 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
     EXPECT_EQ(e.at("filealbumviewerhistorypath").backgroundImage, files::historyPathIcon(true));
 }
 
+// The viewer's name field and the file-information panel's rename a phone run the same way:
+// the name is checked, the files follow, and a refused or failed name is set back.
+TEST_F(SavedRunsTest, ViewerAndPanelRenameAPhoneRunOrSetTheNameBack) {
+    struct Case {
+        const char* name;
+        const char* field;
+        bool cropping;
+        const char* text;
+        const char* fieldAfter;
+    };
+    const Case cases[] = {
+        {"viewer, a free legal name", "filealbumviewerfilename", false, "R_new", "R_new"},
+        {"viewer, a name the rule refuses", "filealbumviewerfilename", false, "my run", "R"},
+        {"viewer, while a crop is open", "filealbumviewerfilename", true, "R_new", "R"},
+        {"panel, a free legal name", "filealbumfileinfoname", false, "R_new", "R_new"},
+        {"panel, a name that is taken", "filealbumfileinfoname", false, "Taken", "R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(h.dir / "record");
+        fs::create_directories(h.dir / "record");
+        run("Taken", 1);
+        openRun("R", 2);
+        const bool panel = std::string(c.field) == "filealbumfileinfoname";
+        if (panel) {
+            click("filealbumviewerback");
+            click("filealbumreviewbtn");
+            ASSERT_EQ(e.at(c.field).text, "R");
+        }
+        if (c.cropping) click("filealbumsidebarsectiondeletebtn");
+        e.userText(c.field, c.text);
+        EXPECT_EQ(e.at(c.field).text, c.fieldAfter);
+        const bool renamed = std::string(c.fieldAfter) != "R";
+        EXPECT_EQ(ui.album().chosenRun(), renamed ? c.text : "R");
+        EXPECT_EQ(exists("/record/R"), !renamed);
+        EXPECT_EQ(exists(std::string("/record/") + c.text),
+                  renamed || c.text == std::string("Taken"));
+        if (panel) {
+            const auto& names = e.at("filealbummobilefilelist").items;
+            EXPECT_EQ(std::count(names.begin(), names.end(), renamed ? c.text : "R"), 1);
+            click("filealbumfileinfoclosebtn");
+        } else {
+            if (renamed) {
+                EXPECT_EQ(e.at("filealbumviewerinfoname").text, c.text);
+            }
+            if (c.cropping) click("filealbumviewerback");  // leaves the crop
+            click("filealbumviewerback");
+        }
+    }
+}
+
 TEST_F(SavedRunsTest, AFileThatIsTooLargeIsRefusedAndTheViewerStillOpens) {
     run("Big", 1);
     fs::resize_file(h.dir / "record" / "Big", files::MaxReviewFileBytes + 1);
