@@ -6,8 +6,8 @@
 
 namespace tervalo::ui::el {
 
-// The names of the controls below, and the template names of the lists' rows (a row's own
-// element is "<template>.<row>").
+// The names of the controls of the table below, and the template names of the lists' rows (a
+// row's own element is "<template>.<row>"), for the saved runs' screens to name them.
 // Album
 inline constexpr char filealbumquitbtn[] = "filealbumquitbtn";
 inline constexpr char filealbumlidarfilebtn[] = "filealbumlidarfilebtn";

@@ -389,39 +389,47 @@ void AlbumScreen::fileInfoRenamed() {
 
 void AlbumScreen::update() {
     if (multiSelectChanged_) multiSelectApply();
+    followScannerAvailability();
+    // The album's screen takes a list or a confirmation only while it shows (opening it asks
+    // for the list afresh); front ends without the screen wait on the same flags.
+    if (!shown()) return;
+    if (feed_.listArrived) takeArrivedList();
+    if (ctx_.link && ctx_.link->changeFileNameSuccess.exchange(false)) {
+        elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
+        rebuild();
+    }
+}
+
+// The device tab's status and icon follow whether the scanner can show its album; the list is
+// asked for when it can again while the album shows (opening the album asks anyway).
+void AlbumScreen::followScannerAvailability() {
     if (!scannerAlbumAvailable()) {
         if (!deviceRuns().empty()) deviceListCleared();
         elements_.setText(DeviceStatus, ctx_.tr(DeviceAlbumNotAvailable));
         elements_.setBackgroundImage(el::filealbumlidarfilestatusicon, "icon/disconnect_menu");
         firstConnectRefresh_ = true;
-    } else {
-        elements_.setBackgroundImage(el::filealbumlidarfilestatusicon, "icon/link_menu");
-        // The list is asked for while the album shows; opening it asks anyway.
-        if (firstConnectRefresh_ && shown()) {
-            elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
-            rebuild();
-            firstConnectRefresh_ = false;
-        }
+        return;
     }
-    // The album's screen takes a list or a confirmation only while it shows (opening it asks
-    // for the list afresh); front ends without the screen wait on the same flags.
-    if (!shown()) return;
-    if (feed_.listArrived) {
-        if (deviceTab()) {
-            if (feed_.runs.empty()) {
-                elements_.setText(DeviceStatus, ctx_.tr(AlbumEmpty));
-                elements_.setDisplay(DeviceStatus, true);
-            } else {
-                elements_.setDisplay(DeviceStatus, false);
-            }
-            deviceRowsShow();
-        }
-        feed_.listArrived = false;
-    }
-    if (ctx_.link && ctx_.link->changeFileNameSuccess.exchange(false)) {
+    elements_.setBackgroundImage(el::filealbumlidarfilestatusicon, "icon/link_menu");
+    if (firstConnectRefresh_ && shown()) {
         elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
         rebuild();
+        firstConnectRefresh_ = false;
     }
+}
+
+// The scanner's file list arrived: the device tab shows its rows.
+void AlbumScreen::takeArrivedList() {
+    if (deviceTab()) {
+        if (feed_.runs.empty()) {
+            elements_.setText(DeviceStatus, ctx_.tr(AlbumEmpty));
+            elements_.setDisplay(DeviceStatus, true);
+        } else {
+            elements_.setDisplay(DeviceStatus, false);
+        }
+        deviceRowsShow();
+    }
+    feed_.listArrived = false;
 }
 
 }  // namespace tervalo::ui

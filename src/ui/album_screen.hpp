@@ -62,6 +62,8 @@ private:
     void deviceRowsShow();
     void multiSelectApply();
     void leaveMultiSelect();
+    void followScannerAvailability();
+    void takeArrivedList();
     void deviceListCleared();
     bool scannerAlbumAvailable() const;
     const std::vector<std::string>& phoneRuns();

@@ -120,29 +120,38 @@ void SavedRunViewer::loadingAlert() {
 }
 
 void SavedRunViewer::open(const std::string& name) {
-    hooks_.cameras->CameraReset();
-    hooks_.cameras->TPVChange();
-    hooks_.cameras->FPVChange();
+    resetViewerCameras();
     loadingAlert();
     elements_.setText(el::filealbumviewerfilename, name);
     ctx_.chosenRun = name;
-    startReview();
+    takeOverLiveView();
+    startRead(name);
+    showInsteadOfAlbum();
 }
 
-void SavedRunViewer::startReview() {
-    // The viewer takes the third-person camera; the live view's mode and follow setting come
-    // back when it closes.
+void SavedRunViewer::resetViewerCameras() {
+    hooks_.cameras->CameraReset();
+    hooks_.cameras->TPVChange();
+    hooks_.cameras->FPVChange();
+}
+
+// The viewer takes the third-person camera; the live view's mode and follow setting come back
+// when it closes.
+void SavedRunViewer::takeOverLiveView() {
     if (!open_) hooks_.followDeviceBeforeReview = hooks_.followDevice;
     hooks_.cameras->CameraReset();
     hooks_.followDevice = false;
     hooks_.cameraMode = 0;
     hooks_.cameras->TPVChange();
     hooks_.cameras->activateView(false);
+}
 
+// The run read in the background with its progress shown; the look takes the viewer's sliders
+// and colour mode.
+void SavedRunViewer::startRead(const std::string& name) {
     look_.alpha = elements_.at(el::filealbumvieweralpha).value;
     look_.pointSize = elements_.at(el::filealbumviewerpointsize).value;
     look_.displayModeChangeBin(renderMode_);
-    const std::string name = ctx_.chosenRun;
     readingRun_ = name;
     elements_.setValue(el::filealbumviewerloadprogress, 0);
     elements_.setDisplay(el::filealbumviewerloadprogress, true);
@@ -158,7 +167,9 @@ void SavedRunViewer::startReview() {
             elements_.setValue(el::filealbumviewerloadprogress, static_cast<float>(share));
         },
         [this](SavedRunRead read) { readDone(std::move(read)); });
+}
 
+void SavedRunViewer::showInsteadOfAlbum() {
     showControls(true);
     elements_.setDisplay(el::mainindex, false);
     elements_.setDisplay(el::filealbum, false);
@@ -176,40 +187,56 @@ void SavedRunViewer::clearLivePoints() {
 
 // The read is done: the points on screen, the height band's range, the path, the info panel.
 void SavedRunViewer::readDone(SavedRunRead read) {
-    files::SavedRun& run = read.run;
     elements_.setDisplay(el::filealbumviewerloadprogress, false);
     elements_.setDisplay(el::alert, false);
-    files::ReviewPoints& p = run.points;
+    const files::ReviewPoints& p = read.run.points;
     if (p.tooLarge) {
         ctx_.alert(files::FileTooLargeAlert, files::FileTooLargeAlert, 3);
         return;
     }
-    crop_.cancel();
-    BinaryWR* const scene = ctx_.scene.binaryWR;
-    if (scene) scene->bwPointClear();
-    clearLivePoints();
+    clearScene();
     if (!p.error.empty()) logging::error("[UIErr]readBinaryFile Error : " + p.error);
+    takeHeightRange(p);
+    showRun(read);
+    showInfo(p.fileBytes);
+}
+
+// What the scene showed before: a crop still running, the saved run's nodes, the live points.
+void SavedRunViewer::clearScene() {
+    crop_.cancel();
+    if (ctx_.scene.binaryWR) ctx_.scene.binaryWR->bwPointClear();
+    clearLivePoints();
+}
+
+// The colour by height and the height band's slider span the run's heights.
+void SavedRunViewer::takeHeightRange(const files::ReviewPoints& p) {
     look_.maxAxis = p.readPoint_Max;
     look_.minAxis = p.readPoint_Min;
-    if (p.hasHeightRange()) {
-        elements_.change(el::filealbumviewerplaneslider, [&](Element& e) {
-            e.low = p.readPoint_Min;
-            e.high = p.readPoint_Max;
-        });
-    }
-    crop_.stack().setShown(std::move(p.points));
+    if (!p.hasHeightRange()) return;
+    elements_.change(el::filealbumviewerplaneslider, [&](Element& e) {
+        e.low = p.readPoint_Min;
+        e.high = p.readPoint_Max;
+    });
+}
+
+// The points into the crop stack and the scene, with the path where the run has one.
+void SavedRunViewer::showRun(SavedRunRead& read) {
+    files::SavedRun& run = read.run;
+    crop_.stack().setShown(std::move(run.points.points));
     shownRevision_ = crop_.stack().shownRevision();
     hooks_.shownPointCount = static_cast<long long>(crop_.stack().shown().size());
-    if (scene) {
+    if (BinaryWR* const scene = ctx_.scene.binaryWR) {
         scene->displayFilePoint(std::move(read.meshPoints), look_);
         if (run.path.error.empty()) scene->displayFilePath(run.path.positions);
         scene->showPath(pathShown());
         scene->setShown(open_);
     }
     if (!run.path.error.empty()) logging::info("[UILog] no path : " + run.path.error);
+}
 
+void SavedRunViewer::showInfo(uint64_t fileBytes) {
     elements_.setText(el::filealbumviewerinfoname, readingRun_);
-    elements_.setText(el::filealbumviewerinfopoints, files::pointCountLabel(p.fileBytes));
+    elements_.setText(el::filealbumviewerinfopoints, files::pointCountLabel(fileBytes));
     elements_.setText(el::filealbumviewerinfodate,
                       fileTimeText(ctx_.appDataDir + "/record/" + readingRun_));
 }
@@ -277,10 +304,22 @@ void SavedRunViewer::close() {
     readJob_.cancel();
     crop_.cancel();
     storeCamera();
+    giveLiveViewBack();
+    showAlbumInstead();
+    clearShownRun();
+    clearLivePoints();
+    crop_.heightBandOffAndReset();
+}
+
+void SavedRunViewer::giveLiveViewBack() {
     hooks_.cameras->CameraReset();
     hooks_.restoreLiveView();
     hooks_.followDevice = hooks_.followDeviceBeforeReview;
     showControls(false);
+}
+
+// The start screen and the album with a fresh list; the path shows again at the next open.
+void SavedRunViewer::showAlbumInstead() {
     elements_.setDisplay(el::filealbumviewerloadprogress, false);
     elements_.setDisplay(el::alert, false);
     elements_.setDisplay(el::mainindex, true);
@@ -288,9 +327,6 @@ void SavedRunViewer::close() {
     elements_.setBackgroundImage(el::filealbumviewerhistorypath,
                                  std::string(files::historyPathIcon(true)));
     hooks_.backToAlbum();
-    clearShownRun();
-    clearLivePoints();
-    crop_.heightBandOffAndReset();
 }
 
 void SavedRunViewer::nextRenderMode() {
@@ -343,9 +379,7 @@ void SavedRunViewer::resetCamera() {
         crop_.resetCamera();
         return;
     }
-    hooks_.cameras->CameraReset();
-    hooks_.cameras->TPVChange();
-    hooks_.cameras->FPVChange();
+    resetViewerCameras();
 }
 
 void SavedRunViewer::restoreViewingCamera() {

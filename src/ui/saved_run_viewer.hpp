@@ -85,11 +85,20 @@ public:
     void hudShownAgain() { hudShown_ = true; }
 
 private:
-    void startReview();
-    void readDone(SavedRunRead read);
+    void resetViewerCameras();
     void loadingAlert();
+    void takeOverLiveView();
+    void startRead(const std::string& name);
+    void showInsteadOfAlbum();
+    void readDone(SavedRunRead read);
+    void clearScene();
+    void takeHeightRange(const files::ReviewPoints& points);
+    void showRun(SavedRunRead& read);
+    void showInfo(uint64_t fileBytes);
     void showControls(bool viewerOpen);
     void storeCamera();
+    void giveLiveViewBack();
+    void showAlbumInstead();
     void clearLivePoints();
 
     SavedRunsContext ctx_;
