@@ -187,7 +187,7 @@ void CropScreen::exitStack() {
     job_.cancel();
     stack_.cropExit();
     if (ctx_.scene.cutSection) ctx_.scene.cutSection->disable();
-    viewer_.update();
+    viewer_.followShownPoints();
 }
 
 void CropScreen::quit() {

@@ -241,7 +241,7 @@ void SavedRunViewer::showInfo(uint64_t fileBytes) {
                       fileTimeText(ctx_.appDataDir + "/record/" + readingRun_));
 }
 
-void SavedRunViewer::update() {
+void SavedRunViewer::followShownPoints() {
     if (crop_.stack().shownRevision() != shownRevision_) showShownPoints();
 }
 

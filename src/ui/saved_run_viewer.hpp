@@ -52,8 +52,9 @@ public:
 
     // The launch state and the element handlers; once, after the elements are added.
     void addHandlers();
-    // Every frame: the mesh follows the shown points when a crop or an undo changed them.
-    void update();
+    // The mesh follows the shown points when a crop or an undo changed them (every frame, and
+    // when crop mode ends).
+    void followShownPoints();
 
     // A tap on a phone tile: the viewer opens on the run and reads it in the background.
     void open(const std::string& name);

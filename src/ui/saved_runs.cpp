@@ -46,7 +46,7 @@ void UI::addSavedRunHandlers() {
 // a crop or an undo, and the album follows the scanner.
 void UI::superviseSavedRuns() {
     savedRunQueue_.drain();
-    savedRunViewer_.update();
+    savedRunViewer_.followShownPoints();
     album_.update();
 }
 
