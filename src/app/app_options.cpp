@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "common/option_reader.hpp"
-
 namespace tervalo::app {
 
 std::string appUsage() {
@@ -42,10 +40,15 @@ Refusal readHeightBand(const std::string& v, AppOptions& out) {
 
 }  // namespace
 
-std::optional<int> portOffset(const std::string& text) {
-    const auto n = nonNegativeNumber(text);
-    if (!n || *n != static_cast<int>(*n) || *n > 65535) return std::nullopt;
-    return static_cast<int>(*n);
+void declareLinkOptions(OptionReader& reader, std::string& dataDir,
+                        std::optional<std::string>& scanner, int& portOffset) {
+    reader.text("--data-dir", dataDir).text("--scanner", scanner);
+    reader.value("--port-offset", [&portOffset](const std::string& v) -> Refusal {
+        const auto n = nonNegativeNumber(v);
+        if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
+        portOffset = static_cast<int>(*n);
+        return std::nullopt;
+    });
 }
 
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
@@ -60,13 +63,7 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
         };
     };
     reader.flag("--help", help).flag("-h", help);
-    reader.text("--data-dir", out.dataDir).text("--scanner", out.scanner);
-    reader.value("--port-offset", [&](const std::string& v) -> Refusal {
-        const auto n = portOffset(v);
-        if (!n) return "bad --port-offset " + v;
-        out.portOffset = *n;
-        return std::nullopt;
-    });
+    declareLinkOptions(reader, out.dataDir, out.scanner, out.portOffset);
     reader.value("--set", [&](const std::string& v) -> Refusal {
         const size_t eq = v.find('=');
         if (eq == std::string::npos || eq == 0) return "--set expects KEY=VALUE, got " + v;

@@ -44,13 +44,7 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
             out.arguments.push_back(a);
         }
     });
-    reader.text("--data-dir", out.dataDir).text("--scanner", out.scanner);
-    reader.value("--port-offset", [&](const std::string& v) -> Refusal {
-        const auto n = app::portOffset(v);
-        if (!n) return "bad --port-offset " + v;
-        out.portOffset = *n;
-        return std::nullopt;
-    });
+    app::declareLinkOptions(reader, out.dataDir, out.scanner, out.portOffset);
     reader.value("--resolution", [&](const std::string& v) -> Refusal {
         const auto n = nonNegativeNumber(v);
         if (!n || *n < 1 || *n > 10) return "--resolution takes 1 to 10 (cm), got " + v;
