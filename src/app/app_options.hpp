@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/option_reader.hpp"
 #include "link/link_config.hpp"
 #include "settings/stored_settings.hpp"
 
@@ -43,14 +44,14 @@ struct AppOptions {
     bool help = false;
 };
 
-// A non-negative decimal number, the whole text; nothing otherwise. Command lines share it.
-std::optional<double> nonNegativeNumber(const std::string& text);
+// Declares the options the app and the CLI share: the data folder, the scanner's address for
+// this launch and the offset added to every port (a whole number from 0 to 65535).
+void declareLinkOptions(OptionReader& reader, std::string& dataDir,
+                        std::optional<std::string>& scanner, int& portOffset);
 
-// --command-port, --heartbeat-port, --point-port, --pose-port, --gnss-port and --ports-file,
-// which the app and tervalo-cli share; readPortOption returns the error text of a bad value.
-bool isPortOption(const std::string& name);
-std::optional<std::string> readPortOption(const std::string& name, const std::string& value,
-                                          PortOptions& ports);
+// Declares --command-port, --heartbeat-port, --point-port, --pose-port, --gnss-port (whole
+// numbers from 0 to 65535) and --ports-file, which the app and the CLI share.
+void declarePortOptions(OptionReader& reader, PortOptions& ports);
 extern const char* const PortOptionsUsage;
 
 // Writes the ports the enabled link's receivers hold to the ports file, when there is one;
