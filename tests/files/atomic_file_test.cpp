@@ -1,7 +1,6 @@
 #include "files/atomic_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.hpp"
+
 namespace tervalo::files {
 namespace {
 
@@ -18,17 +19,11 @@ namespace fs = std::filesystem;
 
 class PendingFileTest : public ::testing::Test {
 protected:
-    fs::path folder = fs::temp_directory_path() /
-                      ("tervalo-pending-" + std::to_string(::getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    support::TempDir temp{"tervalo-pending"};
+    fs::path folder = temp.path();
     std::string target = (folder / "run.ply").string();
 
-    void SetUp() override {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        write(target, "old");
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { write(target, "old"); }
 
     static void write(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
