@@ -479,7 +479,7 @@ bool PointCloudRenderer::handleReply(const std::string& reply) {
             AlbumListAssembler::Step step = album_.feed(reply);
             for (const std::string& line : step.logLines) logging::info(line);
             if (step.complete) {
-                mainThread_.post([this, names = std::move(*step.complete)]() mutable {
+                mainThread_.post("run list", [this, names = std::move(*step.complete)]() mutable {
                     bagCount = static_cast<int>(names.size());
                     host_.scannerRunList(std::move(names));
                 });
@@ -639,7 +639,7 @@ void PointCloudRenderer::handlePose(std::span<const std::byte> datagram) {
     const bool followHeight = clipMode == 1 || (host_.viewerSidebarDisplayForestModeToggle &&
                                                 !host_.forestModeOptionPlatCustomToggle);
     const float clipRange = host_.clipRange;
-    mainThread_.post([this, pose, followHeight, clipMode, clipRange] {
+    mainThread_.postData([this, pose, followHeight, clipMode, clipRange] {
         trajectory->append({pose.camPos_x, pose.camPos_y, pose.camPos_z});
         historyPathPointCount = static_cast<int>(trajectory->size());
         if (followHeight) returnZPlat(pose.camPos_y);
