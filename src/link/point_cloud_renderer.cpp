@@ -222,6 +222,7 @@ void PointCloudRenderer::OnApplicationQuit() {
     quitDone_ = true;
     stopReceivers();
     ingest_.flushRecords();
+    pathWriter_.flush();
     channel_.stop(false);
     const bool wasBound = deviceBind == 1;
     UDPSend2();
@@ -237,6 +238,7 @@ void PointCloudRenderer::OnDisable() {
     stopReceivers();
     // Every record handed to the writer is in the file before the component goes.
     ingest_.flushRecords();
+    pathWriter_.flush();
     channel_.stop(true);
     stopCapture();
     host_.settings().setFloat("Alpha", display.alpha);
@@ -617,23 +619,7 @@ void PointCloudRenderer::handlePose(std::span<const std::byte> datagram) {
     const LivePose pose = LivePose::fromScanner(*decoded);
     livePose.set(pose);
 
-    if (host_.mobileSave) {
-        const std::string name = host_.mobilePathSavePath.get();
-        if (!name.empty()) {
-            RecordFile file;
-            auto error = file.open(appPath_ + name, PathFileRecordSize);
-            const bool created = file.created();
-            if (!error) error = file.write(pose.pathRecord());
-            if (!error) error = file.close();
-            if (error) {
-                logging::error(std::string("[BinaryWriterError] BinaryWriter ") +
-                               (created ? "OpenOrCreate" : "Append") +
-                               " Camera Position Error : " + *error);
-            } else {
-                ++pathRecords_;
-            }
-        }
-    }
+    recordPath(pose);
 
     const int clipMode = host_.clipMode;
     const bool followHeight = clipMode == 1 || (host_.viewerSidebarDisplayForestModeToggle &&
@@ -645,6 +631,23 @@ void PointCloudRenderer::handlePose(std::span<const std::byte> datagram) {
         if (followHeight) returnZPlat(pose.camPos_y);
         if (clipMode == 2) returnDisplayRange(clipRange);
     });
+}
+
+// The run's path file follows the save switch and the run's name datagram by datagram, as the
+// point record does; the writer keeps it open between poses.
+void PointCloudRenderer::recordPath(const LivePose& pose) {
+    const std::string name = host_.mobileSave ? host_.mobilePathSavePath.get() : std::string();
+    if (name.empty()) return pathWriter_.close();
+    const std::string path = appPath_ + name;
+    if (pathWriter_.path() != path) {
+        if (auto error = pathWriter_.open(path)) {
+            logging::error("[BinaryWriterError] BinaryWriter Append Camera Position Error : " +
+                           *error);
+            return;
+        }
+    }
+    const auto record = pose.pathRecord();
+    pathWriter_.append(record);
 }
 
 void PointCloudRenderer::handleGnss(std::span<const std::byte> datagram) {

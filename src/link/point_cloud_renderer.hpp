@@ -168,7 +168,7 @@ public:
     uint64_t heartbeatFailures() const { return heartbeatFailures_.load(); }
     uint64_t poseDatagrams() const { return poseReceiver_.received(); }
     uint64_t poseFailures() const { return poseFailures_.load(); }
-    uint64_t pathRecords() const { return pathRecords_.load(); }
+    uint64_t pathRecords() const { return pathCounters_.recordsWritten.load(); }
     uint64_t gnssDatagrams() const { return gnssReceiver_.received(); }
     uint64_t unknownReplies() const { return unknownReplies_.load(); }
     uint64_t rejectedSenders() const;
@@ -207,6 +207,7 @@ private:
     void followForestHeight();
     void handleHeartbeat(std::span<const std::byte> datagram);
     void handlePose(std::span<const std::byte> datagram);
+    void recordPath(const LivePose& pose);
     void handleGnss(std::span<const std::byte> datagram);
     IngestSwitches ingestSwitches() const;
     void showLinkIndicators();
@@ -230,9 +231,14 @@ private:
     PointIngest ingest_;
     LinkSupervisor supervisor_{*this};
     int pointReceiveBufferGranted_ = 0;
-    std::atomic<uint64_t> heartbeatFailures_{0}, poseFailures_{0}, pathRecords_{0};
+    std::atomic<uint64_t> heartbeatFailures_{0}, poseFailures_{0};
     std::atomic<uint64_t> unknownReplies_{0};
     std::atomic<bool> forestRangePending_{false};
+    RecordCounters pathCounters_;
+    std::atomic<bool> pathStorageFull_{false};
+    // The pose thread's: the run's path file.
+    RecordWriter pathWriter_{
+        {"BinaryWriter", "Camera Position"}, PathFileRecordSize, pathCounters_, pathStorageFull_};
     bool quitDone_ = false;
     bool disabled_ = false;
 };

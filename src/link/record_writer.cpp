@@ -11,7 +11,7 @@ namespace {
 constexpr size_t MaxChunksPerWrite = 64;
 }  // namespace
 
-RecordWriter::RecordWriter(std::string subject, size_t recordSize, RecordCounters& counters,
+RecordWriter::RecordWriter(RecordSubject subject, size_t recordSize, RecordCounters& counters,
                            std::atomic<bool>& storageFull, Limits limits)
     : subject_(std::move(subject)),
       recordSize_(std::max<size_t>(recordSize, 1)),
@@ -240,8 +240,9 @@ void RecordWriter::closeFile() {
 }
 
 void RecordWriter::logFailure(bool fresh, const std::string& error) const {
-    logging::error(std::string("[BinaryWriterError] Binary Writer ") +
-                   (fresh ? "OpenOrCreate" : "Append") + " " + subject_ + " Error : " + error);
+    logging::error("[BinaryWriterError] " + subject_.writer + " " +
+                   (fresh ? "OpenOrCreate" : "Append") + " " + subject_.records +
+                   " Error : " + error);
 }
 
 }  // namespace tervalo::link

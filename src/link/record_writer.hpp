@@ -29,6 +29,18 @@ struct RecordCounters {
     std::atomic<uint64_t> longestStallUs{0};
 };
 
+// How a RecordWriter's log lines name it and its records: "[BinaryWriterError] <writer>
+// OpenOrCreate <records> Error : ...".
+struct RecordSubject {
+    RecordSubject(const char* records) : records(records) {}  // NOLINT: a subject reads as text
+    RecordSubject(std::string records) : records(std::move(records)) {}  // NOLINT
+    RecordSubject(std::string writer, std::string records)
+        : writer(std::move(writer)), records(std::move(records)) {}
+
+    std::string writer = "Binary Writer";
+    std::string records;
+};
+
 // Appends fixed-size records to one file at a time on a thread of its own, so that the thread
 // that produces them (one producer) never waits on the storage. The file stays open while its
 // path stays the same; records are gathered into chunks and each chunk, or whatever has waited
@@ -53,9 +65,9 @@ public:
     };
 
     // `subject` names the records in the log lines ("Point Cloud Data").
-    RecordWriter(std::string subject, size_t recordSize, RecordCounters& counters,
+    RecordWriter(RecordSubject subject, size_t recordSize, RecordCounters& counters,
                  std::atomic<bool>& storageFull, Limits limits);
-    RecordWriter(std::string subject, size_t recordSize, RecordCounters& counters,
+    RecordWriter(RecordSubject subject, size_t recordSize, RecordCounters& counters,
                  std::atomic<bool>& storageFull)
         : RecordWriter(std::move(subject), recordSize, counters, storageFull, Limits{}) {}
     // Writes what is queued, closes the file and ends the thread.
@@ -98,7 +110,7 @@ private:
     // `fresh`: the write went to a file its open created.
     void logFailure(bool fresh, const std::string& error) const;
 
-    const std::string subject_;
+    const RecordSubject subject_;
     const size_t recordSize_;
     RecordCounters& counters_;
     std::atomic<bool>& storageFull_;

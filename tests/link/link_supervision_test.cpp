@@ -161,6 +161,7 @@ TEST_F(LinkTest, PosesWriteThePathAndMoveTheDisplayBox) {
     sendTo(port, std::vector<std::byte>(40));  // too short: a failure, the path is unchanged
     ASSERT_TRUE(waitFor([&] { return h.link->poseDatagrams() == 4; }));
     EXPECT_EQ(h.link->poseFailures(), 1u);
+    ASSERT_TRUE(waitFor([&] { return h.link->pathRecords() == 3; }));
     EXPECT_EQ(std::filesystem::file_size(h.dir / "pathRecord" / "tmp"), 3 * PathFileRecordSize);
     h.queue.drain();
     EXPECT_EQ(h.link->historyPathPointCount, 3);
