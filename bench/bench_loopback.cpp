@@ -241,7 +241,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
     link.Start();
 
     Outcome out;
-    out.granted = link.pointReceiveBufferGranted();
+    out.granted = link.streams().pointReceiveBufferGranted();
     out.scheduled = static_cast<size_t>(seconds * c.rate / net::MaxPointsPerDatagram);
     Sender sender(pool, out.scheduled, c.rate, c.far ? FarOffset : 0.0f,
                   static_cast<uint16_t>(SenderPort + offset), config.pointPort);
@@ -265,14 +265,15 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
             lastSample = Clock::now();
             const int64_t drops = kernelDrops(config.pointPort);
             if (drops > lastDrops) {
-                out.dropLines.push_back("t=" + fixed(secondsSince(start), 1) +
-                                        " s: " + std::to_string(drops - lastDrops) + " dropped, " +
-                                        std::to_string(link.cubeDic.count()) + " cells in " +
-                                        std::to_string(link.cubeDic.mapCount()) + " generations");
+                out.dropLines.push_back(
+                    "t=" + fixed(secondsSince(start), 1) +
+                    " s: " + std::to_string(drops - lastDrops) + " dropped, " +
+                    std::to_string(link.streams().cubeDic.count()) + " cells in " +
+                    std::to_string(link.streams().cubeDic.mapCount()) + " generations");
                 lastDrops = drops;
             }
         }
-        const uint64_t handled = link.pointDatagrams();
+        const uint64_t handled = link.streams().pointDatagrams();
         if (handled != lastHandled) lastHandled = handled, stableSince = Clock::now();
         if (sender.done && (handled >= sender.sent ||
                             Clock::now() - stableSince > std::chrono::milliseconds(500))) {
@@ -285,7 +286,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
     sender.join();
     link.OnDisable();
 
-    const link::PointStreamCounters& counters = link.pointCounters();
+    const link::PointStreamCounters& counters = link.streams().pointCounters();
     out.sent = sender.sent, out.left = sender.left, out.sendFailures = sender.sendFailures;
     out.sentPoints = sender.points;
     out.senderLateMs = sender.maxLateMs, out.senderSeconds = sender.seconds;
@@ -294,9 +295,9 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
     out.rejected = counters.pointsRejected;
     out.written = counters.records.recordsWritten, out.lost = counters.records.recordsLost;
     out.stalls = counters.records.stalls, out.longestStallUs = counters.records.longestStallUs;
-    out.handOverDropped = link.handOverDropped();
+    out.handOverDropped = link.view().handOver.dropped();
     out.mainThreadDropped = link.mainThreadDropped();
-    out.foreign = link.rejectedSenders();
+    out.foreign = link.streams().rejectedSenders();
     std::error_code ec;
     const auto size = std::filesystem::file_size(appData.path() + "/record/loopback", ec);
     out.fileBytes = ec ? 0 : size;

@@ -21,12 +21,12 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
       downSample(root.addChild("pointcloudrender_downsample")),
       lineObject(root.addChild("lineObject")),
       network(network_ ? std::move(network_) : std::make_unique<link::RouteNetworkInfo>([this] {
-          return pointCloud.defaultIPString.get();
+          return pointCloud.state().defaultIPString.get();
       })),
       pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
-    pointCloud.lineObject = &lineObject;
+    pointCloud.view().lineObject = &lineObject;
     // The device figures and the pivot marker, hidden until the cameras place and show them.
     display::addDeviceFigures(root);
     display::addPivotMarker(root).active = false;
@@ -68,7 +68,7 @@ void AppScene::setThumbnailRenderer(files::ThumbnailRenderer& renderer, int scre
     ui.capture = capture.get();
     // The end of a run: from above the centre of every point received.
     ui.captureThumbnail = [this](const std::string& name) {
-        const link::CloudExtent e = pointCloud.extent.get();
+        const link::CloudExtent e = pointCloud.streams().extent.get();
         if (!e.getAxis) return;
         if (auto error = capture->CaptureAndSaveScreenshot(name, e.minAxisX, e.maxAxisX, e.minAxisZ,
                                                            e.maxAxisZ)) {
@@ -88,7 +88,7 @@ void AppScene::start() {
         logging::Logger::instance().addSink(logSink_);
     }
     logging::info("[UILog]OnEnable");
-    pointCloud.display.alpha = ui.settings().getFloat("Alpha");
+    pointCloud.view().display.alpha = ui.settings().getFloat("Alpha");
     pointCloud.OnEnable();
     ui.startUp();
     // The display tab's eye-dome lighting toggle starts on, as the effect does.

@@ -48,7 +48,8 @@ public:
     link::PointCloudRenderer pointCloud;
     UiCameraHost cameraHost{ui};
     // The orbit and first-person cameras; `camera` shows the active one.
-    camera::ViewCameras cameras{{cameraHost, pointCloud.livePose, pointCloud.extent, root}};
+    camera::ViewCameras cameras{
+        {cameraHost, pointCloud.streams().livePose, pointCloud.streams().extent, root}};
     // The interface controller's calls into them.
     UiViewerCameras viewerCameras{cameras};
     FrameDriver driver{mainThread};

@@ -153,11 +153,11 @@ int main(int argc, char** argv) {
         logging::error("[UIErr] the layout has no point cloud view");
         return 1;
     }
-    if (options.displayMode) scene.pointCloud.displayModeChange(*options.displayMode);
+    if (options.displayMode) scene.pointCloud.view().displayModeChange(*options.displayMode);
     if (options.edl) scene.ui.elements.setChecked("edlrender", *options.edl);
     if (options.heightBand) {
-        scene.pointCloud.returnZPlat(options.heightBand->first);
-        scene.pointCloud.returnZPlatRange(options.heightBand->second);
+        scene.pointCloud.view().returnZPlat(options.heightBand->first);
+        scene.pointCloud.view().returnZPlatRange(options.heightBand->second);
     }
     // The view's mouse, wheel and touches drive the cameras; the first camera as chosen.
     platform::ViewInput viewInput(scene.cameras.input, scene.cameras.desktop);
@@ -172,8 +172,10 @@ int main(int argc, char** argv) {
     std::optional<platform::Automation> automation;
     if (!options.automation.empty()) {
         platform::Automation::Probe probe;
-        probe.bound = [&] { return scene.pointCloud.deviceBind == 1; };
-        probe.pointCount = [&] { return static_cast<int>(scene.pointCloud.liveMesh.PointCount()); };
+        probe.bound = [&] { return scene.pointCloud.state().deviceBind == 1; };
+        probe.pointCount = [&] {
+            return static_cast<int>(scene.pointCloud.view().liveMesh.PointCount());
+        };
         automation.emplace(*window, bridge, automationSteps, probe);
     }
     int automationStatus = 0;
@@ -220,7 +222,7 @@ int main(int argc, char** argv) {
             static_cast<float>(view->width() * window->devicePixelRatio()),
             static_cast<float>(view->height() * window->devicePixelRatio())};
         scene.frame();
-        const bool bound = scene.pointCloud.deviceBind == 1;
+        const bool bound = scene.pointCloud.state().deviceBind == 1;
         // What the link had to drop is shown, in the interface's language, never dropped
         // silently: datagrams refused for their sender, points and operations dropped because
         // the view fell behind, points that could not be recorded.
@@ -230,14 +232,14 @@ int main(int argc, char** argv) {
             if (!linkText.empty()) linkText += "\n";
             linkText += std::to_string(n) + scene.ui.tr(en, zh);
         };
-        note(scene.pointCloud.rejectedSenders(), " datagrams from other senders ignored",
+        note(scene.pointCloud.streams().rejectedSenders(), " datagrams from other senders ignored",
              " 个来自其他发送方的数据包已忽略");
-        note(scene.pointCloud.handOverDropped(), " points not shown, the view fell behind",
+        note(scene.pointCloud.view().handOver.dropped(), " points not shown, the view fell behind",
              " 个点未显示（显示滞后）");
-        note(scene.pointCloud.pointCounters().records.recordsLost.load(), " points not recorded",
-             " 个点未记录");
+        note(scene.pointCloud.streams().pointCounters().records.recordsLost.load(),
+             " points not recorded", " 个点未记录");
         note(scene.pointCloud.mainThreadDropped(), " updates dropped", " 次更新被丢弃");
-        model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
+        model.refresh(scene.pointCloud.view().liveMesh.PointCount(), bound,
                       QString::fromStdString(linkText));
         // Drawn again only when what it shows changed: an idle view costs nothing.
         view->updateIfChanged();

@@ -37,9 +37,10 @@ std::chrono::milliseconds seconds(double s) {
 }
 
 bool bind(Session& s, const CliOptions& o) {
-    if (s.runUntil([&] { return linkOf(s).deviceBind == 1; }, seconds(o.waitBind))) return true;
-    std::cerr << "tervalo-cli: no bind with the scanner at " << linkOf(s).defaultIPString.get()
-              << " within " << o.waitBind << " s\n";
+    if (s.runUntil([&] { return linkOf(s).state().deviceBind == 1; }, seconds(o.waitBind)))
+        return true;
+    std::cerr << "tervalo-cli: no bind with the scanner at "
+              << linkOf(s).state().defaultIPString.get() << " within " << o.waitBind << " s\n";
     return false;
 }
 
@@ -55,14 +56,15 @@ std::string heartbeatJson(const link::HeartbeatStatus& h) {
 const char* modelName(int model) { return model == 1 ? "orbisk" : model == 2 ? "kestra" : ""; }
 
 std::string firmwareText(link::PointCloudRenderer& l) {
-    return l.deviceFirmwareVersionNum ? l.deviceFirmwareVersionNum->toString() : "";
+    return l.state().deviceFirmwareVersionNum ? l.state().deviceFirmwareVersionNum->toString() : "";
 }
 
 // The run may start: the state the start preconditions look at.
 bool readyToStart(Session& s) {
-    const link::HeartbeatStatus h = linkOf(s).status.get();
-    return linkOf(s).heartbeats() > 0 && uiOf(s).sdCardAvil && uiOf(s).deviceSensorWorkBool &&
-           std::fmod(h.sdCardStatus, 2.0f) == 1.0f && h.pcdIsSave == "PCDOK";
+    const link::HeartbeatStatus h = linkOf(s).streams().status.get();
+    return linkOf(s).streams().heartbeats() > 0 && uiOf(s).sdCardAvil &&
+           uiOf(s).deviceSensorWorkBool && std::fmod(h.sdCardStatus, 2.0f) == 1.0f &&
+           h.pcdIsSave == "PCDOK";
 }
 
 }  // namespace
@@ -99,16 +101,16 @@ int record(Session& s, const CliOptions& o) {
     if (!ui.isPlaying || !ui.lastRunMessage.empty()) {
         std::cerr << "tervalo-cli: the run was not started: "
                   << (ui.lastRunMessage.empty() ? "refused" : ui.lastRunMessage) << "\n";
-        if (ui.isPlaying) link.UDPSend2();
+        if (ui.isPlaying) link.commands().killProcess();
         return StartRefused;
     }
     const std::string run = ui.mobileSaveName;
 
     // The first points, or the interface's 20-s time-out (which stops the scanner).
-    s.runUntil([&] { return link.pointCloudIsReceive || !ui.isPlaying; }, 25s);
-    if (!ui.isPlaying || !link.pointCloudIsReceive) {
+    s.runUntil([&] { return link.streams().pointCloudIsReceive || !ui.isPlaying; }, 25s);
+    if (!ui.isPlaying || !link.streams().pointCloudIsReceive) {
         std::cerr << "tervalo-cli: no points within 20 s of the start\n";
-        if (ui.isPlaying) link.UDPSend2();
+        if (ui.isPlaying) link.commands().killProcess();
         return NoPoints;
     }
 
@@ -121,7 +123,7 @@ int record(Session& s, const CliOptions& o) {
     s.runUntil([&] { return elapsed() >= o.duration || !ui.isPlaying; }, seconds(o.duration + 1),
                [&] {
                    if (!terminal || ++frames % 15 != 0) return;
-                   const auto& c = link.pointCounters();
+                   const auto& c = link.streams().pointCounters();
                    std::fprintf(stderr, "\r%s  %s  %6.1f s  %llu points, %llu kept  ", run.c_str(),
                                 ui.playTimeString.c_str(), elapsed(),
                                 static_cast<unsigned long long>(c.pointsReceived.load()),
@@ -131,42 +133,43 @@ int record(Session& s, const CliOptions& o) {
 
     // The stop: as the button does it; a stop the interface refuses (no points any more, the
     // link lost) still stops the scanner.
-    const uint64_t heartbeatsAtStop = link.heartbeats();
+    const uint64_t heartbeatsAtStop = link.streams().heartbeats();
     if (ui.isPlaying) ui.playAndStop();
     if (ui.isPlaying) {
-        link.UDPSend2();
+        link.commands().killProcess();
         ui.isPlaying = false;
     }
     const bool saved = s.runUntil(
         [&] {
-            return link.heartbeats() > heartbeatsAtStop + 1 &&
-                   link.status.get().pcdIsSave == "PCDOK";
+            return link.streams().heartbeats() > heartbeatsAtStop + 1 &&
+                   link.streams().status.get().pcdIsSave == "PCDOK";
         },
         60s);
     if (!saved) std::cerr << "tervalo-cli: the scanner did not report the run saved\n";
 
-    const auto& c = link.pointCounters();
+    const auto& c = link.streams().pointCounters();
     std::cout << "{\"run\":" << jsonString(run)
               << ",\"datagrams_received\":" << c.pointDatagrams.load()
-              << ",\"datagrams_rejected\":" << link.rejectedSenders()
+              << ",\"datagrams_rejected\":" << link.streams().rejectedSenders()
               << ",\"points_received\":" << c.pointsReceived.load()
               << ",\"points_admitted\":" << c.pointsAdmitted.load()
-              << ",\"path_records\":" << link.pathRecords()
-              << ",\"heartbeat\":" << heartbeatJson(link.status.get())
+              << ",\"path_records\":" << link.streams().pathRecords()
+              << ",\"heartbeat\":" << heartbeatJson(link.streams().status.get())
               << ",\"firmware\":" << jsonString(firmwareText(link))
-              << ",\"model\":" << jsonString(modelName(link.deviceObjModel)) << "}\n";
+              << ",\"model\":" << jsonString(modelName(link.state().deviceObjModel)) << "}\n";
     return saved ? Done : Failed;
 }
 
 int status(Session& s, const CliOptions& o) {
     link::PointCloudRenderer& link = linkOf(s);
     if (!bind(s, o)) return NoBind;
-    const bool heard = s.runUntil([&] { return link.heartbeats() > 0; }, seconds(o.waitBind));
+    const bool heard =
+        s.runUntil([&] { return link.streams().heartbeats() > 0; }, seconds(o.waitBind));
     // The device information follows the bind's acceptance.
-    s.runUntil([&] { return link.deviceFirmwareVersionNum.has_value(); }, 2s);
-    const link::HeartbeatStatus h = link.status.get();
-    std::cout << "{\"deviceBind\":" << link.deviceBind.load()
-              << ",\"deviceObjModel\":" << link.deviceObjModel.load()
+    s.runUntil([&] { return link.state().deviceFirmwareVersionNum.has_value(); }, 2s);
+    const link::HeartbeatStatus h = link.streams().status.get();
+    std::cout << "{\"deviceBind\":" << link.state().deviceBind
+              << ",\"deviceObjModel\":" << link.state().deviceObjModel
               << ",\"deviceFirmwareVersionNum\":" << jsonString(firmwareText(link))
               << ",\"deviceSensorStatus\":" << number(h.deviceSensorStatus)
               << ",\"deviceScanMode\":" << number(h.deviceScanMode)
@@ -174,8 +177,8 @@ int status(Session& s, const CliOptions& o) {
               << ",\"diskSize\":" << number(h.diskSize) << ",\"diskUsed\":" << number(h.diskUsed)
               << ",\"sdCardStatus\":" << number(h.sdCardStatus)
               << ",\"pcdIsSave\":" << jsonString(h.pcdIsSave)
-              << ",\"lidarStatusStr\":" << jsonString(link.lidarStatusStr.get()) << "}\n";
-    link.linkDisconnectPress();
+              << ",\"lidarStatusStr\":" << jsonString(link.streams().lidarStatusStr.get()) << "}\n";
+    link.commands().unbind();
     if (!heard) std::cerr << "tervalo-cli: no heartbeat from the scanner\n";
     return heard ? Done : Failed;
 }
@@ -209,7 +212,8 @@ int album(Session& s, const CliOptions& o) {
     if (!bind(s, o)) return NoBind;
     if (list) {
         ui.getFileStatus = false;
-        if (!link.UDPSend3() || !s.runUntil([&] { return ui.getFileStatus; }, 15s)) {
+        if (!link.commands().requestFileList() ||
+            !s.runUntil([&] { return ui.getFileStatus; }, 15s)) {
             std::cerr << "tervalo-cli: the scanner sent no run list\n";
             return Failed;
         }
@@ -222,12 +226,12 @@ int album(Session& s, const CliOptions& o) {
         std::cout << "]\n";
         return Done;
     }
-    link.changeFileNameSuccess = false;
-    const bool sent = rename ? link.UDPSendRename(a[1], a[2])
-                      : remove
-                          ? link.deletePackage(std::vector<std::string>(a.begin() + 1, a.end()))
-                          : link.deleteAllPackage();
-    if (!sent || !s.runUntil([&] { return link.changeFileNameSuccess.load(); }, 10s)) {
+    link.replies().changeFileNameSuccess = false;
+    const bool sent =
+        rename   ? link.commands().renameRun(a[1], a[2])
+        : remove ? link.commands().deleteRuns(std::vector<std::string>(a.begin() + 1, a.end()))
+                 : link.commands().deleteAllRuns();
+    if (!sent || !s.runUntil([&] { return link.replies().changeFileNameSuccess.load(); }, 10s)) {
         std::cerr << "tervalo-cli: the scanner did not confirm the change\n";
         return Failed;
     }
@@ -247,8 +251,8 @@ int scanMode(Session& s, const CliOptions& o) {
     }
     if (!bind(s, o)) return NoBind;
     const float want = static_cast<float>(code[0] - '0');
-    if (!link.UDPSendScanMode(code) ||
-        !s.runUntil([&] { return link.status.get().deviceScanMode == want; }, 10s)) {
+    if (!link.commands().setScanMode(code) ||
+        !s.runUntil([&] { return link.streams().status.get().deviceScanMode == want; }, 10s)) {
         std::cerr << "tervalo-cli: the scanner's heartbeat does not show the scan mode\n";
         return Failed;
     }
@@ -264,7 +268,7 @@ int rtk(Session& s, const CliOptions& o) {
     if (!a.empty() && a[0] == "get" && a.size() == 1) {
         if (!bind(s, o)) return NoBind;
         ui.rtkCFGReply.clear();
-        if (!link.TCPSendRTKConfigCheck() ||
+        if (!link.commands().requestRtkSettings() ||
             !s.runUntil([&] { return !ui.rtkCFGReply.empty(); }, 10s)) {
             std::cerr << "tervalo-cli: the scanner sent no RTK settings\n";
             return Failed;
@@ -293,7 +297,7 @@ int rtk(Session& s, const CliOptions& o) {
         std::string result;
         ui.onAlert = [&](const std::string& text, int) { result = text; };
         ui.isSendingRTKCFG = true;
-        if (!link.TCPSendRTKCustomize(fields) ||
+        if (!link.commands().setRtkSettings(fields) ||
             !s.runUntil([&] { return !ui.isSendingRTKCFG.load(); }, 10s)) {
             std::cerr << "tervalo-cli: the scanner did not confirm the RTK settings\n";
             return Failed;

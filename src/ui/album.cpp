@@ -151,8 +151,8 @@ void UI::addSavedRunHandlers() {
 }
 
 bool UI::scannerAlbumAvailable() const {
-    if (!pointCloud || pointCloud->deviceBind != 1) return false;
-    return std::fmod(pointCloud->status.get().sdCardStatus, 2.0f) == 1.0f;
+    if (!pointCloud || pointCloud->state().deviceBind != 1) return false;
+    return std::fmod(pointCloud->streams().status.get().sdCardStatus, 2.0f) == 1.0f;
 }
 
 void UI::openAlbum() {
@@ -181,7 +181,7 @@ void UI::albumRebuild() {
             e.items.clear();
             e.itemChecked.clear();
         });
-        if (pointCloud) pointCloud->UDPSend3();
+        if (pointCloud) pointCloud->commands().requestFileList();
         return;
     }
     phoneTabRebuild();
@@ -376,7 +376,7 @@ void UI::albumRowRenamed(int index) {
             break;
     }
     if (!fileAlbumLidarMobileListBool) return;
-    if (pointCloud) pointCloud->UDPSendRename(fileAlbumSelectFileName, text);
+    if (pointCloud) pointCloud->commands().renameRun(fileAlbumSelectFileName, text);
     fileAlbumSelectFileName = text;
 }
 
@@ -384,7 +384,7 @@ void UI::albumRowDelete(int index) {
     const auto& rows = elements.at(DeviceList).items;
     if (index < 0 || static_cast<size_t>(index) >= rows.size()) return;
     const std::string name = rows[static_cast<size_t>(index)];
-    if (pointCloud) pointCloud->deletePackage({name});
+    if (pointCloud) pointCloud->commands().deleteRuns({name});
     elements.change(DeviceList, [](Element& e) {
         e.items.clear();
         e.itemChecked.clear();
@@ -397,7 +397,7 @@ void UI::albumRowDelete(int index) {
 void UI::albumDeleteSelected() {
     const std::vector<std::string> names = fileAlbumSelectFile.names();
     if (fileAlbumLidarMobileListBool) {
-        if (!names.empty() && pointCloud) pointCloud->deletePackage(names);
+        if (!names.empty() && pointCloud) pointCloud->commands().deleteRuns(names);
         elements.change(DeviceList, [](Element& e) {
             e.items.clear();
             e.itemChecked.clear();
@@ -416,7 +416,7 @@ void UI::albumDeleteSelected() {
 
 void UI::albumDeleteAll() {
     if (fileAlbumLidarMobileListBool) {
-        if (pointCloud) pointCloud->deleteAllPackage();
+        if (pointCloud) pointCloud->commands().deleteAllRuns();
         elements.change(DeviceList, [](Element& e) {
             e.items.clear();
             e.itemChecked.clear();
@@ -439,7 +439,7 @@ void UI::fileInfoReview() {
 
 void UI::fileInfoDelete() {
     if (fileAlbumLidarMobileListBool) {
-        if (pointCloud) pointCloud->deletePackage({fileAlbumSelectFileName});
+        if (pointCloud) pointCloud->commands().deleteRuns({fileAlbumSelectFileName});
     } else {
         logChange(files::deletePhoneRunFromPanel(appDataDir_, fileAlbumSelectFileName),
                   "FileAlbum Delete Error : ");
@@ -459,7 +459,7 @@ void UI::fileInfoRenamed() {
         return;
     }
     if (fileAlbumLidarMobileListBool) {
-        if (pointCloud) pointCloud->UDPSendRename(fileAlbumSelectFileName, text);
+        if (pointCloud) pointCloud->commands().renameRun(fileAlbumSelectFileName, text);
         fileAlbumSelectFileName = text;
         return;
     }
@@ -516,7 +516,7 @@ void UI::superviseSavedRuns() {
         }
         getFileStatus = false;
     }
-    if (pointCloud && pointCloud->changeFileNameSuccess.exchange(false)) {
+    if (pointCloud && pointCloud->replies().changeFileNameSuccess.exchange(false)) {
         elements.setText(DeviceStatus, tr(Loading.en, Loading.zh));
         albumRebuild();
     }

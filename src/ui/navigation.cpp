@@ -115,18 +115,18 @@ void UI::addNavigationHandlers() {
     });
     click("linkdevice", [this] {
         logging::info("[UILog] linkDevice Btn Click");
-        if (pointCloud) pointCloud->getIP();
+        if (pointCloud) pointCloud->commands().bind();
     });
     click("linkdisconnect", [this] {
         logging::info("[UILog] linkDisconnect Btn Click");
-        if (pointCloud) pointCloud->linkDisconnectPress();
+        if (pointCloud) pointCloud->commands().unbind();
     });
     click("topl1", [this] {
         elements.setDisplay("statusdisplay", true);
         isStatusDisplayShown = true;
     });
     click("viewertopbarrtkstatus", [this] {
-        if (!pointCloud || !pointCloud->rtkStatus) return;
+        if (!pointCloud || !pointCloud->streams().rtkStatus) return;
         elements.setDisplay("rtkstatusdisplay", true);
         isRTKStatusDisplayShown = true;
     });
@@ -156,7 +156,7 @@ void UI::showTab(const std::string& scrollView) {
 }
 
 bool UI::subCameraDuringRun() const {
-    return pointCloud && pointCloud->status.get().insta360Status == 1 && isPlaying;
+    return pointCloud && pointCloud->streams().status.get().insta360Status == 1 && isPlaying;
 }
 
 void UI::openSideBar() {

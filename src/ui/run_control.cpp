@@ -94,11 +94,11 @@ void UI::startStopTrigger() {
 
 void UI::playAndStop() {
     link::PointCloudRenderer& link = *pointCloud;
-    const link::HeartbeatStatus s = link.status.get();
+    const link::HeartbeatStatus s = link.streams().status.get();
     char sd[32];
     std::snprintf(sd, sizeof sd, "%g", static_cast<double>(s.sdCardStatus));
     logging::info(std::string("[UILog] Mapping Status : ") + trueFalse(isPlaying) +
-                  " DeviceBind : " + std::to_string(link.deviceBind.load()) +
+                  " DeviceBind : " + std::to_string(link.state().deviceBind) +
                   " sdCardStatus : " + sd + " LXFileStatus : " + s.pcdIsSave +
                   " SDCardAvilable : " + trueFalse(sdCardAvil) +
                   " deviceSensorWorkBool : " + trueFalse(deviceSensorWorkBool) +
@@ -130,13 +130,14 @@ void UI::unlockRunSettings(bool all) {
 void UI::stopRun() {
     link::PointCloudRenderer& link = *pointCloud;
     // 1. Only a run this phone is in charge of, with points arriving, while bound.
-    if (!link.pointCloudIsReceive || link.deviceBind != 1 || !link.reconnectMappingBool) {
+    if (!link.streams().pointCloudIsReceive || link.state().deviceBind != 1 ||
+        !link.streams().reconnectMappingBool) {
         lastRunMessage = "the run cannot be stopped yet: no points are arriving";
         return;
     }
     // 2-7. The run is over for the interface; the saving message stays until the scanner says
     // it has closed its run.
-    link.instaCTbool = true;
+    link.replies().instaCTbool = true;
     if (viewerFollowDeviceBool) {
         viewerFollowDeviceBool = false;
         cameras->ResetAngleZ();
@@ -151,12 +152,12 @@ void UI::stopRun() {
     unlockRunSettings(true);
     playtimeStart = false;
     // 8. The sub-camera stops recording with the run.
-    if (link.subCamRecBool) link.UDPSendSubCamRecEnd();
+    if (link.replies().subCamRecBool) link.commands().stopSubCameraRecording();
     // 9-10. The device figure leaves the view; forest marks come with the forest tagging.
     deviceObjectParked = true;
     cameras->showDeviceFigure(false);
     // 11-12. The project-list entry with a camera that looks straight down on the run.
-    const link::CloudExtent e = link.extent.get();
+    const link::CloudExtent e = link.streams().extent.get();
     const files::CameraPose pose =
         files::topDownCameraPose(e.minAxisX, e.maxAxisX, e.minAxisZ, e.maxAxisZ);
     fileCameraRotationVec3 = {pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w};
@@ -168,7 +169,7 @@ void UI::stopRun() {
     // 13. The thumbnail, where a renderer can take one.
     if (captureThumbnail) captureThumbnail(mobileSaveName);
     // 14-15. Stop the scanner; the run's name is no longer the one to append to.
-    link.UDPSend2();
+    link.commands().killProcess();
     settings().setString("mobileSaveName", "");
     settings().setString("recordStartTime", "");
     // 16-18. The run's markers and timer go; the button offers a new start.
@@ -182,19 +183,19 @@ void UI::stopRun() {
 
 void UI::startRun() {
     link::PointCloudRenderer& link = *pointCloud;
-    const link::HeartbeatStatus s = link.status.get();
+    const link::HeartbeatStatus s = link.streams().status.get();
     // 1. Bound, a card that can take a run, and the sensors working.
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
-    if (link.deviceBind != 1 || !cardOdd || !sdCardAvil || !deviceSensorWorkBool) {
-        lastRunMessage = link.deviceBind != 1 ? "not bound to a scanner"
-                         : !cardOdd           ? "the scanner's card cannot take a run"
-                         : !sdCardAvil        ? "the scanner's card is full"
-                                              : "the scanner's sensors are not working";
+    if (link.state().deviceBind != 1 || !cardOdd || !sdCardAvil || !deviceSensorWorkBool) {
+        lastRunMessage = link.state().deviceBind != 1 ? "not bound to a scanner"
+                         : !cardOdd                   ? "the scanner's card cannot take a run"
+                         : !sdCardAvil                ? "the scanner's card is full"
+                                                      : "the scanner's sensors are not working";
         return;
     }
     // 2. The scanner still closes a run: stop it again and ask for patience.
     if (s.pcdIsSave == "PCDNOOK") {
-        link.UDPSend2();
+        link.commands().killProcess();
         alertDisplay("mapping Error,Try Later.", "启动错误，请稍候重试.", 5);
         lastRunMessage = "the scanner is still saving a run";
         return;
@@ -205,14 +206,14 @@ void UI::startRun() {
     cameras->CameraReset();
     controlPointLabelIndex = 0;
     elements.change("viewercontrolpointlistview", [](Element& e) { e.items.clear(); });
-    link.pointCloudIsReceive = false;
-    link.recordFileFull = false;
+    link.streams().pointCloudIsReceive = false;
+    link.streams().recordFileFull = false;
     lockRunSettings();
-    link.instaCTbool = true;
+    link.replies().instaCTbool = true;
     forestToggleWhenMapping = false;
     // 9-11. The run is this phone's; the spacing in force is the field's.
     isPlaying = true;
-    link.reconnectMappingBool = true;
+    link.streams().reconnectMappingBool = true;
     // 10. The third-person view shows the device figure at the origin.
     deviceObjectParked = CameraMode != 0;
     if (CameraMode == 0) cameras->showDeviceFigure(true);
@@ -240,8 +241,8 @@ void UI::startRun() {
     startRunCapture();
     // 15. The start command. A failed send leaves the run waiting; the 20-s time-out ends it.
     std::string error;
-    if (!link.UDPSend(mobileSaveName, saveBag, viewerSideBarDownSampleValue,
-                      viewerSideBArOffLineString, &error)) {
+    if (!link.commands().startRun(mobileSaveName, saveBag, viewerSideBarDownSampleValue,
+                                  viewerSideBArOffLineString, &error)) {
         logging::error("[UIErr] Send START Error : " + error);
         lastRunMessage = "the start command could not be sent: " + error;
         return;
@@ -259,7 +260,7 @@ void UI::reconnectMapping() {
     ++reconnectCount;
     lockRunSettings();
     playtimeStart = true;
-    if (pointCloud) pointCloud->instaCTbool = true;
+    if (pointCloud) pointCloud->replies().instaCTbool = true;
     forestToggleWhenMapping = false;
     isPlaying = true;
     const int64_t now = clock->steadyMs();
@@ -291,7 +292,7 @@ void UI::superviseRun() {
         elements.setBackgroundImage("playBag", startStopIcon);
     }
     // 1. First points: the start message goes, the timer starts.
-    if (link.pointCloudIsReceive && isPlaying) {
+    if (link.streams().pointCloudIsReceive && isPlaying) {
         elements.setDisplay("alert", false, 2);
         playtimecountelementVisible = true;
         elements.setDisplay("playtimecountelement", true);
@@ -306,10 +307,10 @@ void UI::superviseRun() {
         elements.setText("playtimecount", playTimeString);
     }
     // 3. No points 20 s after the start.
-    if (now - pointWaitTime > PointWaitMs && !link.pointCloudIsReceive && isPlaying) {
+    if (now - pointWaitTime > PointWaitMs && !link.streams().pointCloudIsReceive && isPlaying) {
         alertDisplay("Mapping Time Out", "等待超时", 2);
         isPlaying = false;
-        link.UDPSend2();
+        link.commands().killProcess();
         unlockRunSettings(false);
         playtimeStart = false;
         playtimecountelementVisible = false;
@@ -320,7 +321,7 @@ void UI::superviseRun() {
         lastRunMessage = "no points within 20 s";
     }
     // The saving message hides once the scanner has closed its run.
-    if (savingAlert_ && !isPlaying && link.status.get().pcdIsSave == "PCDOK") {
+    if (savingAlert_ && !isPlaying && link.streams().status.get().pcdIsSave == "PCDOK") {
         elements.setDisplay("alert", false, 3);
         savingAlert_ = false;
     }

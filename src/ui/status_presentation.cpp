@@ -25,8 +25,8 @@ std::string oneDecimal(double value) {
 
 void UI::presentStatus() {
     link::PointCloudRenderer& link = *pointCloud;
-    const link::HeartbeatStatus s = link.status.get();
-    const bool bound = link.deviceBind == 1;
+    const link::HeartbeatStatus s = link.streams().status.get();
+    const bool bound = link.state().deviceBind == 1;
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
     const std::string work = tr("Work", "正常");
 
@@ -40,10 +40,10 @@ void UI::presentStatus() {
     elements.setText("viewerstatussdlabel", sdWorks ? work : "---");
     elements.setColour("viewerstatussdlabel", sdWorks ? Green : Red);
     // 3. Binding label.
-    if (link.deviceBind == 1) {
+    if (link.state().deviceBind == 1) {
         elements.setText("wlanstatus", tr("Connected", "已连接"));
         elements.setColour("wlanstatus", Green);
-    } else if (link.deviceBind == 0) {
+    } else if (link.state().deviceBind == 0) {
         elements.setText("wlanstatus", tr("Disconnected", "已断开"));
         elements.setColour("wlanstatus", Red);
     }
@@ -51,9 +51,9 @@ void UI::presentStatus() {
     elements.setDisplay("viewersidebarmeshwifissidvisualelement", bound);
     elements.setDisplay("viewersidebarmeshwifipwdvisualelement", bound);
     // 4. Point counter: the live points and those of a loaded saved run.
-    elements.setText(
-        "pointCount",
-        std::to_string(static_cast<long long>(link.liveMesh.PointCount()) + savedRunPointCount));
+    elements.setText("pointCount",
+                     std::to_string(static_cast<long long>(link.view().liveMesh.PointCount()) +
+                                    savedRunPointCount));
     // 5. Temperature.
     const float t = s.deviceCPUTemperature;
     if (t >= 0) {
@@ -75,12 +75,12 @@ void UI::presentStatus() {
                                   "viewerstatusstrongslashlabel"}) {
             elements.setColour(label, full ? Red : Green);
         }
-        if (full != link.mobileSpaceIsFull) {
+        if (full != link.streams().mobileSpaceIsFull) {
             logging::info(std::string("[UILog] phone storage ") +
                           (full ? "below 300 MB free: points are no longer recorded"
                                 : "free again: points are recorded"));
         }
-        link.mobileSpaceIsFull = full;
+        link.streams().mobileSpaceIsFull = full;
         storageCheckTime = now;
     }
     // 7. Messages to clear.
@@ -109,14 +109,14 @@ void UI::presentStatus() {
     const bool subCamera = s.insta360Status == 1;
     elements.setOpacity("viewertopbarsubcamstatus", subCamera ? 1 : 0);
     elements.setDisplay("setcontrolpoint", subCamera && isPlaying && !isSetControlPointDisplay);
-    elements.setBackgroundImage("setcontrolpoint",
-                                link.instaCTbool ? "icon/instaWorking" : "icon/instaWaiting");
+    elements.setBackgroundImage(
+        "setcontrolpoint", link.replies().instaCTbool ? "icon/instaWorking" : "icon/instaWaiting");
     elements.change("viewersidebarconnecttab",
                     [&](Element& e) { e.classes = {subCamera ? "height160" : "height130"}; });
     elements.setDisplay("viewersidebarsettingscamerasection", subCamera);
     elements.setDisplay("viewersidebarsettingscontinueshotelement", subCamera);
     // 11. RTK icon.
-    elements.setOpacity("viewertopbarrtkstatus", link.rtkStatus ? 1 : 0);
+    elements.setOpacity("viewertopbarrtkstatus", link.streams().rtkStatus ? 1 : 0);
     // 12. Device identity.
     elements.setText("viewersidebardeviceinfo", link.supervisor().IPSSID);
     const std::string name = appLanguage == "zh" && viewerDeviceNameString == "Unknown Device"
@@ -137,7 +137,7 @@ void UI::presentStatus() {
     elements.setText("viewerstatuscameralabel", camera ? work : "---");
     elements.setColour("viewerstatuscameralabel", camera ? Green : Red);
     // 14. GNSS.
-    presentGnss(link.receveGPSString.get());
+    presentGnss(link.streams().receveGPSString.get());
 }
 
 void UI::presentGnss(const std::string& sentence) {

@@ -313,7 +313,7 @@ constexpr Bilingual Disconnected{"Disconnected", "未连接"};
 }  // namespace
 
 void UI::lidarStatusStandby() {
-    if (pointCloud) pointCloud->lidarStatusWork = 2;
+    if (pointCloud) pointCloud->state().lidarStatusWork = 2;
     wifiIcon = "icon/WIFI";
     viewersidebarwlanstatus = tr(Connected.en, Connected.zh);
     elements.setBackgroundImage("topr2", wifiIcon);
@@ -322,7 +322,7 @@ void UI::lidarStatusStandby() {
 }
 
 void UI::lidarStatusStop() {
-    if (pointCloud) pointCloud->lidarStatusWork = 1;
+    if (pointCloud) pointCloud->state().lidarStatusWork = 1;
     wifiIcon = "icon/NO_WIFI";
     viewersidebarwlanstatus = tr(Disconnected.en, Disconnected.zh);
     elements.setBackgroundImage("topr2", wifiIcon);
@@ -331,7 +331,7 @@ void UI::lidarStatusStop() {
 }
 
 void UI::deviceBindLogoChangeCon() {
-    if (pointCloud) pointCloud->deviceBind = 1;
+    if (pointCloud) pointCloud->state().deviceBind = 1;
     bindIcon = "icon/deviceStatusPoint_green";
     viewersidebarbindstatus = tr(Connected.en, Connected.zh);
     elements.setBackgroundImage("topl1", bindIcon);
@@ -369,7 +369,7 @@ void UI::sdSizeFullAlert() {
     if (onAlert) onAlert(text, 0);
     sdAlert = true;
     sdCardAvil = false;
-    if (pointCloud) pointCloud->UDPSend2();
+    if (pointCloud) pointCloud->commands().killProcess();
 }
 
 void UI::runStoppedInInterface() {
@@ -416,6 +416,13 @@ void UI::scannerRunList(std::vector<std::string> names) {
 }
 
 void UI::managerRTKCFGUIUpdate(const std::string& reply) { rtkCFGReply = reply; }
+
+void UI::rtkSettingsConfirmed(bool confirmed) {
+    if (confirmed)
+        alertDisplay("Success", "成功", 2);
+    else
+        alertDisplay("Failed", "失败", 2);
+}
 
 std::vector<std::string> UI::rtkFields() const { return {rtkInputs.begin(), rtkInputs.end()}; }
 

@@ -178,6 +178,7 @@ public:
     void scannerRunListCleared() override { items.clear(); }
     void liveViewCleared() override { controlPointPosList.clear(); }
     void managerRTKCFGUIUpdate(const std::string& reply) override;
+    void rtkSettingsConfirmed(bool confirmed) override;
     std::vector<std::string> rtkFields() const override;
     int placePhotoMarker(const float position[3], const float rotation[4], bool keep) override;
     void forestHeightRange(float low, float high) override;

@@ -51,7 +51,7 @@ void UI::addViewerSettingHandlers() {
     changed("alpha", [this] {
         alphaSlider = elements.at("alpha").value;
         try {
-            if (pointCloud) pointCloud->returnAlpha(alphaSlider);  // stores "Alpha" too
+            if (pointCloud) pointCloud->view().returnAlpha(alphaSlider);  // stores "Alpha" too
         } catch (const std::exception& e) {
             logging::error(std::string("[UIErr] returnAlpha Error : ") + e.what());
         }
@@ -115,7 +115,7 @@ void UI::chooseRenderMode(int choice) {
             offered = viewerRenderModeInt;
             viewerRenderModeInt = mode;
             renderModeIcons();
-            if (pointCloud) pointCloud->displayModeChange(mode);
+            if (pointCloud) pointCloud->view().displayModeChange(mode);
         }
     }
     viewerRenderModeMultiSelectBool = false;
@@ -175,7 +175,7 @@ void UI::pointSizeScrolled(float offset, float range) {
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(viewerPointSizeValue));
     elements.setText("viewerpointsizelabel", text);
     try {
-        if (pointCloud) pointCloud->returnPointSize(viewerPointSizeValue);
+        if (pointCloud) pointCloud->view().returnPointSize(viewerPointSizeValue);
     } catch (const std::exception& e) {
         logging::error(std::string("[UIErr] returnPointSize Error : ") + e.what());
     }
@@ -207,24 +207,24 @@ void UI::clipChoice(int mode) {
     if (mode == 0) {
         clipMode = 0;
         if (link) {
-            link->returnDisplayRange(Unlimited);
-            link->returnZPlatRange(Unlimited);
-            link->returnZPlat(0);
+            link->view().returnDisplayRange(Unlimited);
+            link->view().returnZPlatRange(Unlimited);
+            link->view().returnZPlat(0);
         }
         elements.setLeft("viewersidebarclipselect", 33);
     } else if (mode == 1) {
         clipRange = range;
-        if (link) link->returnZPlatRange(range);
+        if (link) link->view().returnZPlatRange(range);
         clipMode = 1;
-        if (link) link->returnDisplayRange(Unlimited);
+        if (link) link->view().returnDisplayRange(Unlimited);
         elements.setLeft("viewersidebarclipselect", 45);
     } else {
         clipRange = range;
-        if (link) link->returnZPlatRange(Unlimited);
+        if (link) link->view().returnZPlatRange(Unlimited);
         clipMode = 2;
         if (link) {
-            link->returnZPlat(0);
-            link->returnDisplayRange(range);
+            link->view().returnZPlat(0);
+            link->view().returnDisplayRange(range);
         }
         elements.setLeft("viewersidebarclipselect", 57);
     }
@@ -236,8 +236,8 @@ void UI::clipInputChanged() {
     if (clipMode == 0) return;
     clipRange = range;
     if (!pointCloud) return;
-    if (clipMode == 1) pointCloud->returnZPlatRange(range);
-    if (clipMode == 2) pointCloud->returnDisplayRange(range);
+    if (clipMode == 1) pointCloud->view().returnZPlatRange(range);
+    if (clipMode == 2) pointCloud->view().returnDisplayRange(range);
 }
 
 void UI::previewCacheChoice(int limit) {
@@ -264,26 +264,26 @@ void UI::scanModeChoice(const std::string& mode) {
     if (!pointCloud) return;
     link::PointCloudRenderer& link = *pointCloud;
     // 1. The degenerate mode needs firmware 0.0.14 or newer.
-    if (mode == "2" &&
-        (!link.deviceFirmwareVersionNum || *link.deviceFirmwareVersionNum < firmwareVersion0011)) {
+    if (mode == "2" && (!link.state().deviceFirmwareVersionNum ||
+                        *link.state().deviceFirmwareVersionNum < firmwareVersion0011)) {
         alertDisplay("Firmware not support, Please upgrade.", "固件不支持，请更新固件.", 2);
         return;
     }
     // 2. A change, with none pending, no run, and the scanner not saving.
     if (mode == viewerSideBarScanModeString || viewerSideBarScanModeChangingBool || isPlaying ||
-        link.status.get().pcdIsSave != "PCDOK") {
+        link.streams().status.get().pcdIsSave != "PCDOK") {
         return;
     }
     elements.setRight("viewersidebarscanmodeselect", scanModeView(mode)->right);
     viewerSideBarScanModeString = mode;
     scanModeOverTime = clock->steadyMs();
     viewerSideBarScanModeChangingBool = true;
-    link.UDPSendScanMode(mode);
+    link.commands().setScanMode(mode);
 }
 
 void UI::superviseScanMode() {
     link::PointCloudRenderer& link = *pointCloud;
-    const float reported = link.status.get().deviceScanMode;
+    const float reported = link.streams().status.get().deviceScanMode;
     const int64_t now = clock->steadyMs();
     // 3. The top bar's indicator shows while the scanner reports a mode.
     elements.setOpacity("viewertopbarscanmodevisualelement", reported == -1 ? 0 : 1);
@@ -326,28 +326,28 @@ void UI::meshEnter() {
     const std::string ssid = elements.at("viewersidebarmeshwifissidinput").text;
     const std::string password = elements.at("viewersidebarmeshwifipwdinput").text;
     const std::string address = elements.at("viewersidebarmeshstaticipinput").text;
-    if (link.deviceBind == 1) {
+    if (link.state().deviceBind == 1) {
         if (ssid.empty() || password.empty() || address.empty()) return;
         // A field holding "/" is refused by the sender (logged); the mode is then not entered.
-        if (!link.TCPSendMeshMode(ssid, password, address)) return;
+        if (!link.commands().enterMeshMode(ssid, password, address)) return;
     } else if (address.empty()) {
         return;
     }
-    link.defaultIPString.set(address);
+    link.state().defaultIPString.set(address);
     elements.setDisplay("viewersidebarmeshenterbtn", false);
     elements.setDisplay("viewersidebarmeshexitbtn", true);
-    link.ipHandleBool = false;
+    link.channel().endAfterNextReply();
     meshModeEntered = true;
 }
 
 void UI::meshExit() {
     if (!pointCloud) return;
     link::PointCloudRenderer& link = *pointCloud;
-    if (link.deviceBind == 1) link.TCPSendExitMeshMode();
-    link.defaultIPString.set(link.config().scannerAddress);
+    if (link.state().deviceBind == 1) link.commands().exitMeshMode();
+    link.state().defaultIPString.set(link.config().scannerAddress);
     elements.setDisplay("viewersidebarmeshenterbtn", true);
     elements.setDisplay("viewersidebarmeshexitbtn", false);
-    link.ipHandleBool = false;
+    link.channel().endAfterNextReply();
     meshModeEntered = false;
 }
 

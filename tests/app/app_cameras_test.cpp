@@ -37,7 +37,7 @@ protected:
         p.camPos_x = x, p.camPos_y = y, p.camPos_z = z;
         p.camQua_x = q.x, p.camQua_y = q.y, p.camQua_z = q.z, p.camQua_w = q.w;
         p.valid = true;
-        scene.pointCloud.livePose.set(p);
+        scene.pointCloud.streams().livePose.set(p);
     }
 
     std::filesystem::path dir;

@@ -115,6 +115,12 @@ public:
         ui.Update();
     }
 
+    // The link's events applied, as the next frame does: bound to the scanner?
+    bool bound() {
+        queue.drain();
+        return link->state().deviceBind == 1;
+    }
+
     // The phone's ports as bound (after OnEnable).
     net::Endpoint phone(uint16_t port) const { return *net::Endpoint::parse("127.0.0.1", port); }
 
@@ -160,7 +166,7 @@ protected:
         ASSERT_TRUE(channel);
         EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
         ASSERT_TRUE(channel->send("OK"));
-        ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+        ASSERT_TRUE(waitFor([&] { return h.bound(); }));
     }
     void sendTo(uint16_t port, std::span<const std::byte> datagram) {
         ASSERT_TRUE(streams.sendTo(datagram, h.phone(port)));
@@ -171,15 +177,15 @@ protected:
     // A point datagram, waited for until the link has handled it.
     void sendPoints() {
         const net::ScannerPoint points[] = {{1, 2, 3, 9, 8, 7, 6}, {4, 5, 6, 1, 1, 1, 1}};
-        const uint64_t before = h.link->pointDatagrams();
+        const uint64_t before = h.link->streams().pointDatagrams();
         sendTo(h.link->boundPorts().point, net::encodePointDatagram(points));
-        ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() > before; }));
+        ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() > before; }));
     }
     // A heartbeat, waited for and its effects applied.
     void heartbeat(const std::string& text) {
-        const uint64_t before = h.link->heartbeats();
+        const uint64_t before = h.link->streams().heartbeats();
         sendText(h.link->boundPorts().heartbeat, text);
-        ASSERT_TRUE(waitFor([&] { return h.link->heartbeats() > before; }));
+        ASSERT_TRUE(waitFor([&] { return h.link->streams().heartbeats() > before; }));
         h.queue.drain();
     }
 };

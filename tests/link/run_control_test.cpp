@@ -172,7 +172,7 @@ TEST_F(RunControlTest, BelowThreeHundredMegabytesFreeThePointRecordStops) {
         usedMb = c.used;
         h.tick();  // the supervision reads the disk, the interface derives the rule
         h.tick();
-        EXPECT_EQ(h.link->mobileSpaceIsFull, c.full) << c.used;
+        EXPECT_EQ(h.link->streams().mobileSpaceIsFull, c.full) << c.used;
     }
 }
 

@@ -54,16 +54,16 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     ASSERT_TRUE(h.link->OnEnable());
     h.link->Start();
     h.tick();
-    ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    ASSERT_TRUE(waitFor([&] { return h.bound(); }));
     ASSERT_TRUE(waitFor([&] { return simulator.pointsSent() == options.maxPoints; }));
-    ASSERT_TRUE(
-        waitFor([&] { return h.link->pointCounters().pointsReceived == options.maxPoints; }));
-    EXPECT_GT(h.link->heartbeats(), 0u);
+    ASSERT_TRUE(waitFor(
+        [&] { return h.link->streams().pointCounters().pointsReceived == options.maxPoints; }));
+    EXPECT_GT(h.link->streams().heartbeats(), 0u);
     simulator.stop();
     const uint64_t poses = simulator.counters().posesSent;
     ASSERT_GT(poses, 0u);
-    ASSERT_TRUE(waitFor([&] { return h.link->poseDatagrams() == poses; }));
-    EXPECT_GT(h.link->rejectedSenders(), 0u);
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().poseDatagrams() == poses; }));
+    EXPECT_GT(h.link->streams().rejectedSenders(), 0u);
     h.link->OnApplicationQuit();
     h.link->OnDisable();
     // One path record per pose the scanner sent.
@@ -74,8 +74,8 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     const std::string actual = readFile(h.dir / "record" / "tmp");
     EXPECT_EQ(actual.size() / 20, expected.size() / 20);
     EXPECT_TRUE(actual == expected) << "the record file differs from the reference thinning";
-    EXPECT_EQ(h.link->pointCounters().pointsAdmitted, expected.size() / 20);
-    EXPECT_EQ(h.link->handOver.size(), expected.size() / 20);
+    EXPECT_EQ(h.link->streams().pointCounters().pointsAdmitted, expected.size() / 20);
+    EXPECT_EQ(h.link->view().handOver.size(), expected.size() / 20);
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtOneCentimetre) {
@@ -98,7 +98,7 @@ TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
     ASSERT_TRUE(waitFor([&] {
         h.tick();
         return simulator.counters().commandClosures == 1 && simulator.counters().binds >= 2 &&
-               h.link->deviceBind == 1 && h.ui.viewerDeviceNameString == "360";
+               h.link->state().deviceBind == 1 && h.ui.viewerDeviceNameString == "360";
     }));
     h.link->OnApplicationQuit();
     h.link->OnDisable();

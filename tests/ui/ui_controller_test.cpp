@@ -136,22 +136,22 @@ TEST_F(UiTest, ClippingFollowsTheChoiceAndItsField) {
     e.userText("viewersidebarclipinput", "2.5");
     click("viewersidebarclipsolidbtn");
     EXPECT_EQ(ui.clipMode, 2);
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 2.5f);
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 2.5f);
     EXPECT_FLOAT_EQ(e.at("viewersidebarclipselect").left, 57);
     e.userText("viewersidebarclipinput", "4");
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 4);
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 4);
     click("viewersidebarclipplanebtn");
     EXPECT_EQ(ui.clipMode, 1);
-    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 4);
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);
+    EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 4);
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);
     e.userText("viewersidebarclipinput", "not a number");
-    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 0);
+    EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 0);
     click("viewersidebarclipnonebtn");
     EXPECT_EQ(ui.clipMode, 0);
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);
-    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 10000);
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);
+    EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 10000);
     e.userText("viewersidebarclipinput", "3");
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);  // mode none: no change
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);  // mode none: no change
     // Forest mode keeps plane and solid away.
     ui.viewerSidebarDisplayForestModeToggle = true;
     click("viewersidebarclipsolidbtn");
@@ -160,7 +160,7 @@ TEST_F(UiTest, ClippingFollowsTheChoiceAndItsField) {
 
 TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     ready();
-    h.link->deviceFirmwareVersionNum = Version::parse("0.0.20");
+    h.link->state().deviceFirmwareVersionNum = Version::parse("0.0.20");
     heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 0; });
     frame();
     EXPECT_EQ(e.at("viewertopbarscanmodelabel").text, "OUTDOOR MODE");
@@ -199,7 +199,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     // Refusals: the same mode, a run in progress, the degenerate mode on old firmware.
     click("viewersidebarscanmodein");
     EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
-    h.link->deviceFirmwareVersionNum = Version::parse("0.0.13");
+    h.link->state().deviceFirmwareVersionNum = Version::parse("0.0.13");
     std::string alert;
     ui.onAlert = [&](const std::string& text, int) { alert = text; };
     click("viewersidebarscanmodede");
@@ -255,7 +255,7 @@ TEST_F(UiTest, StatusPresentation) {
 }
 
 TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
-    h.link->rtkStatus = true;
+    h.link->streams().rtkStatus = true;
     const struct {
         const char* sentence;
         const char* latitude;
@@ -272,7 +272,7 @@ TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
-        h.link->receveGPSString.set(c.sentence);
+        h.link->streams().receveGPSString.set(c.sentence);
         frame();
         EXPECT_EQ(e.at("gpsmsg").text, c.sentence);
         EXPECT_EQ(e.at("viewerrtkstatuslatitudelabel").text, c.latitude);
@@ -281,7 +281,7 @@ TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
     }
     EXPECT_EQ(e.at("viewerrtkstatusaltitudelabel").text, "-2.5");
     // Not GGA: only the sentence line.
-    h.link->receveGPSString.set("$GPRMC,081836,A,1000.0,N");
+    h.link->streams().receveGPSString.set("$GPRMC,081836,A,1000.0,N");
     frame();
     EXPECT_EQ(e.at("viewerrtkstatuslatitudelabel").text, "-39.968724");
 }
@@ -294,7 +294,7 @@ TEST_F(UiTest, ColourModeChoiceSwapsWithTheButton) {
     click("viewerrendermodeselect3");
     EXPECT_EQ(ui.viewerRenderModeInt, 3);
     EXPECT_EQ(ui.viewerRenderModeSelect3Int, 1);
-    EXPECT_EQ(h.link->display.displayModeValue, 3);
+    EXPECT_EQ(h.link->view().display.displayModeValue, 3);
     EXPECT_EQ(e.at("viewerrendermodebtn").backgroundImage, "icon/AxisY");
     EXPECT_EQ(e.at("viewerrendermodeselect3").backgroundImage, "icon/Intensity");
     EXPECT_FALSE(ui.viewerRenderModeMultiSelectBool);
@@ -331,7 +331,7 @@ TEST_F(UiTest, PointSizeFollowsTheScrollerAndDownSampleRoundsToEven) {
     e.userValue("viewerpointsizescroller", 100);
     EXPECT_FLOAT_EQ(ui.viewerPointSizeValue, 5.5f);
     EXPECT_EQ(e.at("viewerpointsizelabel").text, "5.5");
-    EXPECT_FLOAT_EQ(h.link->display.pointSize, 5.5f);
+    EXPECT_FLOAT_EQ(h.link->view().display.pointSize, 5.5f);
     e.userValue("viewerpointsizescroller", 400);
     EXPECT_FLOAT_EQ(ui.viewerPointSizeValue, 10);
     ui.pointerEvent({false, 0.9f, 0.9f, false});  // released anywhere

@@ -87,7 +87,7 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
          [&] { return shown("statusdisplay"); }},
         {TapOutsidePopup::RtkStatusPopup,
          [&] {
-             h.link->rtkStatus = true;
+             h.link->streams().rtkStatus = true;
              click("viewertopbarrtkstatus");
          },
          [&] { return shown("rtkstatusdisplay"); }},

@@ -27,11 +27,11 @@ protected:
         ui.pointerEvent({false, x, y, overElement});
     }
     void heartbeat(const std::function<void(link::HeartbeatStatus&)>& edit) {
-        h.link->status.update(edit);
+        h.link->streams().status.update(edit);
     }
     // Bound, a usable card with room, both sensors working, the scanner not saving.
     void ready() {
-        h.link->deviceBind = 1;
+        h.link->state().deviceBind = 1;
         heartbeat([](link::HeartbeatStatus& s) {
             s.deviceSensorStatus = 5;
             s.sdCardStatus = 1;
