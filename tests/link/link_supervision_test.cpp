@@ -119,6 +119,24 @@ TEST_F(LinkTest, LeavingTheScannersNetworkInStandbyUnbinds) {
     EXPECT_EQ(h.ui.bindIcon, "icon/deviceStatusPoint_red");
 }
 
+// The scanner's OK is read on the channel's thread; the phone leaves the scanner's network before
+// the main thread has applied it, and the link stays reset.
+TEST_F(LinkTest, AnOkReadBeforeAResetDoesNotBindTheResetLink) {
+    h.tick();
+    channel = h.scanner.accept();
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
+    ASSERT_TRUE(channel->send("OK"));
+    ASSERT_TRUE(waitFor([&] { return h.link->channel().replies() == 1; }));
+    h.network.address = "10.1.2.3";
+    h.clock.advanceMs(1600);
+    h.link->Update();  // the reset, before the OK is applied
+    EXPECT_TRUE(h.log->has("NetWork no exist"));
+    h.queue.drain();
+    EXPECT_EQ(h.link->state().deviceBind, 0);
+    EXPECT_FALSE(h.link->channel().running());
+}
+
 TEST_F(LinkTest, PointsStillArrivingAfterAStopStopTheScannerAgain) {
     bind();
     h.link->mappingStopped();
