@@ -111,6 +111,7 @@ void LinkSupervisor::readPhoneAddress() {
 void LinkSupervisor::checkNetwork() {
     LinkState& s = p_.state;
     if (onScannerNetwork(s.LocalIPduan.get(), s.defaultIPString.get())) {
+        s.lidarStatusWork = 2;
         p_.host.lidarStatusStandby();
         // A channel still counted as bound is checked (and torn down when dead) first; binding
         // next to it would let that tear-down close the new connection.
@@ -126,6 +127,7 @@ void LinkSupervisor::checkNetwork() {
 
 void LinkSupervisor::leaveScannerNetwork() {
     LinkState& s = p_.state;
+    s.lidarStatusWork = 1;
     p_.host.lidarStatusStop();
     IPSSID = "N/A";
     s.deviceBind = 0;

@@ -313,7 +313,6 @@ constexpr Bilingual Disconnected{"Disconnected", "未连接"};
 }  // namespace
 
 void UI::lidarStatusStandby() {
-    if (pointCloud) pointCloud->state().lidarStatusWork = 2;
     wifiIcon = "icon/WIFI";
     viewersidebarwlanstatus = tr(Connected.en, Connected.zh);
     elements.setBackgroundImage("topr2", wifiIcon);
@@ -322,7 +321,6 @@ void UI::lidarStatusStandby() {
 }
 
 void UI::lidarStatusStop() {
-    if (pointCloud) pointCloud->state().lidarStatusWork = 1;
     wifiIcon = "icon/NO_WIFI";
     viewersidebarwlanstatus = tr(Disconnected.en, Disconnected.zh);
     elements.setBackgroundImage("topr2", wifiIcon);
@@ -331,7 +329,6 @@ void UI::lidarStatusStop() {
 }
 
 void UI::deviceBindLogoChangeCon() {
-    if (pointCloud) pointCloud->state().deviceBind = 1;
     bindIcon = "icon/deviceStatusPoint_green";
     viewersidebarbindstatus = tr(Connected.en, Connected.zh);
     elements.setBackgroundImage("topl1", bindIcon);

@@ -15,10 +15,11 @@
 
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
+#include "fake_link_host.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "net/point_datagram.hpp"
-#include "ui/ui.hpp"
+#include "settings/settings_store.hpp"
 
 namespace tervalo::link::testing {
 
@@ -69,14 +70,19 @@ public:
 };
 
 // A device-link component on its own ports (base + the scanner's default port numbers modulo
-// 1000) with a temporary app data folder, a manual clock and a loopback network.
-class LinkHarness {
+// 1000) with a temporary app data folder, a manual clock and a loopback network. Its host is the
+// fake (the link's tests) or the interface controller (the tests of the controller with a link).
+template <class Host>
+class BasicLinkHarness {
 public:
-    explicit LinkHarness(uint16_t portBase)
+    // The interface controller starts up, runs its frame and knows the link.
+    static constexpr bool HostIsController = requires(Host & h) { h.startUp(); };
+
+    explicit BasicLinkHarness(uint16_t portBase)
         : dir(std::filesystem::temp_directory_path() /
               ("tervalo-link-" + std::to_string(::getpid()) + "-" + std::to_string(portBase) + "-" +
                std::to_string(reinterpret_cast<uintptr_t>(this)))),
-          ui((std::filesystem::create_directories(dir), store), dir.string()) {
+          host((std::filesystem::create_directories(dir), store), dir.string()) {
         config.scannerAddress = "127.0.0.2";
         if (portBase == 0) {
             // Every receiver on a port the kernel picks; the scanner's command port is a
@@ -93,14 +99,15 @@ public:
             config.gnssPort = static_cast<uint16_t>(portBase + 12);
         }
         logging::Logger::instance().addSink(log);
-        ui.clock = &clock;
-        ui.startUp();
+        if constexpr (HostIsController) {
+            host.clock = &clock;
+            host.startUp();
+        }
         link = std::make_unique<PointCloudRenderer>(
-            PointCloudRenderer::Wiring{ui, queue, clock, network, chunks, overview}, config);
-        ui.pointCloud = link.get();
-        ui.clock = &clock;
+            PointCloudRenderer::Wiring{host, queue, clock, network, chunks, overview}, config);
+        if constexpr (HostIsController) host.pointCloud = link.get();
     }
-    ~LinkHarness() {
+    ~BasicLinkHarness() {
         scanner.shutdown();
         link.reset();
         logging::Logger::instance().removeSink(log.get());
@@ -112,9 +119,8 @@ public:
         clock.advanceMs(1600);
         queue.drain();
         link->Update();
-        ui.Update();
+        if constexpr (HostIsController) host.Update();
     }
-
     // The link's events applied, as the next frame does: bound to the scanner?
     bool bound() {
         queue.drain();
@@ -128,7 +134,7 @@ public:
     net::TcpListener scanner;  // with port base 0
     std::filesystem::path dir;
     settings::MemorySettingsStore store;
-    ui::UI ui;
+    Host host;
     MainThreadQueue queue;
     ManualClock clock;
     LoopbackNetwork network;
@@ -139,6 +145,8 @@ public:
     std::unique_ptr<PointCloudRenderer> link;
 };
 
+using LinkHarness = BasicLinkHarness<tervalo::testing::FakeLinkHost>;
+
 // What one read of a command connection brings, as text; empty when it closed.
 inline std::string readSome(net::TcpStream& stream) {
     std::byte buffer[512];
@@ -148,9 +156,10 @@ inline std::string readSome(net::TcpStream& stream) {
 
 // A link on kernel-picked ports with a fake scanner on 127.0.0.2: the harness's command
 // listener and a UDP socket that sends the scanner's streams.
-class FakeScannerTest : public ::testing::Test {
+template <class Harness>
+class BasicFakeScannerTest : public ::testing::Test {
 protected:
-    LinkHarness h{0};
+    Harness h{0};
     net::UdpSocket streams;
     std::optional<net::TcpStream> channel;
 
@@ -189,5 +198,7 @@ protected:
         h.queue.drain();
     }
 };
+
+using FakeScannerTest = BasicFakeScannerTest<LinkHarness>;
 
 }  // namespace tervalo::link::testing

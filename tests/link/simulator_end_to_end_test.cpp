@@ -32,10 +32,10 @@ sim::SimulatorOptions optionsFor(const LinkHarness& h) {
     return options;
 }
 
-void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
+// `r`: the thinning's cell size in metres, as the interface sets it.
+void runSimulatorToRecordFile(uint16_t portBase, float r) {
     LinkHarness h(portBase);
-    h.ui.setResolutionText(resolutionText);
-    const float r = h.ui.resolutionNum;
+    h.host.resolutionNum = r;
 
     std::mutex mutex;
     std::vector<std::vector<std::byte>> sent;
@@ -79,11 +79,11 @@ void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtOneCentimetre) {
-    runSimulatorToRecordFile(21600, "1");
+    runSimulatorToRecordFile(21600, 1 * 0.01f);
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtFiveCentimetres) {
-    runSimulatorToRecordFile(21700, "5");
+    runSimulatorToRecordFile(21700, 5 * 0.01f);
 }
 
 TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
@@ -98,7 +98,7 @@ TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
     ASSERT_TRUE(waitFor([&] {
         h.tick();
         return simulator.counters().commandClosures == 1 && simulator.counters().binds >= 2 &&
-               h.link->state().deviceBind == 1 && h.ui.viewerDeviceNameString == "360";
+               h.link->state().deviceBind == 1 && h.host.deviceName == "360";
     }));
     h.link->OnApplicationQuit();
     h.link->OnDisable();

@@ -11,9 +11,9 @@ namespace tervalo::ui::testing {
 // tests set the link's fields the way its threads would and run frames with a manual clock.
 class UiTest : public ::testing::Test {
 protected:
-    link::testing::LinkHarness h{0};
-    UI& ui = h.ui;
-    ElementModel& e = h.ui.elements;
+    link::testing::BasicLinkHarness<UI> h{0};
+    UI& ui = h.host;
+    ElementModel& e = h.host.elements;
 
     void frame(int64_t ms = 16) {
         h.clock.advanceMs(ms);
