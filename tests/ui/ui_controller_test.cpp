@@ -207,6 +207,22 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
 }
 
+// The scanner answered the RTK page's fields: the controller words the outcome.
+TEST_F(UiTest, RtkSettingsOutcomeAlert) {
+    const struct {
+        bool confirmed;
+        const char* alert;
+    } cases[] = {{true, "Success"}, {false, "Failed"}};
+    for (const auto& c : cases) {
+        std::string alert;
+        int seconds = 0;
+        ui.onAlert = [&](const std::string& text, int s) { alert = text, seconds = s; };
+        ui.rtkSettingsConfirmed(c.confirmed);
+        EXPECT_EQ(alert, c.alert);
+        EXPECT_EQ(seconds, 2);
+    }
+}
+
 TEST_F(UiTest, StatusPresentation) {
     ready();
     heartbeat([](link::HeartbeatStatus& s) {
