@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,7 +102,7 @@ private:
         std::vector<std::function<void()>> then;
     };
 
-    void run();
+    void run(const std::stop_token& stop);
     bool readyLocked() const;
     uint64_t pushControlLocked(Kind kind, std::string path = {});
     void perform(std::vector<Item>& batch);
@@ -121,11 +122,11 @@ private:
     std::chrono::steady_clock::time_point lastDropLog_{};
 
     std::mutex mutex_;
-    std::condition_variable wake_, room_, done_;
+    std::condition_variable_any wake_;  // waits on the writer's stop token too
+    std::condition_variable room_, done_;
     std::deque<Item> queue_;
     size_t queuedBytes_ = 0;
     bool busy_ = false;  // the writer works on items it took from the queue
-    bool stopping_ = false;
     uint64_t controlPushed_ = 0, controlDone_ = 0;
     std::optional<std::string> openResult_;
     std::vector<std::vector<std::byte>> spare_;
