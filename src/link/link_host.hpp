@@ -91,7 +91,6 @@ public:
     virtual void forestHeightRange(float low, float high) = 0;
     // The live view was emptied: the markers and tags placed on it go too.
     virtual void liveViewCleared() = 0;
-    virtual void alertDisplay(const std::string& en, const std::string& zh, int seconds) = 0;
 };
 
 }  // namespace tervalo::link

@@ -148,7 +148,7 @@ public:
 
     // The alert box: an English and a Chinese text, hidden after the given seconds. Until the
     // interface exists it is shown through the log.
-    void alertDisplay(const std::string& en, const std::string& zh, int seconds) override;
+    void alertDisplay(const std::string& en, const std::string& zh, int seconds);
     std::function<void(const std::string& text, int seconds)> onAlert;
 
     settings::StoredSettings& settings() override { return settings_; }

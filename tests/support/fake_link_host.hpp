@@ -64,9 +64,6 @@ public:
     }
     void forestHeightRange(float low, float high) override { forestRange = {low, high}; }
     void liveViewCleared() override { ++liveViewClears; }
-    void alertDisplay(const std::string& en, const std::string&, int) override {
-        alerts.push_back(en);
-    }
 
     std::string resolution = "1";
     std::vector<std::string> rtkPage;  // the settings page's seven RTK fields
@@ -77,7 +74,7 @@ public:
     std::string lostLinkCountdown;
     std::optional<bool> rtkConfirmed;
     std::optional<std::pair<float, float>> forestRange;
-    std::vector<std::string> runList, alerts;
+    std::vector<std::string> runList;
     int storageFullAlerts = 0, reconnects = 0, runsStopped = 0, firmwareUpdates = 0;
     int photoMarkers = 0, liveViewClears = 0;
 
