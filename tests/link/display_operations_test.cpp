@@ -11,8 +11,8 @@ using testing::CapturedLog;
 
 class DisplayOperationsTest : public ::testing::Test {
 protected:
-    // Not enabled: no socket is opened, so the port base is never bound.
-    testing::LinkHarness h{29900};
+    // Not enabled: no receiver is bound.
+    testing::LinkHarness h{0};
     std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
 
     void SetUp() override {

@@ -25,13 +25,11 @@ std::string readCommands(TcpStream& stream, size_t atLeast) {
 }
 
 TEST(PointCloudRenderer, BindsWithOkAndQuitsWithKillThenUnbind) {
-    LinkHarness h(21000);
-    TcpListener scanner;
-    ASSERT_TRUE(scanner.listen(*Endpoint::parse("127.0.0.2", h.config.commandPort)));
+    LinkHarness h(0);
     ASSERT_TRUE(h.link->OnEnable());
     h.link->Start();
     h.tick();  // the bind interval has passed: the phone binds
-    auto connection = scanner.accept();
+    auto connection = h.scanner.accept();
     ASSERT_TRUE(connection);
     EXPECT_EQ(readCommands(*connection, 17), "127.0.0.1/0.2.4/1");
     EXPECT_EQ(h.link->state().deviceBind, 0);
@@ -50,7 +48,8 @@ TEST(PointCloudRenderer, BindsWithOkAndQuitsWithKillThenUnbind) {
 }
 
 TEST(PointCloudRenderer, FailedBindEndsTheAttemptAndTheNextTickRetries) {
-    LinkHarness h(21100);
+    LinkHarness h(0);
+    h.scanner.close();  // the command port the kernel picked, with nothing listening on it
     ASSERT_TRUE(h.link->OnEnable());
     h.tick();  // nothing listens: the connection is refused
     ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
@@ -67,33 +66,19 @@ TEST(PointCloudRenderer, FailedBindEndsTheAttemptAndTheNextTickRetries) {
     ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
 }
 
-// Each test has its own ports, since ctest runs them side by side.
+// Every port is the kernel's pick, so the tests can run side by side.
 class PointStreamTest : public ::testing::Test {
 protected:
-    std::unique_ptr<LinkHarness> harness;
-    LinkHarness& h = *(harness = std::make_unique<LinkHarness>(portBase()));
+    LinkHarness h{0};
     UdpSocket scanner, stranger;
-    Endpoint phone = *Endpoint::parse("127.0.0.1", h.config.pointPort);
-
-    static uint16_t portBase() {
-        static const char* const names[] = {
-            "RecordsAdmittedPointsAndSurvivesBadDatagrams",
-            "WithRecordingOffNothingIsWrittenButPointsAreShown",
-            "AnUnwritableRecordFileDropsTheDatagramAndTheStreamGoesOn",
-            "ClearEmptiesTheViewTheCellsAndTheExtent"};
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (uint16_t i = 0; i < std::size(names); ++i) {
-            if (name == names[i]) return static_cast<uint16_t>(21200 + 100 * i);
-        }
-        ADD_FAILURE() << "no ports for " << name;
-        return 21900;
-    }
+    Endpoint phone;
 
     void SetUp() override {
         ASSERT_TRUE(scanner.bind(Endpoint::parse("127.0.0.2", 0)->address, 0));
         ASSERT_TRUE(stranger.bind(Endpoint::parse("127.0.0.3", 0)->address, 0));
         ASSERT_TRUE(h.link->OnEnable());
         h.link->Start();
+        phone = h.phone(h.link->boundPorts().point);
     }
     void send(UdpSocket& from, const std::vector<std::byte>& datagram) {
         ASSERT_TRUE(from.sendTo(datagram, phone));

@@ -20,22 +20,26 @@ using testing::readFile;
 using testing::referenceRecords;
 using testing::waitFor;
 
-// A simulator that sends to the harness's ports.
-sim::SimulatorOptions optionsFor(const LinkHarness& h) {
+// A simulator that sends to the ports the enabled link holds (the kernel's picks) and listens
+// on the command port the harness picked, which the harness gives up for it.
+sim::SimulatorOptions optionsFor(LinkHarness& h) {
+    const PointCloudRenderer::BoundPorts phone = h.link->boundPorts();
+    h.scanner.close();
     sim::SimulatorOptions options;
     options.commandPort = h.config.commandPort;
-    options.pointPort = h.config.pointPort;
-    options.heartbeatPort = h.config.heartbeatPort;
-    options.posePort = h.config.posePort;
-    options.gnssPort = h.config.gnssPort;
+    options.pointPort = phone.point;
+    options.heartbeatPort = phone.heartbeat;
+    options.posePort = phone.pose;
+    options.gnssPort = phone.gnss;
     options.quiet = true;
     return options;
 }
 
 // `r`: the thinning's cell size in metres, as the interface sets it.
-void runSimulatorToRecordFile(uint16_t portBase, float r) {
-    LinkHarness h(portBase);
+void runSimulatorToRecordFile(float r) {
+    LinkHarness h(0);
     h.host.resolutionNum = r;
+    ASSERT_TRUE(h.link->OnEnable());
 
     std::mutex mutex;
     std::vector<std::vector<std::byte>> sent;
@@ -51,7 +55,6 @@ void runSimulatorToRecordFile(uint16_t portBase, float r) {
     sim::ScannerSimulator simulator(options);
     ASSERT_FALSE(simulator.start());
 
-    ASSERT_TRUE(h.link->OnEnable());
     h.link->Start();
     h.tick();
     ASSERT_TRUE(waitFor([&] { return h.bound(); }));
@@ -79,20 +82,20 @@ void runSimulatorToRecordFile(uint16_t portBase, float r) {
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtOneCentimetre) {
-    runSimulatorToRecordFile(21600, 1 * 0.01f);
+    runSimulatorToRecordFile(1 * 0.01f);
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtFiveCentimetres) {
-    runSimulatorToRecordFile(21700, 5 * 0.01f);
+    runSimulatorToRecordFile(5 * 0.01f);
 }
 
 TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
-    LinkHarness h(21800);
+    LinkHarness h(0);
+    ASSERT_TRUE(h.link->OnEnable());
     sim::SimulatorOptions options = optionsFor(h);
     options.closeCommandAfter = std::chrono::milliseconds(300);
     sim::ScannerSimulator simulator(options);
     ASSERT_FALSE(simulator.start());
-    ASSERT_TRUE(h.link->OnEnable());
     h.link->Start();
     // Each look is one frame after the supervision interval.
     ASSERT_TRUE(waitFor([&] {
