@@ -22,22 +22,7 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
       network_(wiring.network),
       config_(std::move(config)),
       captureTap_(wiring.clock),
-      channel_(
-          config_.commandPort,
-          {.bindMessage = [this] { return state_.LocalIPduan.get() + "/" + appVersion + "/1"; },
-           .scannerAddress = [this] { return state_.defaultIPString.get(); },
-           .connected =
-               [this](uint64_t c) { mainThread_.post([this, c] { state_.connected(c); }); },
-           .reply = [this](const std::string& r, uint64_t c) { return replies_.handle(r, c); },
-           .unbound =
-               [this](uint64_t c) {
-                   mainThread_.post([this, c] {
-                       if (state_.unbound(c)) host_.viewerSDStatus2Alert = false;
-                   });
-               },
-           .unbindRefused =
-               [this](uint64_t c) { mainThread_.post([this, c] { state_.unbindRefused(c); }); },
-           .isPlaying = [this] { return host_.isPlaying.load(); }}),
+      channel_(config_.commandPort, channelHooks()),
       commands_(channel_, state_, host_),
       view_({.chunks = wiring.pointcloudrender,
              .overview = wiring.downSampleObject,
@@ -64,6 +49,32 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
     streams_.followScannerAddress(config_.scannerAddress);
     channel_.setTap(&captureTap_);
     streams_.tapInto(captureTap_);
+}
+
+// The channel's thread hands what it saw to the main thread, which applies it to the link state.
+CommandChannel::Hooks PointCloudRenderer::channelHooks() {
+    auto onMainThread = [this](void (PointCloudRenderer::*apply)(uint64_t)) {
+        return [this, apply](uint64_t c) {
+            mainThread_.post([this, apply, c] { (this->*apply)(c); });
+        };
+    };
+    return {.bindMessage = [this] { return state_.LocalIPduan.get() + "/" + appVersion + "/1"; },
+            .scannerAddress = [this] { return state_.defaultIPString.get(); },
+            .connected = onMainThread(&PointCloudRenderer::channelConnected),
+            .reply = [this](const std::string& r, uint64_t c) { return replies_.handle(r, c); },
+            .unbound = onMainThread(&PointCloudRenderer::channelUnbound),
+            .unbindRefused = onMainThread(&PointCloudRenderer::channelRefusedUnbind),
+            .isPlaying = [this] { return host_.isPlaying.load(); }};
+}
+
+void PointCloudRenderer::channelConnected(uint64_t connection) { state_.connected(connection); }
+
+void PointCloudRenderer::channelUnbound(uint64_t connection) {
+    if (state_.unbound(connection)) host_.viewerSDStatus2Alert = false;
+}
+
+void PointCloudRenderer::channelRefusedUnbind(uint64_t connection) {
+    state_.unbindRefused(connection);
 }
 
 PointCloudRenderer::~PointCloudRenderer() {

@@ -88,6 +88,10 @@ public:
     std::string appVersion = "0.2.4";
 
 private:
+    CommandChannel::Hooks channelHooks();
+    void channelConnected(uint64_t connection);
+    void channelUnbound(uint64_t connection);
+    void channelRefusedUnbind(uint64_t connection);
     bool failEnable(const std::string& what, int error);
     void createRecordFolders();
     void showLinkIndicators();
