@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/app_version.hpp"
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
 #include "display/live_cloud_view.hpp"
@@ -85,7 +86,7 @@ public:
     LinkHost& host() { return host_; }
     NetworkInfo& network() { return network_; }
 
-    std::string appVersion = "0.2.4";
+    std::string appVersion = AppVersion;
 
 private:
     CommandChannel::Hooks channelHooks();
