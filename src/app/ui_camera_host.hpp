@@ -12,15 +12,16 @@ public:
     explicit UiCameraHost(ui::UI& ui) : ui_(ui) {}
 
     bool isPlaying() const override { return ui_.isPlaying; }
-    bool followDevice() const override { return ui_.viewerFollowDeviceBool; }
+    bool followDevice() const override { return ui_.viewerSettings().followDevice; }
     void leaveFollowMode() override {
-        ui_.viewerFollowDeviceBool = false;
+        ui_.viewerSettings().followDevice = false;
         ui_.elements.setBackgroundImage("viewerfollowdevicebtn", "icon/freemove");
     }
-    float zoomStick() const override { return ui_.forestModeScaleSpeed; }
-    bool panStickHeld() const override { return ui_.forestOptionJoyStickScrolling; }
+    float zoomStick() const override { return ui_.viewerSettings().forest.scaleSpeed; }
+    bool panStickHeld() const override { return ui_.viewerSettings().forest.joyStickScrolling; }
     glm::vec2 panStickPointerDown() const override {
-        return {ui_.forestScrollViewPointerDown[0], ui_.forestScrollViewPointerDown[1]};
+        return {ui_.viewerSettings().forest.scrollViewPointerDown[0],
+                ui_.viewerSettings().forest.scrollViewPointerDown[1]};
     }
     // The element model holds no scroll offsets yet: the pan stick's knob is the layout's to
     // centre until the option panel comes.

@@ -82,27 +82,29 @@ bool Session::runUntil(const std::function<bool()>& done, std::chrono::milliseco
 int record(Session& s, const CliOptions& o) {
     ui::UI& ui = uiOf(s);
     link::PointCloudRenderer& link = linkOf(s);
-    if (o.resolution) ui.setResolutionText(*o.resolution);
+    if (o.resolution) ui.viewerSettings().setResolutionText(*o.resolution);
     if (!o.name.empty()) {
-        if (!ui.checkSaveFileName(o.name)) {
+        if (!ui.runControl().checkSaveFileName(o.name)) {
             std::cerr << "tervalo-cli: --name: "
                       << ui.elements.at("savefilenameinfoalertlabel").text << "\n";
             return Usage;
         }
-        ui.viewerSidebarSettingsCustomFilename = true;
+        ui.runControl().viewerSidebarSettingsCustomFilename = true;
         ui.elements.setText("savefilenameinput", o.name);
     }
     if (!bind(s, o)) return NoBind;
     s.runUntil([&] { return readyToStart(s); }, seconds(o.waitBind));
 
-    ui.playAndStop();
-    if (!ui.isPlaying || !ui.lastRunMessage.empty()) {
+    ui.runControl().playAndStop();
+    if (!ui.isPlaying || !ui.runControl().lastRunMessage.empty()) {
         std::cerr << "tervalo-cli: the run was not started: "
-                  << (ui.lastRunMessage.empty() ? "refused" : ui.lastRunMessage) << "\n";
+                  << (ui.runControl().lastRunMessage.empty() ? "refused"
+                                                             : ui.runControl().lastRunMessage)
+                  << "\n";
         if (ui.isPlaying) link.UDPSend2();
         return StartRefused;
     }
-    const std::string run = ui.mobileSaveName;
+    const std::string run = ui.runControl().mobileSaveName;
 
     // The first points, or the interface's 20-s time-out (which stops the scanner).
     s.runUntil([&] { return link.pointCloudIsReceive || !ui.isPlaying; }, 25s);
@@ -123,7 +125,7 @@ int record(Session& s, const CliOptions& o) {
                    if (!terminal || ++frames % 15 != 0) return;
                    const auto& c = link.pointCounters();
                    std::fprintf(stderr, "\r%s  %s  %6.1f s  %llu points, %llu kept  ", run.c_str(),
-                                ui.playTimeString.c_str(), elapsed(),
+                                ui.runControl().playTimeString.c_str(), elapsed(),
                                 static_cast<unsigned long long>(c.pointsReceived.load()),
                                 static_cast<unsigned long long>(c.pointsAdmitted.load()));
                });
@@ -132,7 +134,7 @@ int record(Session& s, const CliOptions& o) {
     // The stop: as the button does it; a stop the interface refuses (no points any more, the
     // link lost) still stops the scanner.
     const uint64_t heartbeatsAtStop = link.heartbeats();
-    if (ui.isPlaying) ui.playAndStop();
+    if (ui.isPlaying) ui.runControl().playAndStop();
     if (ui.isPlaying) {
         link.UDPSend2();
         ui.isPlaying = false;

@@ -135,7 +135,7 @@ void UI::cropDone() {
 }
 
 void UI::restoreViewingCamera() {
-    const bool firstPerson = CameraMode == 1;
+    const bool firstPerson = viewerSettings_.camera.mode == 1;
     elements.setValue("viewersidebarcamerafov", cameras->fieldOfView(firstPerson));
     cameras->activateView(firstPerson);
 }

@@ -77,16 +77,17 @@ void UI::openSavedRun(const std::string& name) {
 void UI::reviewRender() {
     // The viewer takes the third-person camera; the live view's mode and follow setting come
     // back when it closes.
-    if (!fileAlbumReviewFileBool) viewerLateFollowDeviceBool = viewerFollowDeviceBool;
+    if (!fileAlbumReviewFileBool)
+        viewerSettings_.camera.followForLive = viewerSettings_.followDevice;
     cameras->CameraReset();
-    viewerFollowDeviceBool = false;
-    CameraMode = 0;
+    viewerSettings_.followDevice = false;
+    viewerSettings_.camera.mode = 0;
     cameras->TPVChange();
     cameras->activateView(false);
 
     reviewLook.alpha = fileAlbumViewerAlphaSlider;
     reviewLook.pointSize = fileAlbumViewerPointSizeSlider;
-    reviewLook.displayModeChangeBin(fileAlbumViewerRenderModeInt);
+    reviewLook.displayModeChangeBin(viewerSettings_.renderModes.savedRun);
     const std::string name = fileAlbumSelectFileName;
     readingRun_ = name;
     fileAlbumLoadProgress = 0;
@@ -179,8 +180,8 @@ void UI::viewerControls(bool viewerOpen) {
         elements.setDisplay("setcontrolpoint", false);
         elements.setDisplay("viewershowcontrolpointbtn", false);
     } else {
-        liveControlsBack();
-        if (!subCameraDuringRun()) {
+        navigation_.liveControlsBack();
+        if (!navigation_.subCameraDuringRun()) {
             elements.setDisplay("setcontrolpoint", false);
             elements.setDisplay("viewershowcontrolpointbtn", false);
         }
@@ -209,8 +210,8 @@ void UI::closeViewer() {
         }
     }
     cameras->CameraReset();
-    restoreLiveView();
-    viewerFollowDeviceBool = viewerLateFollowDeviceBool;
+    viewerSettings_.restoreLiveView();
+    viewerSettings_.followDevice = viewerSettings_.camera.followForLive;
     viewerControls(false);
     elements.setDisplay("filealbumviewerloadprogress", false);
     elements.setDisplay("alert", false);
@@ -235,11 +236,12 @@ void UI::closeViewer() {
 }
 
 void UI::viewerRenderMode() {
-    fileAlbumViewerRenderModeInt = files::nextRenderMode(fileAlbumViewerRenderModeInt);
-    if (auto icon = files::renderModeIcon(fileAlbumViewerRenderModeInt, appLanguage)) {
+    viewerSettings_.renderModes.savedRun =
+        files::nextRenderMode(viewerSettings_.renderModes.savedRun);
+    if (auto icon = files::renderModeIcon(viewerSettings_.renderModes.savedRun, language_.code())) {
         elements.setBackgroundImage("filealbumviewerrendermode", std::string(*icon));
     }
-    if (reviewLook.displayModeChangeBin(fileAlbumViewerRenderModeInt) && binaryWR) {
+    if (reviewLook.displayModeChangeBin(viewerSettings_.renderModes.savedRun) && binaryWR) {
         binaryWR->applyLook(reviewLook);
     }
 }

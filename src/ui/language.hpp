@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "ui/element_model.hpp"
 #include "ui/texts.hpp"
 
 namespace tervalo::ui {
@@ -20,6 +21,12 @@ public:
         return textFor(code_, en, zh);
     }
     std::string tr(const Bilingual& text) const { return textFor(code_, text.en, text.zh); }
+    // A text with a value in it (see withValue).
+    std::string tr(const Bilingual& text, const std::string& value) const {
+        return withValue(tr(text), value);
+    }
+    // Every fixed element text in this language.
+    void writeFixedTexts(ElementModel& elements) const;
 
 private:
     std::string code_ = "en";

@@ -20,6 +20,9 @@ struct ScreenContext {
         return language.tr(en, zh);
     }
     std::string tr(const Bilingual& text) const { return language.tr(text); }
+    std::string tr(const Bilingual& text, const std::string& value) const {
+        return language.tr(text, value);
+    }
 };
 
 }  // namespace tervalo::ui

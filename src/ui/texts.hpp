@@ -162,6 +162,67 @@ inline std::string textFor(const std::string& language, const std::string& en,
     return {};
 }
 
+// A text with "{}" where a value goes (a name, a version, an error's text), filled in after the
+// language is chosen.
+inline std::string withValue(std::string pattern, const std::string& value) {
+    const size_t at = pattern.find("{}");
+    if (at != std::string::npos) pattern.replace(at, 2, value);
+    return pattern;
+}
+
+// The texts the controller writes while running, in both languages.
+namespace text {
+// Indicators and status rows.
+inline constexpr Bilingual Connected{"Connected", "已连接"};
+inline constexpr Bilingual Disconnected{"Disconnected", "未连接"};
+inline constexpr Bilingual LinkDisconnected{"Disconnected", "已断开"};
+inline constexpr Bilingual Work{"Work", "正常"};
+inline constexpr Bilingual NoDevice{"Unknown Device", "设备未连接"};
+inline constexpr Bilingual FirmwareAvailable{"Device Firmware Version ({}) Available Now.",
+                                             "新固件版本 ({}) 已推出."};
+inline constexpr Bilingual GnssMetre{"Meter", "米"};
+inline constexpr Bilingual GnssDecimetre{"Decimeter", "分米"};
+inline constexpr Bilingual GnssCentimetre{"Centimeter", "厘米"};
+// What the link had to drop; each follows its count.
+inline constexpr Bilingual RejectedSenders{" datagrams from other senders ignored",
+                                           " 个来自其他发送方的数据包已忽略"};
+inline constexpr Bilingual PointsNotShown{" points not shown, the view fell behind",
+                                          " 个点未显示（显示滞后）"};
+inline constexpr Bilingual PointsNotRecorded{" points not recorded", " 个点未记录"};
+inline constexpr Bilingual UpdatesDropped{" updates dropped", " 次更新被丢弃"};
+// Alerts.
+inline constexpr Bilingual StorageFull{"Devices Storage Full", "设备存储已满"};
+inline constexpr Bilingual CardRemoved{"SD unexpectedly removed,format SD to exfat",
+                                       "SD卡被不正确移除,请格式化SD卡为exfat格式"};
+inline constexpr Bilingual ResolutionOutOfRange{"Resolution out of range, Set to {} cm.",
+                                                "点云密度超限， 自动设置为 {} 厘米."};
+inline constexpr Bilingual ProjectListUnreadable{
+    "The project list could not be read and was kept aside: {}", "项目列表无法读取，已另存: {}"};
+inline constexpr Bilingual ProjectListUnsaved{"The project list could not be saved: {}",
+                                              "项目列表无法保存: {}"};
+inline constexpr Bilingual FirmwareTooOld{"Firmware not support, Please upgrade.",
+                                          "固件不支持，请更新固件."};
+// Run control.
+inline constexpr Bilingual NameEmpty{"Filename can't no be empty", "文件名不能为空"};
+inline constexpr Bilingual NameCharacters{"only letters numbers score and underscore are allowed",
+                                          "只有字母,数字,和 _ -允许使用"};
+inline constexpr Bilingual DataSaving{"Data saving to {}", "文件保存为 {}"};
+inline constexpr Bilingual StillSaving{"mapping Error,Try Later.", "启动错误，请稍候重试."};
+inline constexpr Bilingual Initializing{"Initializing! Keep the device stationary!",
+                                        "启动中！请保持平稳"};
+inline constexpr Bilingual MappingTimeOut{"Mapping Time Out", "等待超时"};
+inline constexpr Bilingual NotCaptured{"The run is not captured: {}", "本次扫描未能抓包: {}"};
+// Scan modes, as the top bar names them.
+inline constexpr Bilingual OutdoorMode{"OUTDOOR MODE", "室外模式"};
+inline constexpr Bilingual NormalMode{"NORMAL MODE", "常规模式"};
+inline constexpr Bilingual DegenerateMode{"DEGENERATE MODE", "退化模式"};
+// Log manager.
+inline constexpr Bilingual Cancel{"Cancel", "取消"};
+inline constexpr Bilingual Delete{"Delete", "删除"};
+// The Chinese language button names its language in it, whatever the language.
+inline constexpr char ChineseButton[] = "中文";
+}  // namespace text
+
 // The colour-mode icon of a mode (0 RGB, 1 intensity, 2 monochrome, 3 height) in a language;
 // empty for a mode outside 0..3.
 inline std::string renderModeIcon(int mode, const std::string& language) {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <set>
 
-#include "app/live_view_model.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/ui/element_model_bridge.hpp"
 #include "platform/ui/platform_info.hpp"
@@ -55,7 +54,6 @@ private slots:
         bridge_ = std::make_unique<ElementModelBridge>(model_);
         tervalo::platform::registerElementTypes(bridge_.get());
         tervalo::render::registerRenderTypes();
-        qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &liveView_);
         tervalo::platform::registerPlatformInfo(&platformInfo_);
         qInstallMessageHandler(collectWarnings);
         engine_.load(QUrl("qrc:/tervalo/ui/main.qml"));
@@ -383,7 +381,6 @@ private:
 
     ElementModel model_;
     std::map<std::string, int> counts_;
-    tervalo::app::LiveViewModel liveView_;
     tervalo::platform::PlatformInfo platformInfo_{false};
     std::unique_ptr<ElementModelBridge> bridge_;
     QQmlApplicationEngine engine_;

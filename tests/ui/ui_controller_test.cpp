@@ -57,7 +57,7 @@ TEST_F(UiTest, LanguageSwitchFixedTextsAtOnceDynamicTextsNextFrameMessagesKeepTh
     ui.alertDisplay("Mapping Time Out", "等待超时", 2);
 
     click("mainindexlanguagezh");
-    EXPECT_EQ(ui.appLanguage, "zh");
+    EXPECT_EQ(ui.language().code(), "zh");
     EXPECT_EQ(e.at("viewerstatuslidartitle").text, "雷达状态 : ");  // at once
     EXPECT_EQ(e.at("viewersizelabel").text, "点\n云\n大\n小");
     // The value rows are fixed texts too ("---") until the next frame writes them again.
@@ -94,7 +94,7 @@ TEST_F(UiTest, NameCheck) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         e.userText("savefilenameinput", c.name);
-        EXPECT_EQ(ui.saveFileNameInputIsLegal, c.legal);
+        EXPECT_EQ(ui.runControl().saveFileNameInputIsLegal, c.legal);
         EXPECT_EQ(shown("savefilenameinfoalert"), !c.legal);
         if (!c.legal) {
             EXPECT_EQ(e.at("savefilenameinfoalertlabel").text, c.message);
@@ -168,7 +168,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
 
     // Confirmed: the class blinks each second until the scanner reports the choice.
     click("viewersidebarscanmodein");
-    EXPECT_TRUE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_TRUE(ui.viewerSettings().scanMode.pending);
     EXPECT_FLOAT_EQ(e.at("viewersidebarscanmodeselect").right, 18);
     frame(1001);
     EXPECT_TRUE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
@@ -178,7 +178,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     EXPECT_FALSE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
     heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
     frame(1001);
-    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_FALSE(ui.viewerSettings().scanMode.pending);
     EXPECT_FALSE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
     frame();
     EXPECT_EQ(e.at("viewertopbarscanmodelabel").text, "NORMAL MODE");
@@ -187,24 +187,24 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     click("viewersidebarscanmodeout");
     heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = -1; });
     for (int i = 0; i < 12; ++i) frame(1001);
-    EXPECT_TRUE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_TRUE(ui.viewerSettings().scanMode.pending);
     EXPECT_FLOAT_EQ(e.at("viewertopbarscanmodevisualelement").opacity, 0);
     // A reported mode again: the request falls back to it.
     heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
     frame(1001);
-    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
-    EXPECT_EQ(ui.viewerSideBarScanModeString, "1");
+    EXPECT_FALSE(ui.viewerSettings().scanMode.pending);
+    EXPECT_EQ(ui.viewerSettings().scanMode.chosen, "1");
     EXPECT_FLOAT_EQ(e.at("viewersidebarscanmodeselect").right, 18);
 
     // Refusals: the same mode, a run in progress, the degenerate mode on old firmware.
     click("viewersidebarscanmodein");
-    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_FALSE(ui.viewerSettings().scanMode.pending);
     h.link->deviceFirmwareVersionNum = Version::parse("0.0.13");
     std::string alert;
     ui.onAlert = [&](const std::string& text, int) { alert = text; };
     click("viewersidebarscanmodede");
     EXPECT_EQ(alert, "Firmware not support, Please upgrade.");
-    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_FALSE(ui.viewerSettings().scanMode.pending);
 }
 
 TEST_F(UiTest, StatusPresentation) {
@@ -289,26 +289,26 @@ TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
 TEST_F(UiTest, ColourModeChoiceSwapsWithTheButton) {
     // Button intensity, choices RGB, monochrome, height.
     click("viewerrendermodebtn");
-    EXPECT_TRUE(ui.viewerRenderModeMultiSelectBool);
+    EXPECT_TRUE(ui.viewerSettings().renderModes.selectorOpen);
     EXPECT_FLOAT_EQ(e.at("viewerrendermodemultiselect").bottom, 2);
     click("viewerrendermodeselect3");
-    EXPECT_EQ(ui.viewerRenderModeInt, 3);
-    EXPECT_EQ(ui.viewerRenderModeSelect3Int, 1);
+    EXPECT_EQ(ui.viewerSettings().renderModes.button, 3);
+    EXPECT_EQ(ui.viewerSettings().renderModes.offered[2], 1);
     EXPECT_EQ(h.link->display.displayModeValue, 3);
     EXPECT_EQ(e.at("viewerrendermodebtn").backgroundImage, "icon/AxisY");
     EXPECT_EQ(e.at("viewerrendermodeselect3").backgroundImage, "icon/Intensity");
-    EXPECT_FALSE(ui.viewerRenderModeMultiSelectBool);
+    EXPECT_FALSE(ui.viewerSettings().renderModes.selectorOpen);
     EXPECT_FLOAT_EQ(e.at("viewerrendermodemultiselect").opacity, 0);
     click("viewerrendermodeselect3");
-    EXPECT_EQ(ui.viewerRenderModeInt, 1);
-    EXPECT_EQ(ui.viewerRenderModeSelect3Int, 3);
+    EXPECT_EQ(ui.viewerSettings().renderModes.button, 1);
+    EXPECT_EQ(ui.viewerSettings().renderModes.offered[2], 3);
 }
 
 TEST_F(UiTest, FieldOfViewActsOnTheCurrentViewsCamera) {
     ViewerCameras& cameras = *ui.cameras;
     const float thirdPerson = cameras.fieldOfView(false);
     click("viewercameramodebtn");
-    EXPECT_EQ(ui.CameraMode, 1);
+    EXPECT_EQ(ui.viewerSettings().camera.mode, 1);
     EXPECT_TRUE(cameras.firstPersonActive);
     EXPECT_EQ(e.at("viewercameramodebtn").backgroundImage, "icon/fpvview");
     click("viewersidebarfov50mm");
@@ -320,7 +320,7 @@ TEST_F(UiTest, FieldOfViewActsOnTheCurrentViewsCamera) {
     EXPECT_TRUE(shown("viewersidebarcamerafov"));
     EXPECT_FLOAT_EQ(e.at("viewersidebarcamerafov").value, 46.8f);
     click("viewercameramodebtn");
-    EXPECT_EQ(ui.CameraMode, 0);
+    EXPECT_EQ(ui.viewerSettings().camera.mode, 0);
     EXPECT_FALSE(cameras.firstPersonActive);
 }
 
@@ -329,31 +329,31 @@ TEST_F(UiTest, PointSizeFollowsTheScrollerAndDownSampleRoundsToEven) {
     EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").opacity, 1);
     e.change("viewerpointsizescroller", [](Element& s) { s.low = 0, s.high = 200; });
     e.userValue("viewerpointsizescroller", 100);
-    EXPECT_FLOAT_EQ(ui.viewerPointSizeValue, 5.5f);
+    EXPECT_FLOAT_EQ(ui.viewerSettings().pointSize.value, 5.5f);
     EXPECT_EQ(e.at("viewerpointsizelabel").text, "5.5");
     EXPECT_FLOAT_EQ(h.link->display.pointSize, 5.5f);
     e.userValue("viewerpointsizescroller", 400);
-    EXPECT_FLOAT_EQ(ui.viewerPointSizeValue, 10);
+    EXPECT_FLOAT_EQ(ui.viewerSettings().pointSize.value, 10);
     ui.pointerEvent({false, 0.9f, 0.9f, false});  // released anywhere
     EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").opacity, 0);
 
     for (const auto& [value, rounded] : {std::pair{2.5f, 2}, {3.5f, 4}, {7.4f, 7}}) {
         e.userValue("viewersidebarsettingsdownsampleslider", value);
-        EXPECT_EQ(ui.viewerSideBarDownSampleValue, rounded) << value;
+        EXPECT_EQ(ui.viewerSettings().downSampleValue, rounded) << value;
         EXPECT_FLOAT_EQ(e.at("viewersidebarsettingsdownsampleslider").value, rounded);
     }
 }
 
 TEST_F(UiTest, FollowModeOnlyTurnsOnDuringARun) {
     click("viewerfollowdevicebtn");
-    EXPECT_FALSE(ui.viewerFollowDeviceBool);
+    EXPECT_FALSE(ui.viewerSettings().followDevice);
     ui.isPlaying = true;
     click("viewerfollowdevicebtn");
-    EXPECT_TRUE(ui.viewerFollowDeviceBool);
+    EXPECT_TRUE(ui.viewerSettings().followDevice);
     EXPECT_EQ(e.at("viewerfollowdevicebtn").backgroundImage, "icon/followmove");
     ui.isPlaying = false;
     click("viewerfollowdevicebtn");
-    EXPECT_FALSE(ui.viewerFollowDeviceBool);
+    EXPECT_FALSE(ui.viewerSettings().followDevice);
     EXPECT_EQ(e.at("viewerfollowdevicebtn").backgroundImage, "icon/freemove");
 }
 

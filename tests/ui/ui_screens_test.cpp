@@ -17,7 +17,7 @@ TEST_F(UiTest, StartScreenFadesOutAndTheBackButtonWaitsForTheRunToEnd) {
     EXPECT_FALSE(shown("mainindex"));
     EXPECT_FLOAT_EQ(e.at("mainindex").transitionDelay, 0.2f);
     click("mainindexstartbtn");
-    EXPECT_EQ(ui.downSampleTicks, 11);  // a second START adds none
+    EXPECT_EQ(ui.viewerSettings().downSampleTicks, 11);  // a second START adds none
     EXPECT_EQ(e.at("viewersidebarsettingsdownsampleslider").classes,
               std::vector<std::string>{"ticks"});
     ui.isPlaying = true;
@@ -40,7 +40,7 @@ TEST_F(UiTest, SideBarOpensOnItsButtonAndClosesOnATapOnTheView) {
     EXPECT_FLOAT_EQ(e.at("viewersidebar").right, 0);
     // The on-screen controls toggle is ignored while the side bar is open.
     click("datadisplay");
-    EXPECT_TRUE(ui.viewerHudDisplay);
+    EXPECT_TRUE(ui.navigation().viewerHudDisplay);
     // A press on an element keeps it; a press on the 3D view closes it after the frame.
     press(0.9f, 0.5f, true);
     frame();
@@ -50,7 +50,7 @@ TEST_F(UiTest, SideBarOpensOnItsButtonAndClosesOnATapOnTheView) {
     EXPECT_FLOAT_EQ(e.at("viewersidebar").right, -40);
     EXPECT_FLOAT_EQ(e.at("viewertopbar").top, 0);
     EXPECT_TRUE(shown("playBag"));
-    EXPECT_FALSE(ui.viewerSidebarShowBool || ui.viewerSideBarShown);
+    EXPECT_FALSE(ui.navigation().viewerSidebarShowBool || ui.navigation().viewerSideBarShown);
 
     // Tabs: one scroll view at a time, the chosen button marked.
     click("viewersidebaraboutbtn");
@@ -64,7 +64,7 @@ TEST_F(UiTest, SideBarOpensOnItsButtonAndClosesOnATapOnTheView) {
 
     // The on-screen controls hide and return.
     click("datadisplay");
-    EXPECT_FALSE(ui.viewerHudDisplay);
+    EXPECT_FALSE(ui.navigation().viewerHudDisplay);
     EXPECT_FALSE(shown("cleanPoint"));
     EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").top, -100);
     click("datadisplay");
@@ -82,7 +82,7 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
         {TapOutsidePopup::ClearConfirmation, [&] { click("cleanPoint"); },
          [&] { return shown("viewerconfirmdeletetab"); }},
         {TapOutsidePopup::ColourModeSelector, [&] { click("viewerrendermodebtn"); },
-         [&] { return ui.viewerRenderModeMultiSelectBool; }},
+         [&] { return ui.viewerSettings().renderModes.selectorOpen; }},
         {TapOutsidePopup::StatusPopup, [&] { click("topl1"); },
          [&] { return shown("statusdisplay"); }},
         {TapOutsidePopup::RtkStatusPopup,
@@ -93,28 +93,21 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
          [&] { return shown("rtkstatusdisplay"); }},
         {TapOutsidePopup::FileNameDialog,
          [&] {
-             ui.viewerSidebarSettingsCustomFilename = true;
-             ui.startStopTrigger();
+             ui.runControl().viewerSidebarSettingsCustomFilename = true;
+             ui.runControl().startStopTrigger();
              e.setText("savefilenameinput", "plot");
          },
          [&] { return shown("savefilenameinfotab"); }},
-        {TapOutsidePopup::CameraOptionTab,
-         [&] {
-             e.setDisplay("viewercameraisotab", true);
-             ui.isViewerCameraISOTabShown = true;
-         },
+        {TapOutsidePopup::CameraOptionTab, [&] { e.setDisplay("viewercameraisotab", true); },
          [&] { return shown("viewercameraisotab"); }},
         {TapOutsidePopup::ForestOptionPanel,
          [&] {
              e.setLeft("viewerforestmodeoptionvisualelement", 0);
-             ui.forestModeOptionShownBool = true;
+             ui.navigation().forestModeOptionShownBool = true;
          },
-         [&] { return ui.forestModeOptionShownBool; }},
+         [&] { return ui.navigation().forestModeOptionShownBool; }},
         {TapOutsidePopup::TagImportDialog,
-         [&] {
-             e.setDisplay("customtagimportoptionvisualelement", true);
-             ui.customTagImportOptionShown = true;
-         },
+         [&] { e.setDisplay("customtagimportoptionvisualelement", true); },
          [&] { return shown("customtagimportoptionvisualelement"); }},
     };
     for (const Case& c : cases) {
@@ -133,23 +126,21 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
     EXPECT_FLOAT_EQ(e.at("viewerforestmodeoptionvisualelement").left, -30);
 
     // The file-name dialog stays while its QR scanner is open.
-    ui.startStopTrigger();
-    ui.qrCodeScanShown = true;
+    ui.runControl().startStopTrigger();
+    ui.navigation().panels.qrCodeScanShown = true;
     press(0.05f, 0.05f);
     EXPECT_TRUE(shown("savefilenameinfotab"));
 
     // Of the camera tab, the forest panel and the import dialog only the first open one
     // counts: a press outside the import dialog inside the camera tab closes neither.
-    ui.isViewerCameraShutterTabShown = true;
     e.setDisplay("viewercamerashuttertab", true);
-    ui.customTagImportOptionShown = true;
     e.setDisplay("customtagimportoptionvisualelement", true);
     press(0.69f, 0.69f);  // inside the camera tab, inside the import dialog
     press(0.3f, 0.26f);   // inside the import dialog, outside the camera tab
-    EXPECT_FALSE(ui.isViewerCameraShutterTabShown);
-    EXPECT_TRUE(ui.customTagImportOptionShown);
+    EXPECT_FALSE(shown("viewercamerashuttertab"));
+    EXPECT_TRUE(shown("customtagimportoptionvisualelement"));
     press(0.1f, 0.1f);
-    EXPECT_FALSE(ui.customTagImportOptionShown);
+    EXPECT_FALSE(shown("customtagimportoptionvisualelement"));
 }
 
 TEST_F(UiTest, ClearConfirmationEmptiesTheLiveViewAndTheSavedRun) {
@@ -168,12 +159,12 @@ TEST_F(UiTest, ClearConfirmationEmptiesTheLiveViewAndTheSavedRun) {
 }
 
 TEST_F(UiTest, VolumeKeysActAsTheStartButton) {
-    ui.viewerSidebarSettingsCustomFilename = true;
+    ui.runControl().viewerSidebarSettingsCustomFilename = true;
     ui.OnVolumeDown();
     EXPECT_TRUE(shown("savefilenameinfotab"));
     click("closesavefileinfotabbtn");
     ui.OnVolumeUp();
-    EXPECT_TRUE(ui.saveFileNameInfoTabShown);
+    EXPECT_TRUE(shown("savefilenameinfotab"));
 }
 
 class RecordingShare final : public DesktopShare {
@@ -209,7 +200,7 @@ TEST_F(UiTest, LogManagerListsSharesAndDeletesTheSelection) {
     e.userItem("logmanagerlistview", 1);
     EXPECT_EQ(e.at("logmanagerlistview").itemChecked, (std::vector<bool>{true, true, false}));
     click("logmanagerdeletebtn");
-    EXPECT_EQ(ui.logFileList, std::vector<std::string>{listed[2]});
+    EXPECT_EQ(ui.logManager().logFileList, std::vector<std::string>{listed[2]});
     EXPECT_TRUE(fs::exists(h.dir / "Log" / listed[2]));
     EXPECT_FALSE(fs::exists(h.dir / "Log" / listed[0]));
     EXPECT_EQ(share.shared.size(), 1u);  // taps in multi-select share nothing
@@ -248,10 +239,10 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     FakeHttp http;
     ui.http = &http;
     h.store.setString("cloudHost", "127.0.0.9");
-    ui.applicationVersionNum = Version::parse("0.2.4");
+    ui.updateChecks().applicationVersionNum = Version::parse("0.2.4");
 
     // Firmware: a body that is no version changes nothing; a version is stored.
-    ui.deviceFirmwareVersionCheck();
+    ui.updateChecks().deviceFirmwareVersionCheck();
     ASSERT_EQ(http.requests.size(), 1u);
     EXPECT_EQ(http.requests[0]->url,
               "http://127.0.0.9:8866/checkfirmwareversion/?machineName=orbisk");
@@ -259,18 +250,18 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     http.requests[0]->result = HttpResult{true, "not-a-version", ""};
     frame();
     EXPECT_EQ(ui.settings().getString("deviceFirmwareUpdateVersionNum"), "0.0.1");
-    ui.deviceFirmwareVersionCheck();
+    ui.updateChecks().deviceFirmwareVersionCheck();
     http.requests[1]->result = HttpResult{true, "0.1.7", ""};
     frame();
     EXPECT_EQ(ui.settings().getString("deviceFirmwareUpdateVersionNum"), "0.1.7");
     EXPECT_EQ(ui.deviceFirmwareUpdateVersionNum, Version::parse("0.1.7"));
 
     // App: the same version shows no tip; a newer one does.
-    ui.ApplicationVersionCheck();
+    ui.updateChecks().ApplicationVersionCheck();
     http.requests[2]->result = HttpResult{true, "0.2.4", ""};
     frame();
     EXPECT_FALSE(shown("applicationupdatetip"));
-    ui.ApplicationVersionCheck();
+    ui.updateChecks().ApplicationVersionCheck();
     http.requests[3]->result = HttpResult{true, "0.3.0", ""};
     frame();
     EXPECT_TRUE(shown("applicationupdatetip"));
@@ -291,10 +282,10 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     EXPECT_EQ(http.requests[4]->path, h.dir.string() + "/apk/Tervalo_0.3.0.apk");
     http.requests[4]->result = HttpResult{true, "", ""};
     frame();
-    EXPECT_EQ(ui.applicationVersionNum, Version::parse("0.3.0"));
+    EXPECT_EQ(ui.updateChecks().applicationVersionNum, Version::parse("0.3.0"));
 
     // A failed request is only logged.
-    ui.deviceFirmwareVersionCheck();
+    ui.updateChecks().deviceFirmwareVersionCheck();
     http.requests[5]->result = HttpResult{false, "", "connection refused"};
     frame();
     EXPECT_TRUE(h.log->has("[FirmwareVersionCheckError] Error : connection refused"));

@@ -236,21 +236,20 @@ Item {
 
                 TvLabel {
                     element: "pointCount"
-                    fallback: LiveView.pointCount
+                    fallback: "0"
                     pixelSize: Theme.fontLarge
                     font.bold: true
                 }
             }
 
             // What the link had to drop, never dropped silently.
-            Text {
+            TvLabel {
+                element: "viewerlinkdropslabel"
                 width: parent.width
-                visible: text !== ""
-                text: LiveView.linkText
-                color: Theme.warning
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontSmall
+                defaultColor: Theme.warning
+                pixelSize: Theme.fontSmall
                 wrapMode: Text.Wrap
+                visible: shownNow && el.text !== ""
             }
 
             TvLabel {
