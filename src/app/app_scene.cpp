@@ -2,6 +2,7 @@
 
 #include "display/models.hpp"
 #include "logging/logger.hpp"
+#include "ui/element_names.hpp"
 
 namespace tervalo::app {
 
@@ -92,7 +93,7 @@ void AppScene::start() {
     pointCloud.OnEnable();
     ui.startUp();
     // The display tab's eye-dome lighting toggle starts on, as the effect does.
-    ui.elements.setChecked("edlrender", edl._edlOn);
+    ui.elements.setChecked(ui::el::edlrender, edl._edlOn);
     pointCloud.Start();
     cameras.Start();
     cameras.show(camera);

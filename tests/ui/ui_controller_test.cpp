@@ -23,6 +23,7 @@ TEST(ElementTable, NamesAreUniqueAndEveryTextAndHandlerTargetsOne) {
         EXPECT_TRUE(names.count(t.element)) << "text for a missing element: " << t.element;
     }
     settings::MemorySettingsStore store;
+    tervalo::testing::FailOnMissingElement missingElements;
     UI ui(store, "/nonexistent");
     for (const ElementSpec& s : elementTable()) {
         const Element* e = ui.elements.find(s.name);
