@@ -255,6 +255,18 @@ TEST_F(UiTest, StatusPresentation) {
     EXPECT_FALSE(shown("devicefirmwareupdatetip"));
 }
 
+// What the link had to drop is shown under the point counter, in the interface's language.
+TEST_F(UiTest, LinkDropsAreShownInTheLanguage) {
+    frame();
+    EXPECT_EQ(e.at("viewerlinkdropslabel").text, "");
+    for (size_t i = 0; i < MainThreadQueue::DefaultLimit + 3; ++i) h.queue.post([] {});
+    frame();
+    EXPECT_EQ(e.at("viewerlinkdropslabel").text, "3 updates dropped");
+    click("mainindexlanguagezh");
+    frame();
+    EXPECT_EQ(e.at("viewerlinkdropslabel").text, "3 次更新被丢弃");
+}
+
 TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
     h.link->rtkStatus = true;
     const struct {
