@@ -14,6 +14,7 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
       settings_(store),
       appDataDir_(std::move(appDataDir)),
       viewerSettings_(screen_, *this, pointCloud, cameras, alerts_),
+      scannerSettings_(screen_, *this, pointCloud, alerts_),
       status_(screen_, *this, pointCloud, alerts_),
       logManager_(screen_, share, appDataDir_),
       updateChecks_(screen_, *this, pointCloud, http, appDataDir_),
@@ -89,6 +90,7 @@ void UI::addElements() {
     runControl_.addHandlers();
     navigation_.addHandlers();
     viewerSettings_.addHandlers();
+    scannerSettings_.addHandlers();
     logManager_.addHandlers();
     updateChecks_.addHandlers();
     addSavedRunHandlers();
@@ -102,7 +104,7 @@ void UI::Update() {
     viewerSettings_.readEdlToggle();
     runControl_.supervise();
     status_.present(savedRunPointCount, navigation_.photoButtonTakenAway);
-    viewerSettings_.superviseScanMode();
+    scannerSettings_.superviseScanMode();
 }
 
 void UI::pointerEvent(const PointerEvent& event) {
@@ -155,7 +157,7 @@ void logPermissionRequests() {
 void UI::startUp() {
     elements.setText(el::mainindexlanguagezh, text::ChineseButton);
     logPermissionRequests();
-    viewerSettings_.restartScanModeBlink();
+    scannerSettings_.restartScanModeBlink();
     cameras->activateView(false);
     updateChecks_.loadVersions();
     status_.restartStorageTimer();

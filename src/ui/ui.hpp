@@ -27,6 +27,7 @@
 #include "ui/log_manager.hpp"
 #include "ui/navigation.hpp"
 #include "ui/run_control.hpp"
+#include "ui/scanner_settings.hpp"
 #include "ui/screen_context.hpp"
 #include "ui/status_presentation.hpp"
 #include "ui/update_checks.hpp"
@@ -62,7 +63,8 @@ struct SavedRunCrop {
 };
 
 // The interface controller: the screens and concerns of the interface, each a part of its own
-// (run control, status presentation, navigation, viewer settings, log manager, update checks),
+// (run control, status presentation, navigation, viewer and scanner settings, log manager,
+// update checks),
 // composed here over one element model, the stored settings, the clock and the language. The
 // controller itself keeps only what the link shares through `LinkHost` and forwards the link's
 // calls to the part they belong to.
@@ -113,6 +115,7 @@ public:
     StatusPresentation& status() { return status_; }
     Navigation& navigation() { return navigation_; }
     ViewerSettings& viewerSettings() { return viewerSettings_; }
+    ScannerSettings& scannerSettings() { return scannerSettings_; }
     LogManager& logManager() { return logManager_; }
     UpdateChecks& updateChecks() { return updateChecks_; }
 
@@ -315,6 +318,7 @@ private:
     ScreenContext screen_{elements, settings_, currentClock_, language_};
     AlertBox alerts_{elements, language_, onAlert};
     ViewerSettings viewerSettings_;
+    ScannerSettings scannerSettings_;
     StatusPresentation status_;
     LogManager logManager_;
     UpdateChecks updateChecks_;

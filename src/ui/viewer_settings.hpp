@@ -41,14 +41,6 @@ struct PointSizeScroller {
     float min = 1, max = 10;
 };
 
-// The scan mode chosen ("0" outdoor, "1" normal, "2" degenerate), and a change the scanner has
-// not confirmed yet: when the selector last blinked and when the change was asked (steady ms).
-struct ScanModeChoice {
-    std::string chosen = "0";
-    bool pending = false;
-    int64_t blinkMs = 0, requestedMs = 0;
-};
-
 // The forest panel's state, read by the forest camera: the height band's width and the zoom
 // stick (5 at rest); the pan stick held and where the pointer went down on it (pixels, origin
 // bottom left); the height slider's bounds; the tag names and the history of imported tag-list
@@ -65,8 +57,8 @@ struct ForestView {
 };
 
 // Viewer settings: the colour mode, the camera mode and field of view, point size, trajectory,
-// follow mode, clipping, preview cache, down-sampling, resolution, scan mode, offline end of
-// mapping, eye-dome lighting and the mesh network.
+// follow mode, clipping, preview cache, down-sampling, resolution, offline end of mapping and
+// eye-dome lighting.
 class ViewerSettings {
 public:
     ViewerSettings(const ScreenContext& screen, link::LinkHost& host,
@@ -100,14 +92,11 @@ public:
     void stopFollowing();
     void clipChoice(int mode);
     void clipInputChanged();
-    void scanModeChoice(const std::string& mode);
     void previewCacheChoice(int limit);
     void offlineEndChoice(const std::string& value);
     void downSampleChanged();
     // Adds the down-sample slider's tick marks, once.
     void sliderAddTicks();
-    void meshEnter();
-    void meshExit();
 
     // The text of the field "resolution"; setting it raises its change event.
     const std::string& resolutionText() const { return resolutionText_; }
@@ -116,31 +105,22 @@ public:
     // sets the link's spacing in metres and stores the text.
     void resolutionChange();
 
-    // Every frame while a link exists: the eye-dome-lighting toggle; the scan mode the scanner
-    // reports.
+    // Every frame while a link exists: the eye-dome-lighting toggle.
     void readEdlToggle();
-    void superviseScanMode();
-    // The scan-mode selector blinks once a second from now while a change is pending.
-    void restartScanModeBlink() { scanMode.blinkMs = screen_.clock.steadyMs(); }
 
     ViewCamera camera;
     RenderModes renderModes;
     PointSizeScroller pointSize;
-    ScanModeChoice scanMode;
     ForestView forest;
     bool followDevice = false;
     bool historyPath = true;
     bool edlRenderOn = false;  // the eye-dome-lighting toggle, read every frame
-    bool meshModeEntered = false;
     float alpha = 1;
     int downSampleValue = 10;
     int downSampleTicks = 0;  // tick marks on the down-sample slider's track
     std::string offlineEnd = "0";
 
 private:
-    void blinkUntilConfirmed(const std::optional<std::string>& mode);
-    void followReportedMode(const std::optional<std::string>& mode);
-
     const ScreenContext screen_;
     link::LinkHost& host_;
     link::PointCloudRenderer* const& link_;

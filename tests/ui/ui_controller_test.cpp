@@ -169,7 +169,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
 
     // Confirmed: the class blinks each second until the scanner reports the choice.
     click("viewersidebarscanmodein");
-    EXPECT_TRUE(ui.viewerSettings().scanMode.pending);
+    EXPECT_TRUE(ui.scannerSettings().scanMode.pending);
     EXPECT_FLOAT_EQ(e.at("viewersidebarscanmodeselect").right, 18);
     frame(1001);
     EXPECT_TRUE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
@@ -179,7 +179,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     EXPECT_FALSE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
     heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
     frame(1001);
-    EXPECT_FALSE(ui.viewerSettings().scanMode.pending);
+    EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
     EXPECT_FALSE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
     frame();
     EXPECT_EQ(e.at("viewertopbarscanmodelabel").text, "NORMAL MODE");
@@ -188,24 +188,24 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     click("viewersidebarscanmodeout");
     heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = -1; });
     for (int i = 0; i < 12; ++i) frame(1001);
-    EXPECT_TRUE(ui.viewerSettings().scanMode.pending);
+    EXPECT_TRUE(ui.scannerSettings().scanMode.pending);
     EXPECT_FLOAT_EQ(e.at("viewertopbarscanmodevisualelement").opacity, 0);
     // A reported mode again: the request falls back to it.
     heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
     frame(1001);
-    EXPECT_FALSE(ui.viewerSettings().scanMode.pending);
-    EXPECT_EQ(ui.viewerSettings().scanMode.chosen, "1");
+    EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
+    EXPECT_EQ(ui.scannerSettings().scanMode.chosen, "1");
     EXPECT_FLOAT_EQ(e.at("viewersidebarscanmodeselect").right, 18);
 
     // Refusals: the same mode, a run in progress, the degenerate mode on old firmware.
     click("viewersidebarscanmodein");
-    EXPECT_FALSE(ui.viewerSettings().scanMode.pending);
+    EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
     h.link->deviceFirmwareVersionNum = Version::parse("0.0.13");
     std::string alert;
     ui.onAlert = [&](const std::string& text, int) { alert = text; };
     click("viewersidebarscanmodede");
     EXPECT_EQ(alert, "Firmware not support, Please upgrade.");
-    EXPECT_FALSE(ui.viewerSettings().scanMode.pending);
+    EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
 }
 
 TEST_F(UiTest, StatusPresentation) {
