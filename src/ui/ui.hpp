@@ -86,8 +86,9 @@ public:
     // the controller is made.
     ElementModel elements;
 
-    // Frame update on the main thread: the run's supervision (first points, timer, waiting
-    // time-out, saving alert) and the status derivations a run needs.
+    // Frame update on the main thread: the answers of the update checks, the log manager's mode,
+    // the saved runs' hand-overs; with a link, the run's supervision (first points, timer,
+    // waiting time-out, saving message), the status presentation and the scan mode.
     void Update();
     // After every per-frame update: a tap on the 3D view closes the slide-in panels.
     void LateUpdate();
