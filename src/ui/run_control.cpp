@@ -230,7 +230,6 @@ void RunControl::endRunInInterface() {
     unlockRunSettings(true);
     playtimeStart = false;
     if (link.subCamRecBool) link.UDPSendSubCamRecEnd();
-    deviceObjectParked = true;
     parts_.cameras->showDeviceFigure(false);
 }
 
@@ -301,16 +300,13 @@ void RunControl::waitForPoints() {
     link.recordFileFull = false;
     lockRunSettings();
     link.instaCTbool = true;
-    forestToggleWhenMapping_ = false;
 }
 
 // The run is this phone's; the third-person view shows the device figure at the origin.
 void RunControl::takeChargeOfRun() {
     parts_.host.isPlaying = true;
     parts_.link->reconnectMappingBool = true;
-    const int cameraMode = parts_.viewer.camera.mode;
-    deviceObjectParked = cameraMode != 0;
-    if (cameraMode == 0) parts_.cameras->showDeviceFigure(true);
+    if (parts_.viewer.camera.mode == 0) parts_.cameras->showDeviceFigure(true);
 }
 
 void RunControl::nameRunAndFiles() {
@@ -361,7 +357,6 @@ void RunControl::reconnectMapping() {
     lockRunSettings();
     playtimeStart = true;
     if (parts_.link) parts_.link->instaCTbool = true;
-    forestToggleWhenMapping_ = false;
     parts_.host.isPlaying = true;
     const int64_t now = screen_.clock.steadyMs();
     timerOriginMs_ = now;

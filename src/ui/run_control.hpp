@@ -70,7 +70,6 @@ public:
     bool viewerSidebarSettingsCustomFilename = false;
     bool saveFileNameInputIsLegal = true;
     std::string playTimeString = "00:00:00";
-    bool deviceObjectParked = true;  // the device figure is out of view (no run)
     // Called at the stop with the run's name: the thumbnail, where a renderer can take one.
     std::function<void(const std::string& name)> captureThumbnail;
     // The last run-control refusal or failure, for front ends without a screen.
@@ -107,7 +106,6 @@ private:
     bool stopIconNextFrame_ = false;
     bool savingAlert_ = false;
     bool runCapture_ = false;
-    bool forestToggleWhenMapping_ = false;
 };
 
 }  // namespace tervalo::ui

@@ -131,7 +131,6 @@ void ScannerSettings::meshEnter() {
     e.setDisplay(el::viewersidebarmeshenterbtn, false);
     e.setDisplay(el::viewersidebarmeshexitbtn, true);
     link.ipHandleBool = false;
-    meshModeEntered = true;
 }
 
 void ScannerSettings::meshExit() {
@@ -142,7 +141,6 @@ void ScannerSettings::meshExit() {
     screen_.elements.setDisplay(el::viewersidebarmeshenterbtn, true);
     screen_.elements.setDisplay(el::viewersidebarmeshexitbtn, false);
     link.ipHandleBool = false;
-    meshModeEntered = false;
 }
 
 }  // namespace tervalo::ui

@@ -42,7 +42,6 @@ public:
     void meshExit();
 
     ScanModeChoice scanMode;
-    bool meshModeEntered = false;
 
 private:
     void blinkUntilConfirmed(const std::optional<std::string>& mode);
