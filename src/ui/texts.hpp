@@ -174,7 +174,8 @@ inline std::string withValue(std::string pattern, const std::string& value) {
 
 // The texts the controller writes while running, in both languages.
 namespace text {
-// Indicators and status rows.
+// Indicators and status rows: the side bar's network and bind rows say "not connected", the
+// top bar's link label "disconnected".
 inline constexpr Bilingual Connected{"Connected", "已连接"};
 inline constexpr Bilingual Disconnected{"Disconnected", "未连接"};
 inline constexpr Bilingual LinkDisconnected{"Disconnected", "已断开"};
