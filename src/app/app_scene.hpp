@@ -55,7 +55,7 @@ public:
     // The saved-run viewer's nodes and the crop camera; in crop mode the crop camera replaces
     // the live view's cameras in the after-frame pass and in the view.
     ui::BinaryWR binaryWR{root};
-    camera::cutSectionCameraScript cutSection{root, ui.cropStack};
+    camera::cutSectionCameraScript cutSection{root, ui.crop().stack()};
     // The thumbnails, once the platform gives a renderer (none: no thumbnails are taken).
     void setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight);
     std::unique_ptr<files::captureCameraScript> capture;

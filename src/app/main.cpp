@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
     font.setStyleHint(QFont::SansSerif);
     QGuiApplication::setFont(font);
     platform::installQtLogBridge();
-    render::registerRenderTypes();
     installSignalHandlers();
 
     const QString dataDir =
@@ -136,12 +135,12 @@ int main(int argc, char** argv) {
     platform::QtDesktopShare desktopShare;
     ui::DesktopShare* const logShare = scene.ui.share;
     scene.ui.share = &desktopShare;
-    platform::registerElementTypes(&bridge);
+    platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
-    platform::registerPlatformInfo(&platformInfo);
+    platform::PlatformInfo::setInstance(&platformInfo);
 
     QQmlApplicationEngine engine;
-    engine.load(QUrl("qrc:/tervalo/ui/main.qml"));
+    engine.load(QUrl("qrc:/qt-project.org/imports/Tervalo/Screens/Main.qml"));
     if (engine.rootObjects().isEmpty()) {
         logging::error("[UIErr] the layout did not load");
         return 1;

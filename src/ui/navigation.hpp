@@ -39,12 +39,8 @@ enum class TapOutsidePopup {
     TagImportDialog,
 };
 
-// The screen rectangle of a pop-up (fractions from the bottom-left corner, bounds inside).
-struct ScreenRect {
-    float x0, x1, y0, y1;
-    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-};
-ScreenRect tapOutsideRect(TapOutsidePopup popup);
+// The screen rectangle of a pop-up, as the layout reported it to the element model.
+ScreenRect tapOutsideRect(const ElementModel& elements, TapOutsidePopup popup);
 
 // Panels that later screens own: the QR scanner in the file-name dialog is open; the forest tag
 // panel is open. Those screens set the flags and the hooks the tap-outside rules call.

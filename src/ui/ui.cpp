@@ -21,7 +21,10 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
       navigation_(screen_, {*this, pointCloud, cameras, viewerSettings_, status_, logManager_,
                             [this](const std::string& code) { setLanguage(code); }, bwPointClear}),
       runControl_(screen_, {*this, pointCloud, cameras, alerts_, viewerSettings_,
-                            navigation_.panels, projectList, appDataDir_}) {
+                            navigation_.panels, projectList, appDataDir_}),
+      savedRunViewer_(savedRunsContext(), savedRunViewerHooks(), crop_),
+      crop_(savedRunsContext(), cutSectionDrawing, savedRunViewer_),
+      album_(savedRunsContext(), {items, getFileStatus, isNewFirmware}, savedRunViewer_) {
     clipRange = 1;
     addElements();
 }
@@ -86,6 +89,7 @@ void UI::addElements() {
     // The launch state is the English table.
     for (const ElementText& t : elementTexts()) elements.at(t.element).text = t.en;
     viewerSettings_.renderModeIcons();
+    savedRunModeIcon();
 
     runControl_.addHandlers();
     navigation_.addHandlers();
@@ -171,11 +175,10 @@ void UI::startUp() {
     logging::info("[UILog]Program Start Ends");
 }
 
+// The saved-run viewer's sliders, from the stored settings.
 void UI::loadSavedRunSliders() {
-    fileAlbumViewerPointSizeSlider = settings_.getFloat("fileAlbumViewerPointSize");
-    fileAlbumViewerAlphaSlider = settings_.getFloat("fileAlbumViewerAlpha");
-    elements.setValue(el::filealbumviewerpointsize, fileAlbumViewerPointSizeSlider);
-    elements.setValue(el::filealbumvieweralpha, fileAlbumViewerAlphaSlider);
+    elements.setValue(el::filealbumviewerpointsize, settings_.getFloat("fileAlbumViewerPointSize"));
+    elements.setValue(el::filealbumvieweralpha, settings_.getFloat("fileAlbumViewerAlpha"));
 }
 
 // A list that cannot be read is kept aside, and the user told.
@@ -191,6 +194,13 @@ void UI::setLanguage(const std::string& code) {
     language_.set(code);
     language_.writeFixedTexts(elements);
     viewerSettings_.renderModeIcons();
+    savedRunModeIcon();
+}
+
+// The saved-run viewer's colour-mode button shows its mode's icon in the current language.
+void UI::savedRunModeIcon() {
+    elements.setBackgroundImage(el::filealbumviewerrendermode,
+                                renderModeIcon(savedRunViewer_.renderMode(), language_.code()));
 }
 
 void UI::scannerRunList(std::vector<std::string> names) {

@@ -168,8 +168,6 @@ void ViewerSettings::renderModeIcons() {
                          renderModeIcon(renderModes.offered[1], language));
     e.setBackgroundImage(el::viewerrendermodeselect3,
                          renderModeIcon(renderModes.offered[2], language));
-    e.setBackgroundImage(el::filealbumviewerrendermode,
-                         renderModeIcon(renderModes.savedRun, language));
 }
 
 void ViewerSettings::switchCameraMode() {

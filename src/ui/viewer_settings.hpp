@@ -27,11 +27,10 @@ struct ViewCamera {
 };
 
 // The colour-mode button's mode and the three the selector offers (0 RGB, 1 intensity,
-// 2 monochrome, 3 height), and the saved-run viewer's mode.
+// 2 monochrome, 3 height).
 struct RenderModes {
     int button = 1;
     std::array<int, 3> offered{0, 2, 3};
-    int savedRun = 1;
     bool selectorOpen = false;
 };
 
