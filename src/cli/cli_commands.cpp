@@ -210,15 +210,15 @@ int album(Session& s, const CliOptions& o) {
     }
     if (!bind(s, o)) return NoBind;
     if (list) {
-        ui.getFileStatus = false;
-        if (!link.UDPSend3() || !s.runUntil([&] { return ui.getFileStatus; }, 15s)) {
+        ui.scannerRuns.getFileStatus = false;
+        if (!link.UDPSend3() || !s.runUntil([&] { return ui.scannerRuns.getFileStatus; }, 15s)) {
             std::cerr << "tervalo-cli: the scanner sent no run list\n";
             return Failed;
         }
         // The list carries the runs' names only; their sizes are not known to the phone.
         std::cout << "[";
-        for (size_t i = 0; i < ui.items.size(); ++i) {
-            std::cout << (i ? "," : "") << "{\"name\":" << jsonString(ui.items[i])
+        for (size_t i = 0; i < ui.scannerRuns.items.size(); ++i) {
+            std::cout << (i ? "," : "") << "{\"name\":" << jsonString(ui.scannerRuns.items[i])
                       << ",\"size\":null}";
         }
         std::cout << "]\n";
@@ -265,14 +265,14 @@ int rtk(Session& s, const CliOptions& o) {
                                          "mountPoint", "user",         "password"};
     if (!a.empty() && a[0] == "get" && a.size() == 1) {
         if (!bind(s, o)) return NoBind;
-        ui.rtkCFGReply.clear();
+        ui.rtkPage.reply.clear();
         if (!link.TCPSendRTKConfigCheck() ||
-            !s.runUntil([&] { return !ui.rtkCFGReply.empty(); }, 10s)) {
+            !s.runUntil([&] { return !ui.rtkPage.reply.empty(); }, 10s)) {
             std::cerr << "tervalo-cli: the scanner sent no RTK settings\n";
             return Failed;
         }
         const std::string reply =
-            o.showPasswords ? ui.rtkCFGReply : link::maskPasswords(ui.rtkCFGReply);
+            o.showPasswords ? ui.rtkPage.reply : link::maskPasswords(ui.rtkPage.reply);
         const std::vector<std::string> f = link::splitFields(reply);
         std::cout << "{";
         for (size_t i = 0; i < 7; ++i) {
@@ -291,7 +291,7 @@ int rtk(Session& s, const CliOptions& o) {
             }
         }
         if (!bind(s, o)) return NoBind;
-        std::copy(fields.begin(), fields.end(), ui.rtkInputs.begin());
+        std::copy(fields.begin(), fields.end(), ui.rtkPage.inputs.begin());
         std::string result;
         ui.onAlert = [&](const std::string& text, int) { result = text; };
         ui.isSendingRTKCFG = true;

@@ -24,7 +24,9 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
                             navigation_.panels, projectList, appDataDir_}),
       savedRunViewer_(savedRunsContext(), savedRunViewerHooks(), crop_),
       crop_(savedRunsContext(), cutSectionDrawing, savedRunViewer_),
-      album_(savedRunsContext(), {items, getFileStatus, isNewFirmware}, savedRunViewer_) {
+      album_(savedRunsContext(),
+             {scannerRuns.items, scannerRuns.getFileStatus, scannerRuns.isNewFirmware},
+             savedRunViewer_) {
     clipRange = 1;
     addElements();
 }
@@ -204,8 +206,8 @@ void UI::savedRunModeIcon() {
 }
 
 void UI::scannerRunList(std::vector<std::string> names) {
-    items = std::move(names);
-    getFileStatus = true;
+    scannerRuns.items = std::move(names);
+    scannerRuns.getFileStatus = true;
 }
 
 }  // namespace tervalo::ui

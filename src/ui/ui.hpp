@@ -36,6 +36,21 @@ class PointCloudRenderer;
 
 namespace tervalo::ui {
 
+// The RTK settings page: its seven text fields, in the settings command's order, and the last
+// settings reply given to it.
+struct RtkSettingsPage {
+    std::array<std::string, 7> inputs;
+    std::string reply;
+};
+
+// The scanner's runs as it last listed them (`getFileStatus` set on each list), and whether its
+// firmware lets the album rename and delete them.
+struct ScannerRunList {
+    std::vector<std::string> items;
+    bool getFileStatus = false;
+    bool isNewFirmware = false;
+};
+
 // The interface controller: the screens and concerns of the interface, each a part of its own
 // (run control, status presentation, navigation, viewer and scanner settings, log manager,
 // update checks),
@@ -127,13 +142,13 @@ public:
     }
     void deviceFigure(const std::string& objectName) override { status_.deviceFigure(objectName); }
     void firmwareNeedsUpdate() override { status_.firmwareNeedsUpdate(); }
-    void isNewFirmwareVersion(bool value) override { isNewFirmware = value; }
+    void isNewFirmwareVersion(bool value) override { scannerRuns.isNewFirmware = value; }
     void scannerRunList(std::vector<std::string> names) override;
-    void scannerRunListCleared() override { items.clear(); }
+    void scannerRunListCleared() override { scannerRuns.items.clear(); }
     void liveViewCleared() override { runControl_.photoMarkers.clear(); }
-    void managerRTKCFGUIUpdate(const std::string& reply) override { rtkCFGReply = reply; }
+    void managerRTKCFGUIUpdate(const std::string& reply) override { rtkPage.reply = reply; }
     std::vector<std::string> rtkFields() const override {
-        return {rtkInputs.begin(), rtkInputs.end()};
+        return {rtkPage.inputs.begin(), rtkPage.inputs.end()};
     }
     int placePhotoMarker(const float position[3], const float rotation[4], bool keep) override {
         return runControl_.placePhotoMarker(position, rotation, keep);
@@ -146,14 +161,8 @@ public:
     // The project list ("/Json/data.json"), loaded at start-up: the run control adds each run,
     // the album lists them.
     files::ProjectList projectList;
-    // The RTK settings page's seven text fields and the last settings reply given to it.
-    std::array<std::string, 7> rtkInputs;
-    std::string rtkCFGReply;
-    // The scanner's runs as it last listed them (`getFileStatus` set on each list), and whether
-    // its firmware lets the album rename and delete them.
-    std::vector<std::string> items;
-    bool getFileStatus = false;
-    bool isNewFirmware = false;
+    RtkSettingsPage rtkPage;
+    ScannerRunList scannerRuns;
 
     // The saved-run viewer's side bar was asked to open and is open; a crop polygon is being
     // drawn (the saved-run viewer and the crop set them, the tap-outside rules read them).

@@ -33,20 +33,20 @@ TEST_F(LinkTest, RepliesReachTheInterface) {
     EXPECT_EQ(h.ui.status().firmwareLabel(), "2.1.5");
     EXPECT_EQ(h.ui.status().deviceFigure(), "Orbisk");
     EXPECT_EQ(h.link->deviceObjModel, 1);
-    EXPECT_TRUE(h.ui.isNewFirmware);
+    EXPECT_TRUE(h.ui.scannerRuns.isNewFirmware);
 
     // The album list, its length first, over two reads.
     reply("9&ax/bx");
-    EXPECT_TRUE(h.ui.items.empty());
+    EXPECT_TRUE(h.ui.scannerRuns.items.empty());
     reply("/cx/");
-    EXPECT_EQ(h.ui.items, (std::vector<std::string>{"ax", "bx", "cx"}));
+    EXPECT_EQ(h.ui.scannerRuns.items, (std::vector<std::string>{"ax", "bx", "cx"}));
     EXPECT_EQ(h.link->bagCount, 3);
 
     reply("hello");
     EXPECT_EQ(h.link->unknownReplies(), 1u);
 
     // The RTK page waits for its settings to come back; the passwords are never logged.
-    h.ui.rtkInputs = {"home", "secret1", "caster", "2101", "MP", "user", "secret2"};
+    h.ui.rtkPage.inputs = {"home", "secret1", "caster", "2101", "MP", "user", "secret2"};
     h.ui.isSendingRTKCFG = true;
     std::string alert;
     h.ui.onAlert = [&](const std::string& text, int) { alert = text; };
