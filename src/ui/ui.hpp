@@ -96,9 +96,6 @@ public:
     // that language; every other text takes it when it is next written.
     void setLanguage(const std::string& code);
     const Language& language() const { return language_; }
-    std::string tr(const std::string& en, const std::string& zh) const {
-        return language_.tr(en, zh);
-    }
 
     // The parts.
     RunControl& runControl() { return runControl_; }
