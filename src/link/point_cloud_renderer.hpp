@@ -71,10 +71,14 @@ public:
 
     // The parts.
     LinkState& state() { return state_; }
+    const LinkState& state() const { return state_; }
     ScannerCommands& commands() { return commands_; }
     ReplyHandler& replies() { return replies_; }
+    const ReplyHandler& replies() const { return replies_; }
     TelemetryStreams& streams() { return streams_; }
+    const TelemetryStreams& streams() const { return streams_; }
     display::LiveCloudView& view() { return view_; }
+    const display::LiveCloudView& view() const { return view_; }
     LinkSupervisor& supervisor() { return supervisor_; }
     CommandChannel& channel() { return channel_; }
 

@@ -50,14 +50,14 @@ TEST_F(RunControlTest, StartPreconditions) {
         SCOPED_TRACE(c.heartbeat);
         heartbeat(c.heartbeat);
         frame();
-        ui.playAndStop();
+        ui.runControl().playAndStop();
         if (c.refusal) {
             EXPECT_FALSE(ui.isPlaying);
-            EXPECT_EQ(ui.lastRunMessage, c.refusal);
+            EXPECT_EQ(ui.runControl().lastRunMessage, c.refusal);
         } else {
             EXPECT_TRUE(ui.isPlaying);
             EXPECT_EQ(readSome(*channel), "START/MT20240315-142501/0/10/0");
-            EXPECT_EQ(ui.mobileSaveName, "MT20240315-142501");
+            EXPECT_EQ(ui.runControl().mobileSaveName, "MT20240315-142501");
             EXPECT_EQ(h.store.getString("mobileSaveName"), "MT20240315-142501");
             EXPECT_EQ(ui.mobileSavePath.get(), "/record/MT20240315-142501");
             EXPECT_EQ(ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
@@ -73,7 +73,7 @@ TEST_F(RunControlTest, TheScannerStillSavingRefusesTheStartWithItsAlert) {
     ui.onAlert = [&](const std::string& text, int seconds) {
         alert = text + " " + std::to_string(seconds);
     };
-    ui.playAndStop();
+    ui.runControl().playAndStop();
     EXPECT_FALSE(ui.isPlaying);
     EXPECT_EQ(alert, "mapping Error,Try Later. 5");
     EXPECT_EQ(readSome(*channel), "KILLPROC");
@@ -91,7 +91,7 @@ TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
     } names[] = {{"plot_A-01.x", true}, {"plot A", false}, {"样地", false}, {"", false}};
     for (const auto& n : names) {
         ui.elements.userText("savefilenameinput", n.name);
-        EXPECT_EQ(ui.saveFileNameInputIsLegal, n.legal) << n.name;
+        EXPECT_EQ(ui.runControl().saveFileNameInputIsLegal, n.legal) << n.name;
     }
     ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
     EXPECT_FALSE(ui.isPlaying);  // the empty name is refused
@@ -104,9 +104,9 @@ TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
 
 TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
     ready();
-    ui.playAndStop();
+    ui.runControl().playAndStop();
     readSome(*channel);
-    ui.playAndStop();  // no points yet: the stop is refused
+    ui.runControl().playAndStop();  // no points yet: the stop is refused
     EXPECT_TRUE(ui.isPlaying);
     frame(19000);
     EXPECT_TRUE(ui.isPlaying);
@@ -120,14 +120,14 @@ TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
 
 TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {
     ready();
-    ui.playAndStop();
+    ui.runControl().playAndStop();
     readSome(*channel);
     points();
     frame();
-    EXPECT_TRUE(ui.playtimeStart);
+    EXPECT_TRUE(ui.runControl().playtimeStart);
     frame(3 * 3600 * 1000 + 12 * 60 * 1000 + 7000);
     EXPECT_EQ(ui.elements.at("playtimecount").text, "03:12:07");
-    ui.playAndStop();
+    ui.runControl().playAndStop();
     EXPECT_FALSE(ui.isPlaying);
     EXPECT_EQ(ui.projectList.GetDuration("MT20240315-142501"), "03:12:07");
     ASSERT_EQ(ui.projectList.fileDataList().size(), 1u);
@@ -153,10 +153,10 @@ TEST_F(RunControlTest, ResumptionCountsFromTheStoredStamp) {
     points();  // the scanner's run streams
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stamp);
-        ui.recordStartTime = c.stamp;
+        ui.runControl().recordStartTime = c.stamp;
         ui.reconnectMapping();
         frame(10000);
-        EXPECT_EQ(ui.playTimeString, c.timer);
+        EXPECT_EQ(ui.runControl().playTimeString, c.timer);
         EXPECT_EQ(ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
     }
 }
@@ -179,9 +179,9 @@ TEST_F(RunControlTest, BelowThreeHundredMegabytesFreeThePointRecordStops) {
 }
 
 TEST(PlayTime, ShowsTheHoursOfTheDayPart) {
-    EXPECT_EQ(ui::UI::playTimeText(0), "00:00:00");
-    EXPECT_EQ(ui::UI::playTimeText(25 * 3600 * 1000), "01:00:00");
-    EXPECT_EQ(ui::UI::playTimeText((12 * 60 + 7) * 1000), "00:12:07");
+    EXPECT_EQ(ui::RunControl::playTimeText(0), "00:00:00");
+    EXPECT_EQ(ui::RunControl::playTimeText(25 * 3600 * 1000), "01:00:00");
+    EXPECT_EQ(ui::RunControl::playTimeText((12 * 60 + 7) * 1000), "00:12:07");
 }
 
 }  // namespace
