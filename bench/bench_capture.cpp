@@ -50,7 +50,7 @@ void tapRun(size_t datagrams, int reps, const std::string& dir) {
         for (const bool capture : {false, true}) {
             display::NodeDicList cells{4000000};
             display::HandOverList handOver;
-            SharedValue<link::CloudExtent> extent;
+            SharedValue<CloudExtent> extent;
             std::atomic<bool> receiving{false};
             SystemClock clock;
             link::PointIngest ingest{cells, handOver, extent, receiving, clock};

@@ -57,7 +57,7 @@ constexpr double LatencyLimitMs = 2.0;
 struct Ingest {
     display::NodeDicList cells{CellCapacity};
     display::HandOverList handOver;
-    SharedValue<link::CloudExtent> extent;
+    SharedValue<CloudExtent> extent;
     std::atomic<bool> pointCloudIsReceive{false};
     SystemClock clock;
     link::PointIngest ingest{cells, handOver, extent, pointCloudIsReceive, clock};

@@ -68,7 +68,7 @@ void AppScene::setThumbnailRenderer(files::ThumbnailRenderer& renderer, int scre
     ui.capture = capture.get();
     // The end of a run: from above the centre of every point received.
     ui.captureThumbnail = [this](const std::string& name) {
-        const link::CloudExtent e = pointCloud.extent.get();
+        const CloudExtent e = pointCloud.extent.get();
         if (!e.getAxis) return;
         if (auto error = capture->CaptureAndSaveScreenshot(name, e.minAxisX, e.maxAxisX, e.minAxisZ,
                                                            e.maxAxisZ)) {

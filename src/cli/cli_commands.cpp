@@ -43,7 +43,7 @@ bool bind(Session& s, const CliOptions& o) {
     return false;
 }
 
-std::string heartbeatJson(const link::HeartbeatStatus& h) {
+std::string heartbeatJson(const HeartbeatStatus& h) {
     return "{\"deviceSensorStatus\":" + number(h.deviceSensorStatus) +
            ",\"deviceScanMode\":" + number(h.deviceScanMode) +
            ",\"deviceCPUTemperature\":" + number(h.deviceCPUTemperature) +
@@ -60,7 +60,7 @@ std::string firmwareText(link::PointCloudRenderer& l) {
 
 // The run may start: the state the start preconditions look at.
 bool readyToStart(Session& s) {
-    const link::HeartbeatStatus h = linkOf(s).status.get();
+    const HeartbeatStatus h = linkOf(s).status.get();
     return linkOf(s).heartbeats() > 0 && uiOf(s).sdCardAvil && uiOf(s).deviceSensorWorkBool &&
            std::fmod(h.sdCardStatus, 2.0f) == 1.0f && h.pcdIsSave == "PCDOK";
 }
@@ -164,7 +164,7 @@ int status(Session& s, const CliOptions& o) {
     const bool heard = s.runUntil([&] { return link.heartbeats() > 0; }, seconds(o.waitBind));
     // The device information follows the bind's acceptance.
     s.runUntil([&] { return link.deviceFirmwareVersionNum.has_value(); }, 2s);
-    const link::HeartbeatStatus h = link.status.get();
+    const HeartbeatStatus h = link.status.get();
     std::cout << "{\"deviceBind\":" << link.deviceBind.load()
               << ",\"deviceObjModel\":" << link.deviceObjModel.load()
               << ",\"deviceFirmwareVersionNum\":" << jsonString(firmwareText(link))

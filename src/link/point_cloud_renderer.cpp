@@ -9,6 +9,7 @@
 
 #include "common/utf8.hpp"
 #include "link/record_file.hpp"
+#include "link/scanner_pose.hpp"
 #include "logging/logger.hpp"
 #include "net/point_datagram.hpp"
 #include "net/pose_datagram.hpp"
@@ -614,7 +615,7 @@ void PointCloudRenderer::handlePose(std::span<const std::byte> datagram) {
             std::to_string(datagram.size()) + " bytes is shorter than 60");
         return;
     }
-    const LivePose pose = LivePose::fromScanner(*decoded);
+    const LivePose pose = livePoseFromScanner(*decoded);
     livePose.set(pose);
 
     if (host_.mobileSave) {

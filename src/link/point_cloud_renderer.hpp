@@ -24,11 +24,11 @@
 #include "link/link_config.hpp"
 #include "link/link_host.hpp"
 #include "link/link_supervisor.hpp"
-#include "link/live_pose.hpp"
 #include "link/network_info.hpp"
 #include "link/point_ingest.hpp"
 #include "link/replies.hpp"
 #include "scene/node.hpp"
+#include "types/live_pose.hpp"
 
 namespace tervalo::link {
 

@@ -94,7 +94,7 @@ void UI::startStopTrigger() {
 
 void UI::playAndStop() {
     link::PointCloudRenderer& link = *pointCloud;
-    const link::HeartbeatStatus s = link.status.get();
+    const HeartbeatStatus s = link.status.get();
     char sd[32];
     std::snprintf(sd, sizeof sd, "%g", static_cast<double>(s.sdCardStatus));
     logging::info(std::string("[UILog] Mapping Status : ") + trueFalse(isPlaying) +
@@ -156,7 +156,7 @@ void UI::stopRun() {
     deviceObjectParked = true;
     cameras->showDeviceFigure(false);
     // 11-12. The project-list entry with a camera that looks straight down on the run.
-    const link::CloudExtent e = link.extent.get();
+    const CloudExtent e = link.extent.get();
     const files::CameraPose pose =
         files::topDownCameraPose(e.minAxisX, e.maxAxisX, e.minAxisZ, e.maxAxisZ);
     fileCameraRotationVec3 = {pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w};
@@ -182,7 +182,7 @@ void UI::stopRun() {
 
 void UI::startRun() {
     link::PointCloudRenderer& link = *pointCloud;
-    const link::HeartbeatStatus s = link.status.get();
+    const HeartbeatStatus s = link.status.get();
     // 1. Bound, a card that can take a run, and the sensors working.
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
     if (link.deviceBind != 1 || !cardOdd || !sdCardAvil || !deviceSensorWorkBool) {

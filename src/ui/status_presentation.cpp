@@ -25,7 +25,7 @@ std::string oneDecimal(double value) {
 
 void UI::presentStatus() {
     link::PointCloudRenderer& link = *pointCloud;
-    const link::HeartbeatStatus s = link.status.get();
+    const HeartbeatStatus s = link.status.get();
     const bool bound = link.deviceBind == 1;
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
     const std::string work = tr("Work", "正常");

@@ -8,9 +8,9 @@
 #include "link/gga.hpp"
 #include "link/heartbeat.hpp"
 #include "link/link_supervisor.hpp"
-#include "link/live_pose.hpp"
 #include "link/network_info.hpp"
 #include "link/replies.hpp"
+#include "link/scanner_pose.hpp"
 
 namespace tervalo::link {
 namespace {
@@ -233,7 +233,7 @@ TEST(Gga, FieldsAndPosition) {
 
 TEST(Pose, AxisChangeAndPathRecord) {
     const net::ScannerPose in{1, 2, 3, 0.1f, 0.2f, 0.3f, 0.9f, 42};
-    const LivePose p = LivePose::fromScanner(in);
+    const LivePose p = livePoseFromScanner(in);
     EXPECT_EQ(p.camPos_x, 1);
     EXPECT_EQ(p.camPos_y, 3);
     EXPECT_EQ(p.camPos_z, 2);
