@@ -16,7 +16,6 @@
 #include "display/display_parameters.hpp"
 #include "display/hand_over_list.hpp"
 #include "display/live_mesh.hpp"
-#include "display/node_dic_list.hpp"
 #include "link/capture_tap.hpp"
 #include "link/command_channel.hpp"
 #include "link/datagram_receiver.hpp"
@@ -28,6 +27,7 @@
 #include "link/point_ingest.hpp"
 #include "link/replies.hpp"
 #include "scene/node.hpp"
+#include "thinning/node_dic_list.hpp"
 #include "types/live_pose.hpp"
 
 namespace tervalo::link {
@@ -180,7 +180,7 @@ public:
 
     display::DisplayParameters display;
     display::HandOverList handOver;
-    display::NodeDicList cubeDic;
+    thinning::NodeDicList cubeDic;
     display::LiveMesh liveMesh;
 
     const LinkConfig& config() const { return config_; }

@@ -11,9 +11,9 @@
 #include "common/live_point.hpp"
 #include "common/shared_value.hpp"
 #include "display/hand_over_list.hpp"
-#include "display/node_dic_list.hpp"
 #include "link/point_stream.hpp"
 #include "link/record_writer.hpp"
+#include "thinning/node_dic_list.hpp"
 #include "types/cloud_extent.hpp"
 
 namespace tervalo::link {
@@ -42,7 +42,7 @@ struct PointStreamCounters {
 // cannot be opened drops the datagram, as it always has) and when its bounded queue is full.
 class PointIngest {
 public:
-    PointIngest(display::NodeDicList& cells, display::HandOverList& handOver,
+    PointIngest(thinning::NodeDicList& cells, display::HandOverList& handOver,
                 SharedValue<CloudExtent>& extent, std::atomic<bool>& pointCloudIsReceive,
                 const Clock& clock, RecordWriter::Limits recordLimits = {});
 

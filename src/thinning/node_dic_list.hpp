@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-namespace tervalo::display {
+namespace tervalo::thinning {
 
 // A cell of the thinning grid: the point's coordinates divided by the cell size and truncated
 // toward zero, per axis (scanner frame order x, y, z). The cell's corner is index * size per axis,
@@ -89,4 +89,4 @@ private:
     std::unique_ptr<Cells> cells_;
 };
 
-}  // namespace tervalo::display
+}  // namespace tervalo::thinning

@@ -1,4 +1,4 @@
-#include "display/node_dic_list.hpp"
+#include "thinning/node_dic_list.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace tervalo::display {
+namespace tervalo::thinning {
 
 namespace {
 
@@ -1137,4 +1137,4 @@ size_t NodeDicList::memoryBytes() {
     return cells_->memoryBytes();
 }
 
-}  // namespace tervalo::display
+}  // namespace tervalo::thinning
