@@ -9,7 +9,7 @@
 #include "link/point_stream.hpp"
 #include "logging/logger.hpp"
 #include "scene/change_stamp.hpp"
-#include "thinning/node_dic_list.hpp"
+#include "thinning/cell_key.hpp"
 
 namespace tervalo::display {
 namespace {
