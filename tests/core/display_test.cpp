@@ -44,7 +44,7 @@ TEST(HandOverList, DropsTheOldestWhenFull) {
     };
     auto waiting = [&] {
         std::vector<float> xs;
-        for (const LivePoint& p : handOver.vertices_copy) xs.push_back(p.x);
+        for (const LivePoint& p : handOver.waiting()) xs.push_back(p.x);
         return xs;
     };
     hand(0, 6);
