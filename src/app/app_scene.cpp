@@ -20,10 +20,10 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
       pointcloudrender(root.addChild("pointcloudrender")),
       downSample(root.addChild("pointcloudrender_downsample")),
       lineObject(root.addChild("lineObject")),
-      network(network_ ? std::move(network_) : std::make_unique<link::RouteNetworkInfo>([this] {
-          return pointCloud.defaultIPString.get();
-      })),
-      pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
+      network(network_ ? std::move(network_)
+                       : std::make_unique<platform::RouteNetworkInfo>(
+                             clock_, [this] { return pointCloud.defaultIPString.get(); })),
+      pointCloud({ui, mainThread, clock_, *network, disk, pointcloudrender, downSample},
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
     pointCloud.lineObject = &lineObject;

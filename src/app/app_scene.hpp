@@ -14,6 +14,8 @@
 #include "files/screenshots.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/write_log.hpp"
+#include "platform/system/route_network_info.hpp"
+#include "platform/system/statvfs_disk_space.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
 #include "ui/review_meshes.hpp"
@@ -45,6 +47,7 @@ public:
     scene::Camera camera;
     display::Edl::EdlCamera edl{&camera, &camera};
     std::unique_ptr<link::NetworkInfo> network;
+    platform::StatvfsDiskSpace disk;
     link::PointCloudRenderer pointCloud;
     UiCameraHost cameraHost{ui};
     // The orbit and first-person cameras; `camera` shows the active one.

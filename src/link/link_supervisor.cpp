@@ -57,7 +57,7 @@ void LinkSupervisor::update(int64_t nowMs) {
 void LinkSupervisor::tick(int64_t nowMs) {
     PointCloudRenderer& l = link_;
     // 1. The phone's storage, where the app keeps its files.
-    if (const auto space = diskSpace(l.host_.appDataDir())) {
+    if (const auto space = disk_.queryDiskSpace(l.host_.appDataDir())) {
         mobileStorageTotal = space->totalMb;
         mobileStorageUsed = space->usedMb;
     }

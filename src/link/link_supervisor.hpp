@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +39,7 @@ public:
     static constexpr int64_t StopTimeoutMs = 8000;
     static constexpr int64_t LostLinkMs = 10000;
 
-    explicit LinkSupervisor(PointCloudRenderer& link) : link_(link) {}
+    LinkSupervisor(PointCloudRenderer& link, DiskSpaceQuery& disk) : link_(link), disk_(disk) {}
 
     void start(int64_t nowMs) { SleepTime = nowMs; }
     // Runs the tick when it is due.
@@ -53,8 +52,6 @@ public:
     int64_t mappingTimeOutTime = 0;
     int64_t mobileStorageTotal = 0, mobileStorageUsed = 0;  // megabytes
     std::string IPSSID;
-    // The disk-space query of the volume that holds the app data folder (a seam for tests).
-    std::function<std::optional<DiskSpace>(const std::string& path)> diskSpace = queryDiskSpace;
 
 private:
     void tick(int64_t nowMs);
@@ -63,6 +60,7 @@ private:
     void showScannerStorage();
 
     PointCloudRenderer& link_;
+    DiskSpaceQuery& disk_;  // of the volume that holds the app data folder
 };
 
 }  // namespace tervalo::link

@@ -39,6 +39,7 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
       mainThread_(wiring.mainThread),
       clock_(wiring.clock),
       network_(wiring.network),
+      disk_(wiring.disk),
       config_(std::move(config)),
       captureTap_(wiring.clock),
       channel_(config_.commandPort,

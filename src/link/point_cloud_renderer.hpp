@@ -19,6 +19,7 @@
 #include "link/capture_tap.hpp"
 #include "link/command_channel.hpp"
 #include "link/datagram_receiver.hpp"
+#include "link/disk_space.hpp"
 #include "link/heartbeat.hpp"
 #include "link/link_config.hpp"
 #include "link/link_host.hpp"
@@ -46,6 +47,7 @@ public:
         MainThreadQueue& mainThread;
         const Clock& clock;
         NetworkInfo& network;
+        DiskSpaceQuery& disk;
         scene::Node& pointcloudrender;  // parent of the chunks
         scene::Node& downSampleObject;  // shows the overview mesh
     };
@@ -219,6 +221,7 @@ private:
     MainThreadQueue& mainThread_;
     const Clock& clock_;
     NetworkInfo& network_;
+    DiskSpaceQuery& disk_;
     LinkConfig config_;
     std::string appPath_;
     std::atomic<uint32_t> scannerAddress_{0};
@@ -228,7 +231,7 @@ private:
     AlbumListAssembler album_;  // the channel thread's
     DatagramReceiver heartbeatReceiver_, pointReceiver_, poseReceiver_, gnssReceiver_;
     PointIngest ingest_;
-    LinkSupervisor supervisor_{*this};
+    LinkSupervisor supervisor_{*this, disk_};
     int pointReceiveBufferGranted_ = 0;
     std::atomic<uint64_t> heartbeatFailures_{0}, poseFailures_{0}, pathRecords_{0};
     std::atomic<uint64_t> unknownReplies_{0};

@@ -30,6 +30,13 @@ public:
     std::string GetWifiSSID() override { return "\"scanner-sim-1\""; }
 };
 
+// The phone's storage as the link sees it: a roomy volume unless a test says otherwise.
+class FixedDiskSpace final : public DiskSpaceQuery {
+public:
+    std::optional<DiskSpace> queryDiskSpace(const std::string&) override { return space; }
+    std::optional<DiskSpace> space = DiskSpace{65536, 1024, 64512};
+};
+
 // Waits for a condition for up to the given time; returns whether it came true.
 inline bool waitFor(const std::function<bool()>& condition,
                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -96,7 +103,7 @@ public:
         ui.clock = &clock;
         ui.startUp();
         link = std::make_unique<PointCloudRenderer>(
-            PointCloudRenderer::Wiring{ui, queue, clock, network, chunks, overview}, config);
+            PointCloudRenderer::Wiring{ui, queue, clock, network, disk, chunks, overview}, config);
         ui.pointCloud = link.get();
         ui.clock = &clock;
     }
@@ -126,6 +133,7 @@ public:
     MainThreadQueue queue;
     ManualClock clock;
     LoopbackNetwork network;
+    FixedDiskSpace disk;
     scene::Node root{"root"};
     scene::Node& chunks = root.addChild("pointcloudrender");
     scene::Node& overview = root.addChild("overview");
