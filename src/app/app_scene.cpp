@@ -37,7 +37,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     ui.viewerCameraPose = [this] {
         const glm::vec3 p = glm::vec3(cameras.TPVcamera.worldMatrix()[3]);
         const glm::quat& q = cameras.TPVcamera.rotation;
-        return files::CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
+        return CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
     };
     ui.viewerOrbit = [this] {
         const glm::vec3& p = cameras.FollowObject.position;

@@ -18,6 +18,7 @@
 #include "platform/system/statvfs_disk_space.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "ui/crop_stack_polygon.hpp"
 #include "ui/review_meshes.hpp"
 #include "ui/ui.hpp"
 
@@ -58,7 +59,8 @@ public:
     // The saved-run viewer's nodes and the crop camera; in crop mode the crop camera replaces
     // the live view's cameras in the after-frame pass and in the view.
     ui::BinaryWR binaryWR{root};
-    camera::cutSectionCameraScript cutSection{root, ui.cropStack};
+    ui::CropStackPolygon cropPolygon{ui.cropStack};
+    camera::cutSectionCameraScript cutSection{root, cropPolygon};
     // The thumbnails, once the platform gives a renderer (none: no thumbnails are taken).
     void setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight);
     std::unique_ptr<files::captureCameraScript> capture;

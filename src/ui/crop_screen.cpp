@@ -181,7 +181,7 @@ void UI::cropSave(bool asNew) {
     const std::string name = fileAlbumSelectFileName;
     files::SaveOutcome out;
     if (asNew) {
-        const files::CameraPose pose = cutSection ? cutSection->savePose() : files::CameraPose{};
+        const CameraPose pose = cutSection ? cutSection->savePose() : CameraPose{};
         out = files::fileAlbumViewerSaveNewFile(appDataDir_, name, cropStack.shown(), projectList,
                                                 pose, thumbnail);
         // The source run's points from before the first crop are shown again.
@@ -210,7 +210,7 @@ void UI::cropSave(bool asNew) {
 
 void UI::cropSaveAsNewFromSideBar() {
     if (cropJob_.running() || !fileAlbumReviewFileBool) return;
-    const files::CameraPose pose = cutSection ? cutSection->savePose() : files::CameraPose{};
+    const CameraPose pose = cutSection ? cutSection->savePose() : CameraPose{};
     const files::SaveOutcome out = files::fileAlbumViewerSaveNewFile(
         appDataDir_, fileAlbumSelectFileName, cropStack.shown(), projectList, pose,
         [this](const std::string& run) {

@@ -197,7 +197,7 @@ void UI::closeViewer() {
     const std::string name = fileAlbumSelectFileName;
     if (viewerCameraPose) {
         try {
-            const files::CameraPose pose = viewerCameraPose();
+            const CameraPose pose = viewerCameraPose();
             if (capture) {
                 files::storeViewerCamera(projectList, name, pose, *capture);
             } else if (auto r = projectList.changeFileCamera(name, pose);

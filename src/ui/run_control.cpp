@@ -157,7 +157,7 @@ void UI::stopRun() {
     cameras->showDeviceFigure(false);
     // 11-12. The project-list entry with a camera that looks straight down on the run.
     const CloudExtent e = link.extent.get();
-    const files::CameraPose pose =
+    const CameraPose pose =
         files::topDownCameraPose(e.minAxisX, e.maxAxisX, e.minAxisZ, e.maxAxisZ);
     fileCameraRotationVec3 = {pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w};
     const files::ChangeResult added = projectList.AddFile(mobileSaveName, playTimeString, pose);

@@ -361,7 +361,7 @@ public:
     camera::cutSectionCameraScript* cutSection = nullptr;
     files::captureCameraScript* capture = nullptr;
     // The third-person camera's world pose, and its pivot and orbit distance.
-    std::function<files::CameraPose()> viewerCameraPose;
+    std::function<CameraPose()> viewerCameraPose;
     std::function<ViewerOrbit()> viewerOrbit;
 
     // Album.
