@@ -14,7 +14,7 @@
 
 #include "bench_support.hpp"
 #include "cell_keys.hpp"
-#include "literal_cell_set.hpp"
+#include "reference_thinning.hpp"
 #include "scan_stream.hpp"
 #include "thinning/node_dic_list.hpp"
 
@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
     // The literal structure: one map of the list, filled with the stream's first cells.
     std::cout << "\nliteral list of unordered_map<3 floats, bool>, " << LiteralCapacity
               << " reserved per map: measured on " << literalCells << " cells\n";
-    using Map = LiteralCellSet<CountingAllocator<std::pair<const CornerKey, bool>>>;
+    using Map =
+        reference::LiteralCellSet<CountingAllocator<std::pair<const reference::CornerKey, bool>>>;
     const size_t heapBefore = heapInUse();
     {
         Map literal(LiteralCapacity);

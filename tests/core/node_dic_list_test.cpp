@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
-#include <set>
-#include <tuple>
 #include <vector>
+
+#include "reference_thinning.hpp"
 
 namespace tervalo::thinning {
 namespace {
@@ -18,46 +16,8 @@ namespace {
 constexpr int32_t Max = std::numeric_limits<int32_t>::max();
 constexpr int32_t Min = std::numeric_limits<int32_t>::min();
 
-// The rule as the product states it: a list of sets of cell corners (index * size in float),
-// `capacity` corners each; a corner is looked up in every set, a new one goes into the newest,
-// a full newest starts another and an eleventh drops the oldest; clearing empties the sets.
-class LiteralCells {
-public:
-    explicit LiteralCells(size_t capacity) : capacity_(capacity), sets_(1) {}
-
-    static std::array<float, 3> corner(const CellKey& k, float r) {
-        return {static_cast<float>(k.x) * r, static_cast<float>(k.y) * r,
-                static_cast<float>(k.z) * r};
-    }
-    bool contains(const CellKey& k, float r) const {
-        for (const auto& set : sets_) {
-            if (set.contains(corner(k, r))) return true;
-        }
-        return false;
-    }
-    bool admit(const CellKey& k, float r) {
-        if (contains(k, r)) return false;
-        if (sets_.back().size() >= capacity_) {
-            sets_.emplace_back();
-            if (sets_.size() > NodeDicList::MaxGenerations) sets_.pop_front();
-        }
-        sets_.back().insert(corner(k, r));
-        return true;
-    }
-    void clear() {
-        for (auto& set : sets_) set.clear();
-    }
-    int64_t count() const {
-        int64_t n = 0;
-        for (const auto& set : sets_) n += static_cast<int64_t>(set.size());
-        return n;
-    }
-    int sets() const { return static_cast<int>(sets_.size()); }
-
-private:
-    size_t capacity_;
-    std::deque<std::set<std::array<float, 3>>> sets_;
-};
+using reference::cornerOf;
+using Literal = reference::LiteralCellSet<>;
 
 std::vector<uint8_t> admit(NodeDicList& set, const std::vector<CellKey>& keys, float r = 0.01f) {
     std::vector<uint8_t> admitted(keys.size(), 9);
@@ -174,8 +134,7 @@ TEST(NodeDicList, FarIndicesWithOneCornerAreOneCell) {
         EXPECT_EQ(set.containsKeyItem(c.second), c.sameCell) << c.second.x << " " << c.second.y;
         EXPECT_EQ(admit(set, {c.second}), (std::vector<uint8_t>{!c.sameCell}));
         // The rule's own verdict on the corners.
-        EXPECT_EQ(LiteralCells::corner(c.first, 0.01f) == LiteralCells::corner(c.second, 0.01f),
-                  c.sameCell);
+        EXPECT_EQ(cornerOf(c.first, 0.01f) == cornerOf(c.second, 0.01f), c.sameCell);
     }
 }
 
@@ -245,7 +204,7 @@ struct LiteralRun {
 void matchLiteral(const LiteralRun& run, uint64_t seed) {
     const size_t capacity = run.capacity;
     NodeDicList set(static_cast<int64_t>(capacity));
-    LiteralCells literal(capacity);
+    Literal literal(capacity);
     uint64_t state = seed;
     auto next = [&](uint64_t range) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -292,18 +251,19 @@ void matchLiteral(const LiteralRun& run, uint64_t seed) {
         admitted.assign(keys.size(), 9);
         set.admitBatch(keys.data(), keys.size(), admitted.data(), size);
         for (size_t i = 0; i < keys.size(); ++i) {
-            ASSERT_EQ(admitted[i] != 0, literal.admit(keys[i], size))
+            ASSERT_EQ(admitted[i] != 0, literal.admit(cornerOf(keys[i], size)))
                 << "round " << round << " key " << i << " (" << keys[i].x << ", " << keys[i].y
                 << ", " << keys[i].z << ") at " << size;
         }
-        ASSERT_EQ(set.count(), literal.count()) << "round " << round;
-        ASSERT_EQ(set.mapCount(), literal.sets()) << "round " << round;
+        ASSERT_EQ(set.count(), static_cast<int64_t>(literal.count())) << "round " << round;
+        ASSERT_EQ(set.mapCount(), static_cast<int>(literal.mapCount())) << "round " << round;
     }
     // Lookups of every size agree too.
     for (const float s : sizes) {
         for (int i = -40; i < 40; ++i) {
             const CellKey k{i, i / 3, -i / 2};
-            EXPECT_EQ(set.containsKeyItem(k, s), literal.contains(k, s)) << i << " at " << s;
+            EXPECT_EQ(set.containsKeyItem(k, s), literal.contains(cornerOf(k, s)))
+                << i << " at " << s;
         }
     }
 }
@@ -328,7 +288,7 @@ TEST(NodeDicList, MatchesTheLiteralRule) {
 // new generations.
 TEST(NodeDicList, MatchesTheLiteralRuleForLongBatches) {
     NodeDicList set(90000);
-    LiteralCells literal(90000);
+    Literal literal(90000);
     std::vector<CellKey> keys;
     for (int i = 0; i < 300000; ++i) {
         keys.push_back(
@@ -337,10 +297,10 @@ TEST(NodeDicList, MatchesTheLiteralRuleForLongBatches) {
     std::vector<uint8_t> admitted(keys.size());
     set.admitBatch(keys.data(), keys.size(), admitted.data());
     for (size_t i = 0; i < keys.size(); ++i) {
-        ASSERT_EQ(admitted[i] != 0, literal.admit(keys[i], 0.01f)) << i;
+        ASSERT_EQ(admitted[i] != 0, literal.admit(cornerOf(keys[i], 0.01f))) << i;
     }
-    EXPECT_EQ(set.count(), literal.count());
-    EXPECT_EQ(set.mapCount(), literal.sets());
+    EXPECT_EQ(set.count(), static_cast<int64_t>(literal.count()));
+    EXPECT_EQ(set.mapCount(), static_cast<int>(literal.mapCount()));
 }
 
 // A datagram whose first free cell forgets the last generation holding cells of its own size:
@@ -394,11 +354,11 @@ TEST(NodeDicList, ForgetsTheOldestGenerationWhenAnEleventhStarts) {
     EXPECT_EQ(set.admitBatch(&again, 1, &admitted), 1u);
 }
 
-// Whatever the batch, the set admits exactly what a plain set of cells would.
+// Whatever the batch, the set admits exactly what the plain rule does, across generations and
+// the tables' rebuilds.
 TEST(NodeDicList, BatchAdmissionMatchesAPlainSetAcrossGenerationsAndRebuilds) {
     NodeDicList set(5000);
-    std::set<std::tuple<int, int, int>> reference;
-    std::vector<std::set<std::tuple<int, int, int>>> generations(1);
+    Literal literal(5000);
     uint64_t state = 42;
     auto next = [&] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -410,22 +370,11 @@ TEST(NodeDicList, BatchAdmissionMatchesAPlainSetAcrossGenerationsAndRebuilds) {
         for (auto& k : keys) k = {next(), next(), next() / 8 + (round % 3 ? 0 : 3000000)};
         set.admitBatch(keys.data(), keys.size(), admitted.data());
         for (size_t i = 0; i < keys.size(); ++i) {
-            const auto t = std::make_tuple(keys[i].x, keys[i].y, keys[i].z);
-            const bool free = !reference.contains(t);
-            ASSERT_EQ(admitted[i] != 0, free) << "round " << round << " key " << i;
-            if (!free) continue;
-            if (generations.back().size() == 5000) {
-                generations.emplace_back();
-                if (generations.size() > 10) {
-                    for (const auto& old : generations.front()) reference.erase(old);
-                    generations.erase(generations.begin());
-                }
-            }
-            generations.back().insert(t);
-            reference.insert(t);
+            ASSERT_EQ(admitted[i] != 0, literal.admit(cornerOf(keys[i], 0.01f)))
+                << "round " << round << " key " << i;
         }
     }
-    EXPECT_EQ(set.count(), static_cast<int64_t>(reference.size()));
+    EXPECT_EQ(set.count(), static_cast<int64_t>(literal.count()));
     EXPECT_EQ(set.mapCount(), 10);
 }
 

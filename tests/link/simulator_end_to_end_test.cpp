@@ -15,9 +15,9 @@ namespace tervalo::link {
 namespace {
 using namespace net;
 
+using reference::referenceRecords;
 using testing::LinkHarness;
 using testing::readFile;
-using testing::referenceRecords;
 using testing::waitFor;
 
 // A simulator that sends to the harness's ports.
