@@ -32,14 +32,14 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     display::addPivotMarker(root).active = false;
     ui.clock = &clock_;
     ui.cameras = &viewerCameras;
-    ui.binaryWR = &binaryWR;
-    ui.cutSection = &cutSection;
-    ui.viewerCameraPose = [this] {
+    ui.savedRunScene.binaryWR = &binaryWR;
+    ui.savedRunScene.cutSection = &cutSection;
+    ui.savedRunScene.viewerCameraPose = [this] {
         const glm::vec3 p = glm::vec3(cameras.TPVcamera.worldMatrix()[3]);
         const glm::quat& q = cameras.TPVcamera.rotation;
         return CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
     };
-    ui.viewerOrbit = [this] {
+    ui.savedRunScene.viewerOrbit = [this] {
         const glm::vec3& p = cameras.FollowObject.position;
         return ui::ViewerOrbit{p.x, p.y, p.z, cameras.tpsmove.CameraDistence};
     };
@@ -65,7 +65,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
 
 void AppScene::setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight) {
     capture = std::make_unique<files::captureCameraScript>(ui.appDataDir(), renderer, screenHeight);
-    ui.capture = capture.get();
+    ui.savedRunScene.capture = capture.get();
     // The end of a run: from above the centre of every point received.
     ui.captureThumbnail = [this](const std::string& name) {
         const CloudExtent e = pointCloud.extent.get();

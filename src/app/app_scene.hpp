@@ -59,7 +59,7 @@ public:
     // The saved-run viewer's nodes and the crop camera; in crop mode the crop camera replaces
     // the live view's cameras in the after-frame pass and in the view.
     ui::BinaryWR binaryWR{root};
-    ui::CropStackPolygon cropPolygon{ui.cropStack};
+    ui::CropStackPolygon cropPolygon{ui.crop().stack()};
     camera::cutSectionCameraScript cutSection{root, cropPolygon};
     // The thumbnails, once the platform gives a renderer (none: no thumbnails are taken).
     void setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight);

@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
     font.setStyleHint(QFont::SansSerif);
     QGuiApplication::setFont(font);
     platform::installQtLogBridge();
-    render::registerRenderTypes();
     installSignalHandlers();
 
     const QString dataDir =
@@ -137,13 +136,13 @@ int main(int argc, char** argv) {
     platform::QtDesktopShare desktopShare;
     ui::DesktopShare* const logShare = scene.ui.share;
     scene.ui.share = &desktopShare;
-    platform::registerElementTypes(&bridge);
+    platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
-    platform::registerPlatformInfo(&platformInfo);
-    qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &model);
+    platform::PlatformInfo::setInstance(&platformInfo);
+    qmlRegisterSingletonInstance("Tervalo.Live", 1, 0, "LiveView", &model);
 
     QQmlApplicationEngine engine;
-    engine.load(QUrl("qrc:/tervalo/ui/main.qml"));
+    engine.load(QUrl("qrc:/qt-project.org/imports/Tervalo/Screens/Main.qml"));
     if (engine.rootObjects().isEmpty()) {
         logging::error("[UIErr] the layout did not load");
         return 1;

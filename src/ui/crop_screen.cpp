@@ -1,80 +1,118 @@
-// The polygon crop of the saved-run viewer: entering and leaving crop mode, applying a polygon
-// in the background, undo, invert, the save dialogs, and the height band.
+#include "ui/crop_screen.hpp"
+
 #include <span>
 
 #include "camera/cut_section_camera.hpp"
 #include "files/crop_save.hpp"
+#include "files/review_display.hpp"
 #include "logging/logger.hpp"
+#include "ui/album_elements.hpp"
+#include "ui/element_names.hpp"
 #include "ui/review_meshes.hpp"
-#include "ui/texts.hpp"
-#include "ui/ui.hpp"
+#include "ui/saved_run_viewer.hpp"
 
 namespace tervalo::ui {
 
 namespace {
 
-constexpr Bilingual Success{"Success", "保存成功"};
-constexpr Bilingual Fail{"Fail", "保存失败"};
-constexpr Bilingual CropInside{"CropInside", "裁掉内部"};
-constexpr Bilingual CropOutside{"CropOutside", "裁掉外部"};
-
 // The polygon's apply, undo and invert buttons and the crop-done button.
-constexpr const char* CropButtons[] = {"viewercutsectionconfirm", "viewercutsectionreturn",
-                                       "filealbumviewercropinvert", "filealbumviewercropdone"};
+constexpr const char* CropButtons[] = {el::viewercutsectionconfirm, el::viewercutsectionreturn,
+                                       el::filealbumviewercropinvert, el::filealbumviewercropdone};
 // Every crop control that a running crop disables.
-constexpr const char* CropActions[] = {"viewercutsectionconfirm",   "viewercutsectionreturn",
-                                       "viewercutsectioncancel",    "viewercropreturn",
-                                       "filealbumviewercropinvert", "filealbumviewercropdone"};
+constexpr const char* CropActions[] = {el::viewercutsectionconfirm,   el::viewercutsectionreturn,
+                                       el::viewercutsectioncancel,    el::viewercropreturn,
+                                       el::filealbumviewercropinvert, el::filealbumviewercropdone};
+// The side bar's controls that crop mode hides.
+constexpr const char* SideBarOutsideCrop[] = {el::filealbumsidebarsectiondeletebtn,
+                                              el::filealbumviewersidebarsettingslabel,
+                                              el::filealbumviewersidebaruploadbtn};
+// The height band's slider row: in view while the band is on.
+constexpr float BandRowOn = 15, BandRowOff = 9;
 
 }  // namespace
 
-void UI::cropControls(bool cropping) {
-    for (const char* name : CropButtons) elements.setDisplay(name, cropping);
-    elements.setTop("filealbumviewertopbar", 0);
-    elements.setDisplay("filealbumviewercamerareset", true);
-    elements.setDisplay("filealbumviewerhud", !cropping);
-    fileAlbumViewerHudDisplayBool = true;
-    elements.setReadOnly("filealbumviewerfilename", cropping);
+CropScreen::CropScreen(SavedRunsContext ctx, bool& cropping, SavedRunViewer& viewer)
+    : ctx_(std::move(ctx)), elements_(ctx_.elements), cropping_(cropping), viewer_(viewer) {}
+
+void CropScreen::addHandlers() {
+    elements_.at(el::filealbumviewerplanesliderrow).top = BandRowOff;
+    const auto click = [this](const char* name, std::function<void()> f) {
+        elements_.on(name, ElementEvent::Click, std::move(f));
+    };
+    click(el::filealbumviewersidebarsaveasnewbtn, [this] { saveAsNewFromSideBar(); });
+    elements_.on(el::filealbumviewerplanetoggle, ElementEvent::ValueChange,
+                 [this] { heightBandSwitch(); });
+    elements_.on(el::filealbumviewerplaneinput, ElementEvent::TextChange,
+                 [this] { heightBandInput(); });
+    elements_.on(el::filealbumviewerplaneslider, ElementEvent::ValueChange,
+                 [this] { heightBandSlider(); });
+    click(el::filealbumsidebarsectiondeletebtn, [this] { enter(); });
+    click(el::viewercutsectionconfirm, [this] { apply(); });
+    click(el::viewercutsectionreturn, [this] { undo(); });
+    click(el::viewercropreturn, [this] { meshUndo(); });
+    click(el::viewercutsectioncancel, [this] { cancelPolygon(); });
+    click(el::filealbumviewercropinvert, [this] { invert(); });
+    click(el::filealbumviewercropdone, [this] { done(); });
+    click(el::cutsectionoptionquit,
+          [this] { elements_.setDisplay(el::cutsectionoptiontab, false); });
+    click(el::cutsectionoptionsave, [this] { save(false); });
+    click(el::cutsectionoptionsaveasnew, [this] { save(true); });
+    click(el::cutsectionexitquit, [this] { elements_.setDisplay(el::cutsectionexittab, false); });
+    click(el::cutsectionexitdiscard, [this] {
+        elements_.setDisplay(el::cutsectionexittab, false);
+        quit();
+    });
+    click(el::cutsectionexitsave, [this] {
+        elements_.setDisplay(el::cutsectionexittab, false);
+        elements_.setDisplay(el::cutsectionoptiontab, true);
+    });
 }
 
-void UI::cropButtonsEnabled(bool enabled) {
-    for (const char* name : CropActions) elements.setEnabled(name, enabled);
+void CropScreen::controls(bool cropping) {
+    for (const char* name : CropButtons) elements_.setDisplay(name, cropping);
+    elements_.setTop(el::filealbumviewertopbar, 0);
+    elements_.setDisplay(el::filealbumviewercamerareset, true);
+    elements_.setDisplay(el::filealbumviewerhud, !cropping);
+    viewer_.hudShownAgain();
+    elements_.setReadOnly(el::filealbumviewerfilename, cropping);
 }
 
-void UI::cropEnter() {
-    if (!fileAlbumReviewFileBool || isCroping || readJob_.running()) return;
-    isCroping = true;
-    cutSectionDrawing = true;
-    cropStack.cropConfirm();  // no polygon, empty stacks; the shown points stay
+void CropScreen::buttonsEnabled(bool enabled) {
+    for (const char* name : CropActions) elements_.setEnabled(name, enabled);
+}
+
+void CropScreen::showInvertLabel() {
+    elements_.setText(el::filealbumviewercropinvert,
+                      ctx_.tr(stack_.cropInvertBool() ? CropOutside : CropInside));
+}
+
+void CropScreen::enter() {
+    if (!viewer_.isOpen() || cropping_ || viewer_.reading()) return;
+    cropping_ = true;
+    stack_.cropConfirm();  // no polygon, empty stacks; the shown points stay
     try {
-        if (cutSection) {
-            const ViewerOrbit o = viewerOrbit ? viewerOrbit() : ViewerOrbit{};
-            cutSection->cutCameraPosition({o.x, o.y, o.z}, o.distance);
+        if (ctx_.scene.cutSection) {
+            const ViewerOrbit o = ctx_.scene.viewerOrbit ? ctx_.scene.viewerOrbit() : ViewerOrbit{};
+            ctx_.scene.cutSection->cutCameraPosition({o.x, o.y, o.z}, o.distance);
         }
     } catch (const std::exception& e) {
         logging::error(std::string("here wrong") + e.what());
     }
-    cropControls(true);
-    elements.setText("filealbumviewercropinvert", cropStack.cropInvertBool()
-                                                      ? tr(CropOutside.en, CropOutside.zh)
-                                                      : tr(CropInside.en, CropInside.zh));
-    elements.setRight("filealbumviewersidebar", -20);
-    fileAlbumViewerSidebarShowBool = false;
-    fileAlbumViewerSideBarShown = false;
-    elements.setDisplay("filealbumviewerrendermode", true);
-    elements.setDisplay("filealbumviewerhistorypath", true);
-    elements.setDisplay("filealbumviewerinfo", false);
+    controls(true);
+    showInvertLabel();
+    viewer_.sideBarClosedForCrop();
 }
 
-void UI::cropApply() {
-    if (!isCroping || cropJob_.running() || cropStack.polygonVertices().empty()) return;
-    const files::CropStack::CropRequest request = cropStack.cropRequest();
+void CropScreen::apply() {
+    if (!cropping_ || job_.running() || stack_.polygonVertices().empty()) return;
+    const files::CropStack::CropRequest request = stack_.cropRequest();
     // The job reads the shown points while every control that could change them is disabled
     // and taps add no vertex.
-    cropButtonsEnabled(false);
-    if (cutSection) cutSection->isDrawing = false;
-    const std::span<const LivePoint> points = cropStack.shown();
-    cropJob_.start(
+    buttonsEnabled(false);
+    camera::cutSectionCameraScript* const cut = ctx_.scene.cutSection;
+    if (cut) cut->isDrawing = false;
+    const std::span<const LivePoint> points = stack_.shown();
+    job_.start(
         [points, request](const files::Progress& progress, std::stop_token stop) {
             SavedRunCrop out{
                 files::cropPoints(points, request.polygon, request.invert, progress, stop), {}};
@@ -84,193 +122,193 @@ void UI::cropApply() {
             return out;
         },
         [this](double share) {
-            elements.setDisplay("filealbumviewerloadprogress", true);
-            elements.setValue("filealbumviewerloadprogress", static_cast<float>(share));
+            elements_.setDisplay(el::filealbumviewerloadprogress, true);
+            elements_.setValue(el::filealbumviewerloadprogress, static_cast<float>(share));
         },
-        [this, request](SavedRunCrop out) {
-            files::CropResult& result = out.crop;
-            elements.setDisplay("filealbumviewerloadprogress", false);
-            cropButtonsEnabled(true);
-            if (cutSection) cutSection->isDrawing = isCroping;
-            if (!result.error.empty()) {
-                logging::error("[UIErr]crop Error : " + result.error);
-                alertDisplay(result.error, result.error, 3);
-                return;
-            }
-            if (result.stopped || !cropStack.commitCrop(request, std::move(result.kept))) return;
-            showReviewedPoints(&out.meshPoints);
-            if (cutSection) cutSection->redraw();
-        });
+        [this, request](SavedRunCrop out) { cropDone(request, std::move(out)); });
 }
 
-void UI::cropUndo() {
-    if (cropJob_.running()) return;
-    const files::CropStack::Undo undo = cropStack.ReturnDrawingPolygon();
-    if (undo == files::CropStack::Undo::RestoredCrop) showReviewedPoints();
-    if (undo != files::CropStack::Undo::Nothing && cutSection) cutSection->redraw();
-}
-
-void UI::cropMeshUndo() {
-    if (cropJob_.running()) return;
-    if (cropStack.returnCropMesh()) showReviewedPoints();
-}
-
-void UI::cropCancel() {
-    if (cropJob_.running()) return;
-    cropStack.deletePoint();
-    if (cutSection) cutSection->redraw();
-}
-
-void UI::cropInvert() {
-    if (cropJob_.running()) return;
-    cropStack.invert();
-    elements.setText("filealbumviewercropinvert", cropStack.cropInvertBool()
-                                                      ? tr(CropOutside.en, CropOutside.zh)
-                                                      : tr(CropInside.en, CropInside.zh));
-}
-
-void UI::cropDone() {
-    if (cropJob_.running()) return;
-    elements.setDisplay("cutsectionoptiontab", true);
-}
-
-void UI::restoreViewingCamera() {
-    const bool firstPerson = CameraMode == 1;
-    elements.setValue("viewersidebarcamerafov", cameras->fieldOfView(firstPerson));
-    cameras->activateView(firstPerson);
-}
-
-void UI::cropExit() {
-    cropJob_.cancel();
-    cropStack.cropExit();
-    if (cutSection) cutSection->disable();
-    if (cropStack.shownRevision() != shownRevision_) showReviewedPoints();
-}
-
-void UI::cutSectionQuitUIFunction() {
-    cutSectionDrawing = false;
-    if (cutSection) cutSection->isDrawing = false;
-    cropExit();
-    isCroping = false;
-    restoreViewingCamera();
-    for (const char* name :
-         {"filealbumsidebarsectiondeletebtn", "filealbumviewersidebarsettingslabel",
-          "filealbumviewersidebaruploadbtn"}) {
-        elements.setDisplay(name, true);
+// The background crop handed its result over: the kept points on screen, or the error shown.
+void CropScreen::cropDone(const files::CropStack::CropRequest& request, SavedRunCrop out) {
+    files::CropResult& result = out.crop;
+    camera::cutSectionCameraScript* const cut = ctx_.scene.cutSection;
+    elements_.setDisplay(el::filealbumviewerloadprogress, false);
+    buttonsEnabled(true);
+    if (cut) cut->isDrawing = cropping_;
+    if (!result.error.empty()) {
+        logging::error("[UIErr]crop Error : " + result.error);
+        ctx_.alert(result.error, result.error, 3);
+        return;
     }
-    for (const char* name : CropButtons) elements.setDisplay(name, false);
-    elements.setDisplay("filealbumviewerhud", true);
-    fileAlbumViewerHudDisplayBool = true;
-    elements.setReadOnly("filealbumviewerfilename", false);
-    cropButtonsEnabled(true);
+    if (result.stopped || !stack_.commitCrop(request, std::move(result.kept))) return;
+    viewer_.showShownPoints(&out.meshPoints);
+    if (cut) cut->redraw();
 }
 
-void UI::cropSave(bool asNew) {
-    if (cropJob_.running()) return;
-    elements.setDisplay("cutsectionoptiontab", false);
-    isCroping = false;
-    cutSectionDrawing = false;
-    if (cutSection) cutSection->isDrawing = false;
+void CropScreen::undo() {
+    if (job_.running()) return;
+    const files::CropStack::Undo step = stack_.ReturnDrawingPolygon();
+    if (step == files::CropStack::Undo::RestoredCrop) viewer_.showShownPoints();
+    if (step != files::CropStack::Undo::Nothing && ctx_.scene.cutSection) {
+        ctx_.scene.cutSection->redraw();
+    }
+}
+
+void CropScreen::meshUndo() {
+    if (job_.running()) return;
+    if (stack_.returnCropMesh()) viewer_.showShownPoints();
+}
+
+void CropScreen::cancelPolygon() {
+    if (job_.running()) return;
+    stack_.deletePoint();
+    if (ctx_.scene.cutSection) ctx_.scene.cutSection->redraw();
+}
+
+void CropScreen::invert() {
+    if (job_.running()) return;
+    stack_.invert();
+    showInvertLabel();
+}
+
+void CropScreen::done() {
+    if (job_.running()) return;
+    elements_.setDisplay(el::cutsectionoptiontab, true);
+}
+
+void CropScreen::resetCamera() {
+    if (!ctx_.scene.cutSection || !ctx_.scene.viewerOrbit) return;
+    const ViewerOrbit o = ctx_.scene.viewerOrbit();
+    ctx_.scene.cutSection->cropCameraReset({o.x, o.y, o.z}, o.distance);
+}
+
+// The crop's history dropped and the crop camera off; the mesh follows the points shown.
+void CropScreen::exitStack() {
+    job_.cancel();
+    stack_.cropExit();
+    if (ctx_.scene.cutSection) ctx_.scene.cutSection->disable();
+    viewer_.followShownPoints();
+}
+
+void CropScreen::quit() {
+    cropping_ = false;
+    if (ctx_.scene.cutSection) ctx_.scene.cutSection->isDrawing = false;
+    exitStack();
+    viewer_.restoreViewingCamera();
+    for (const char* name : SideBarOutsideCrop) elements_.setDisplay(name, true);
+    for (const char* name : CropButtons) elements_.setDisplay(name, false);
+    elements_.setDisplay(el::filealbumviewerhud, true);
+    viewer_.hudShownAgain();
+    elements_.setReadOnly(el::filealbumviewerfilename, false);
+    buttonsEnabled(true);
+}
+
+void CropScreen::saveThumbnail(const std::string& run, bool logError) {
+    const SavedRunsScene& scene = ctx_.scene;
+    if (!scene.capture || !scene.cutSection) return;
+    const auto error = scene.capture->cropSaveScreenshot(run, scene.cutSection->savePose(),
+                                                         scene.cutSection->lens.orthographicSize);
+    if (error && logError) logging::error("[UIErr]crop thumbnail Error : " + *error);
+}
+
+// After a save from the dialog: the viewer's top bar and its info back as they were before.
+void CropScreen::viewerControlsBack() {
+    for (const char* name : CropButtons) elements_.setDisplay(name, false);
+    elements_.setTop(el::filealbumviewertopbar, 0);
+    elements_.setDisplay(el::filealbumviewercamerareset, true);
+    elements_.setDisplay(el::filealbumviewerinfo, true);
+    elements_.setDisplay(el::filealbumviewerhud, true);
+    viewer_.hudShownAgain();
+}
+
+void CropScreen::save(bool asNew) {
+    if (job_.running()) return;
+    elements_.setDisplay(el::cutsectionoptiontab, false);
+    cropping_ = false;
+    camera::cutSectionCameraScript* const cut = ctx_.scene.cutSection;
+    if (cut) cut->isDrawing = false;
     const files::CropThumbnail thumbnail = [this](const std::string& run) {
-        if (!capture || !cutSection) return;
-        if (auto error = capture->cropSaveScreenshot(run, cutSection->savePose(),
-                                                     cutSection->lens.orthographicSize)) {
-            logging::error("[UIErr]crop thumbnail Error : " + *error);
-        }
+        saveThumbnail(run, true);
     };
-    const std::string name = fileAlbumSelectFileName;
+    const std::string name = ctx_.chosenRun;
     files::SaveOutcome out;
     if (asNew) {
-        const CameraPose pose = cutSection ? cutSection->savePose() : CameraPose{};
-        out = files::fileAlbumViewerSaveNewFile(appDataDir_, name, cropStack.shown(), projectList,
-                                                pose, thumbnail);
+        const CameraPose pose = cut ? cut->savePose() : CameraPose{};
+        out = files::fileAlbumViewerSaveNewFile(ctx_.appDataDir, name, stack_.shown(),
+                                                ctx_.projectList, pose, thumbnail);
         // The source run's points from before the first crop are shown again.
-        cropExit();
+        exitStack();
     } else {
-        out = files::fileAlbumViewerSaveCropFile(appDataDir_, name, cropStack.shown(), thumbnail);
+        out = files::fileAlbumViewerSaveCropFile(ctx_.appDataDir, name, stack_.shown(), thumbnail);
         // The crops stay on screen.
-        cropStack.cropConfirm();
-        if (cutSection) cutSection->disable();
+        stack_.cropConfirm();
+        if (cut) cut->disable();
     }
     if (!out.success) logging::error("[UIErr]crop save Error : " + out.error);
-    if (out.success) {
-        alertDisplay(Success.en, Success.zh, 2);
-    } else {
-        alertDisplay(Fail.en, Fail.zh, 2);
-    }
-    restoreViewingCamera();
-    cutSectionQuitUIFunction();
-    for (const char* name : CropButtons) elements.setDisplay(name, false);
-    elements.setTop("filealbumviewertopbar", 0);
-    elements.setDisplay("filealbumviewercamerareset", true);
-    elements.setDisplay("filealbumviewerinfo", true);
-    elements.setDisplay("filealbumviewerhud", true);
-    fileAlbumViewerHudDisplayBool = true;
+    const Bilingual& said = out.success ? CropSaved : CropSaveFailed;
+    ctx_.alert(said.en, said.zh, 2);
+    viewer_.restoreViewingCamera();
+    quit();
+    viewerControlsBack();
 }
 
-void UI::cropSaveAsNewFromSideBar() {
-    if (cropJob_.running() || !fileAlbumReviewFileBool) return;
-    const CameraPose pose = cutSection ? cutSection->savePose() : CameraPose{};
+void CropScreen::saveAsNewFromSideBar() {
+    if (job_.running() || !viewer_.isOpen()) return;
+    camera::cutSectionCameraScript* const cut = ctx_.scene.cutSection;
+    const CameraPose pose = cut ? cut->savePose() : CameraPose{};
     const files::SaveOutcome out = files::fileAlbumViewerSaveNewFile(
-        appDataDir_, fileAlbumSelectFileName, cropStack.shown(), projectList, pose,
-        [this](const std::string& run) {
-            if (capture && cutSection) {
-                capture->cropSaveScreenshot(run, cutSection->savePose(),
-                                            cutSection->lens.orthographicSize);
-            }
-        });
+        ctx_.appDataDir, ctx_.chosenRun, stack_.shown(), ctx_.projectList, pose,
+        [this](const std::string& run) { saveThumbnail(run, false); });
     if (!out.success) {
         logging::error("[UIErr]crop save Error : " + out.error);
-        alertDisplay(Fail.en, Fail.zh, 2);
+        ctx_.alert(CropSaveFailed.en, CropSaveFailed.zh, 2);
         return;
     }
-    cutSectionQuitUIFunction();
-    isCroping = false;
-    alertDisplay(Success.en, Success.zh, 2);
+    quit();
+    ctx_.alert(CropSaved.en, CropSaved.zh, 2);
 }
 
-void UI::cropBackPressed() {
-    if (cropStack.cropMeshCount() > 0) {
-        elements.setDisplay("cutsectionexittab", true);
+void CropScreen::backPressed() {
+    if (stack_.cropMeshCount() > 0) {
+        elements_.setDisplay(el::cutsectionexittab, true);
         return;
     }
-    cutSectionQuitUIFunction();
+    quit();
 }
 
-void UI::heightBandSwitch() {
-    if (elements.at("filealbumviewerplanetoggle").checked) {
-        elements.setTop("filealbumviewerplanesliderrow", 15);
-        fileAlbumPlaneRange =
-            files::parseFileAlbumPlaneRange(elements.at("filealbumviewerplaneinput").text);
-        files::heightBandOn(reviewLook, fileAlbumPlaneRange,
-                            elements.at("filealbumviewerplaneslider").value);
+void CropScreen::heightBandSwitch() {
+    files::ReviewLook& look = viewer_.look();
+    if (elements_.at(el::filealbumviewerplanetoggle).checked) {
+        elements_.setTop(el::filealbumviewerplanesliderrow, BandRowOn);
+        files::heightBandOn(
+            look, files::parseFileAlbumPlaneRange(elements_.at(el::filealbumviewerplaneinput).text),
+            elements_.at(el::filealbumviewerplaneslider).value);
     } else {
-        elements.setTop("filealbumviewerplanesliderrow", 9);
-        files::heightBandOff(reviewLook);
+        elements_.setTop(el::filealbumviewerplanesliderrow, BandRowOff);
+        files::heightBandOff(look);
     }
-    if (binaryWR) binaryWR->applyLook(reviewLook);
+    viewer_.applyLook();
 }
 
-void UI::heightBandInput() {
-    if (!elements.at("filealbumviewerplanetoggle").checked) return;
-    fileAlbumPlaneRange =
-        files::parseFileAlbumPlaneRange(elements.at("filealbumviewerplaneinput").text);
-    reviewLook.returnZPlatRangeBin(fileAlbumPlaneRange);
-    if (binaryWR) binaryWR->applyLook(reviewLook);
+void CropScreen::heightBandInput() {
+    if (!elements_.at(el::filealbumviewerplanetoggle).checked) return;
+    viewer_.look().returnZPlatRangeBin(
+        files::parseFileAlbumPlaneRange(elements_.at(el::filealbumviewerplaneinput).text));
+    viewer_.applyLook();
 }
 
-void UI::heightBandSlider() {
-    if (!elements.at("filealbumviewerplanetoggle").checked) return;
-    reviewLook.returnZPlatBin(elements.at("filealbumviewerplaneslider").value);
-    if (binaryWR) binaryWR->applyLook(reviewLook);
+void CropScreen::heightBandSlider() {
+    if (!elements_.at(el::filealbumviewerplanetoggle).checked) return;
+    viewer_.look().returnZPlatBin(elements_.at(el::filealbumviewerplaneslider).value);
+    viewer_.applyLook();
 }
 
-void UI::heightBandOffAndReset() {
-    elements.setChecked("filealbumviewerplanetoggle", false);
-    elements.setTop("filealbumviewerplanesliderrow", 9);
-    elements.setValue("filealbumviewerplaneslider", 0);
-    files::heightBandOff(reviewLook);
-    if (binaryWR) binaryWR->applyLook(reviewLook);
+void CropScreen::heightBandOffAndReset() {
+    elements_.setChecked(el::filealbumviewerplanetoggle, false);
+    elements_.setTop(el::filealbumviewerplanesliderrow, BandRowOff);
+    elements_.setValue(el::filealbumviewerplaneslider, 0);
+    files::heightBandOff(viewer_.look());
+    viewer_.applyLook();
 }
 
 }  // namespace tervalo::ui

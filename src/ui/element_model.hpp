@@ -24,6 +24,13 @@ enum class ElementKind {
     RadioGroup,
 };
 
+// A rectangle on the screen as fractions of its width and height measured from the bottom-left
+// corner, bounds inside.
+struct ScreenRect {
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
 // One named element of the interface and its retained state. The controller writes it; the
 // layout shows it.
 struct Element {
@@ -50,6 +57,8 @@ struct Element {
     uint32_t colour = 0xffffffff;   // text colour, 0xRRGGBBAA
     uint32_t backgroundColour = 0;  // background tint, 0xRRGGBBAA (0: the layout's own)
     uint64_t revision = 0;          // raised by every change
+    // Where the layout draws the element, as it last reported it (empty until then).
+    ScreenRect screenRect;
 };
 
 enum class ElementEvent {
@@ -99,6 +108,11 @@ public:
     void setTop(const std::string& name, float percent);
     void setRight(const std::string& name, float percent);
     void setBottom(const std::string& name, float percent);
+    // The layout reports where it draws an element. Geometry is not state the layout shows, so
+    // no observer is told and the revision stays.
+    void setScreenRect(const std::string& name, const ScreenRect& rect) {
+        at(name).screenRect = rect;
+    }
     // Adds the style class when absent, removes it when present.
     void toggleClass(const std::string& name, const std::string& styleClass);
     void removeClass(const std::string& name, const std::string& styleClass);

@@ -35,7 +35,7 @@ void UI::renderModeIcons() {
     elements.setBackgroundImage("viewerrendermodeselect3",
                                 renderModeIcon(viewerRenderModeSelect3Int, appLanguage));
     elements.setBackgroundImage("filealbumviewerrendermode",
-                                renderModeIcon(fileAlbumViewerRenderModeInt, appLanguage));
+                                renderModeIcon(savedRunViewer_.renderMode(), appLanguage));
 }
 
 }  // namespace tervalo::ui

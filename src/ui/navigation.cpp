@@ -3,32 +3,42 @@
 // pop-ups and slide-in panels when the user taps elsewhere.
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
+#include "ui/element_names.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::ui {
 
-ScreenRect tapOutsideRect(TapOutsidePopup popup) {
+namespace {
+// The element whose rectangle a press must fall in to keep the pop-up open.
+const char* tapOutsideElement(TapOutsidePopup popup) {
     switch (popup) {
         case TapOutsidePopup::ClearConfirmation:
-            return {0.35f, 0.65f, 0.38f, 0.62f};
+            return el::viewerconfirmdeletetab;
         case TapOutsidePopup::ColourModeSelector:
-            return {0.75f, 0.8f, 0.02f, 0.62f};
+            return el::viewerrendermodemultiselect;
         case TapOutsidePopup::StatusPopup:
-            return {0.23f, 0.48f, 0.46f, 0.89f};
+            return el::statusdisplay;
         case TapOutsidePopup::RtkStatusPopup:
-            return {0.5f, 0.75f, 0.46f, 0.89f};
+            return el::rtkstatusdisplay;
         case TapOutsidePopup::FileNameDialog:
-            return {0.25f, 0.75f, 0.25f, 0.75f};
+            return el::savefilenameinfotab;
         case TapOutsidePopup::ForestTagPanel:
-            return {0.35f, 0.65f, 0.2f, 0.7f};
+            return el::forestmodeoptionmarkvisualelement;
         case TapOutsidePopup::CameraOptionTab:
-            return {0.3f, 0.7f, 0.3f, 0.7f};
+            // The camera's shutter, ISO and aperture tabs lie on one rectangle.
+            return el::viewercamerashuttertab;
         case TapOutsidePopup::ForestOptionPanel:
-            return {0.0f, 0.3f, 0.4f, 0.8f};
+            return el::viewerforestmodeoptionvisualelement;
         case TapOutsidePopup::TagImportDialog:
-            return {0.25f, 0.75f, 0.25f, 0.75f};
+            return el::customtagimportoptionvisualelement;
     }
-    return {0, 0, 0, 0};
+    return "";
+}
+}  // namespace
+
+ScreenRect tapOutsideRect(const ElementModel& elements, TapOutsidePopup popup) {
+    const Element* e = elements.find(tapOutsideElement(popup));
+    return e ? e->screenRect : ScreenRect{};
 }
 
 namespace {
@@ -246,7 +256,7 @@ void UI::pointerEvent(const PointerEvent& event) {
 }
 
 void UI::tapOutside(float x, float y) {
-    auto outside = [&](TapOutsidePopup p) { return !tapOutsideRect(p).contains(x, y); };
+    auto outside = [&](TapOutsidePopup p) { return !tapOutsideRect(elements, p).contains(x, y); };
     if (viewerDeleteConfirmTabBool && outside(TapOutsidePopup::ClearConfirmation)) {
         elements.setDisplay("viewerconfirmdeletetab", false);
         viewerDeleteConfirmTabBool = false;

@@ -21,8 +21,8 @@ void BinaryWR::destroy(const char* name) {
 }
 
 void BinaryWR::displayFilePoint(std::vector<LivePoint> points, const files::ReviewLook& look) {
-    destroy("FilePoint");
-    scene::Node& node = root_.addChild("FilePoint");
+    destroy(FilePointNode);
+    scene::Node& node = root_.addChild(FilePointNode);
     node.active = shown_;
     auto mesh = std::make_shared<scene::PointMesh>();
     mesh->assign(std::move(points));
@@ -36,13 +36,13 @@ void BinaryWR::showPoints(std::vector<LivePoint> points) {
 }
 
 void BinaryWR::displayFilePath(const std::vector<files::PathPosition>& positions) {
-    destroy("filePath");
+    destroy(FilePathNode);
     if (positions.empty()) return;
     // The path as the live trajectory is drawn: a white line 0.05 wide.
     std::vector<glm::vec3> points;
     points.reserve(positions.size());
     for (const files::PathPosition& p : positions) points.emplace_back(p.x, p.y, p.z);
-    scene::Node& node = root_.addChild("filePath");
+    scene::Node& node = root_.addChild(FilePathNode);
     node.active = shown_ && pathShown_;
     auto line = std::make_shared<scene::LineStrip>();
     line->assign(std::move(points));
@@ -50,8 +50,8 @@ void BinaryWR::displayFilePath(const std::vector<files::PathPosition>& positions
 }
 
 void BinaryWR::bwPointClear() {
-    destroy("filePath");
-    destroy("FilePoint");
+    destroy(FilePathNode);
+    destroy(FilePointNode);
 }
 
 void BinaryWR::applyLook(const files::ReviewLook& look) {

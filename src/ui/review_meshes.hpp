@@ -31,8 +31,11 @@ public:
     // Hidden while the live view shows, shown while the viewer is open.
     void setShown(bool shown);
 
-    scene::Node* filePoint() { return root_.find("FilePoint"); }
-    scene::Node* filePath() { return root_.find("filePath"); }
+    // The two nodes' names.
+    static constexpr char FilePointNode[] = "FilePoint";
+    static constexpr char FilePathNode[] = "filePath";
+    scene::Node* filePoint() { return root_.find(FilePointNode); }
+    scene::Node* filePath() { return root_.find(FilePathNode); }
 
     // The points as the scene's meshes hold them.
     static std::vector<LivePoint> toLivePoints(const files::PointBuffer& points) {

@@ -173,4 +173,18 @@ inline std::string renderModeIcon(int mode, const std::string& language) {
     return language == "zh" ? Icons[mode].zh : Icons[mode].en;
 }
 
+// The album's, the saved-run viewer's and the crop's texts.
+inline constexpr Bilingual AlbumLoading{"Loading", "数据加载中"};
+inline constexpr Bilingual AlbumEmpty{"Empty", "无文件"};
+inline constexpr Bilingual DeviceAlbumNotAvailable{"Device Album Not Available",
+                                                   "设备未连接，请连接设备后查看"};
+// A single device row's delete is shown in the language; the other deletes show the English
+// text in both languages.
+inline constexpr Bilingual DeletingRow{"Deleting", "删除中"};
+inline constexpr char DeletingAnyLanguage[] = "Deleting";
+inline constexpr Bilingual CropSaved{"Success", "保存成功"};
+inline constexpr Bilingual CropSaveFailed{"Fail", "保存失败"};
+inline constexpr Bilingual CropInside{"CropInside", "裁掉内部"};
+inline constexpr Bilingual CropOutside{"CropOutside", "裁掉外部"};
+
 }  // namespace tervalo::ui

@@ -12,7 +12,12 @@
 namespace tervalo::ui {
 
 UI::UI(settings::SettingsStore& store, std::string appDataDir)
-    : projectList(appDataDir), settings_(store), appDataDir_(std::move(appDataDir)) {
+    : projectList(appDataDir),
+      settings_(store),
+      appDataDir_(std::move(appDataDir)),
+      savedRunViewer_(savedRunsContext(), savedRunViewerHooks(), crop_),
+      crop_(savedRunsContext(), cutSectionDrawing, savedRunViewer_),
+      album_(savedRunsContext(), {items, getFileStatus, isNewFirmware}, savedRunViewer_) {
     clipRange = 1;
     addElements();
 }
@@ -189,12 +194,10 @@ void UI::startUp() {
     // 12. The stored settings into their controls and fields.
     resolutionText_ = settings_.getString("ResolutionText");
     elements.setText("resolution", resolutionText_);
-    fileAlbumViewerPointSizeSlider = settings_.getFloat("fileAlbumViewerPointSize");
     alphaSlider = settings_.getFloat("Alpha");
-    fileAlbumViewerAlphaSlider = settings_.getFloat("fileAlbumViewerAlpha");
-    elements.setValue("filealbumviewerpointsize", fileAlbumViewerPointSizeSlider);
+    elements.setValue("filealbumviewerpointsize", settings_.getFloat("fileAlbumViewerPointSize"));
     elements.setValue("alpha", alphaSlider);
-    elements.setValue("filealbumvieweralpha", fileAlbumViewerAlphaSlider);
+    elements.setValue("filealbumvieweralpha", settings_.getFloat("fileAlbumViewerAlpha"));
     pointLimitNum = settings_.getInt("pointLimitNum");
     mobileSaveName = settings_.getString("mobileSaveName");
     recordStartTime = settings_.getString("recordStartTime");

@@ -19,38 +19,20 @@
 #include "files/screenshots.hpp"
 #include "link/link_host.hpp"
 #include "settings/stored_settings.hpp"
+#include "ui/album_screen.hpp"
+#include "ui/crop_screen.hpp"
 #include "ui/desktop_share.hpp"
 #include "ui/element_model.hpp"
 #include "ui/http_getter.hpp"
+#include "ui/saved_run_viewer.hpp"
+#include "ui/saved_runs_context.hpp"
 #include "ui/viewer_cameras.hpp"
 
 namespace tervalo::link {
 class PointCloudRenderer;
 }
-namespace tervalo::camera {
-class cutSectionCameraScript;
-}
 
 namespace tervalo::ui {
-
-class BinaryWR;
-
-// The orbit camera's pivot and distance, which the crop camera starts from.
-struct ViewerOrbit {
-    float x = 0, y = 0, z = 0;
-    float distance = 20;
-};
-
-// A read or a crop as its background job hands it over: the points, and the same points already
-// laid out as the scene's mesh takes them, so the main thread only moves them into place.
-struct SavedRunRead {
-    files::SavedRun run;
-    std::vector<LivePoint> meshPoints;
-};
-struct SavedRunCrop {
-    files::CropResult crop;
-    std::vector<LivePoint> meshPoints;
-};
 
 // A pointer press or release as the layout delivers it: the position as fractions of the
 // screen's width and height measured from the bottom-left corner, and whether an interface
@@ -74,12 +56,8 @@ enum class TapOutsidePopup {
     TagImportDialog,
 };
 
-// The screen rectangle of a pop-up (fractions from the bottom-left corner, bounds inside).
-struct ScreenRect {
-    float x0, x1, y0, y1;
-    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-};
-ScreenRect tapOutsideRect(TapOutsidePopup popup);
+// The screen rectangle of a pop-up, as the layout reported it to the element model.
+ScreenRect tapOutsideRect(const ElementModel& elements, TapOutsidePopup popup);
 
 // The interface controller: owner of the shared interface flags and the stored settings. This
 // holds what the live view and the link read and show now; the screens come with the element
@@ -227,8 +205,6 @@ public:
     std::string recordStartTime;
     std::string mobileCSVPath;
     float alphaSlider = 1;
-    float fileAlbumViewerAlphaSlider = 1;
-    float fileAlbumViewerPointSizeSlider = 1;
 
     // Run state.
     bool viewerSidebarSettingsCustomFilename = false;
@@ -326,7 +302,6 @@ public:
     int viewerRenderModeInt = 1;
     int viewerRenderModeSelect1Int = 0, viewerRenderModeSelect2Int = 2,
         viewerRenderModeSelect3Int = 3;
-    int fileAlbumViewerRenderModeInt = 1;
     bool viewerRenderModeMultiSelectBool = false;
     float viewerPointSizeValue = 1;
     bool viewerPointSizeScrolling = false;
@@ -352,105 +327,21 @@ public:
     std::optional<Version> applicationVersionNum;
     std::optional<Version> applicationUpdateVersionNum;
 
-    // Saved runs: the album, the saved-run viewer and the crop (album.cpp, file_viewer.cpp,
-    // crop_screen.cpp). Set when the scene is composed; each may stay null: without a scene
-    // nothing is drawn, without a crop camera no polygon is drawn, without a capture no
-    // thumbnail is taken. Reads and crops run on threads of their own and hand their results
-    // over at the controller's next frame update.
-    BinaryWR* binaryWR = nullptr;
-    camera::cutSectionCameraScript* cutSection = nullptr;
-    files::captureCameraScript* capture = nullptr;
-    // The third-person camera's world pose, and its pivot and orbit distance.
-    std::function<CameraPose()> viewerCameraPose;
-    std::function<ViewerOrbit()> viewerOrbit;
-
-    // Album.
-    void openAlbum();
-    void closeAlbum();
-    void albumRebuild();
-    void albumTab(bool deviceTab);
-    void albumMultiSelect();
-    void albumDeleteSelected();
-    void albumDeleteAll();
-    void albumTileTapped(int index);
-    void albumRowTapped(int index);
-    void albumRowNameTapped(int index);
-    void albumRowRenamed(int index);
-    void albumRowDelete(int index);
-    void fileInfoReview();
-    void fileInfoDelete();
-    void fileInfoRenamed();
-    // The album's export of a run; the export screen hooks in here (nothing yet).
-    std::function<void(const std::string& name)> albumExportRequested;
-    bool fileAlbumShown = false;
-    bool fileAlbumLidarMobileListBool = true;
-    std::vector<std::string> mobilefile;
-    std::vector<files::PhoneTile> mobileTiles;
-    files::AlbumSelection fileAlbumSelectFile;
-    std::string fileAlbumSelectFileName;
-    bool fileAlbumMultiSelectBool = false;
-    bool fileAlbumFirstConnectRefresh = true;
-
-    // Saved-run viewer.
-    // A tap on a phone tile: the viewer opens on the run and reads it in the background.
-    void openSavedRun(const std::string& name);
-    void reviewRender();
-    void closeViewer();
-    void viewerRenderMode();
-    void viewerHistoryPath();
-    void viewerHud();
-    void viewerSideBar();
-    void viewerCameraReset();
-    void viewerRenamed();
+    // Saved runs: the album, the saved-run viewer and its crop, each a screen of its own. Their
+    // scene side is set when the scene is composed.
+    SavedRunsScene savedRunScene;
+    AlbumScreen& album() { return album_; }
+    SavedRunViewer& savedRunViewer() { return savedRunViewer_; }
+    CropScreen& crop() { return crop_; }
     // Whether a read or a crop is running in the background.
-    bool savedRunBusy() const { return readJob_.running() || cropJob_.running(); }
-    bool fileAlbumReviewFileBool = false;
-    bool fileAlbumViewerHistoryPathShownBool = true;
-    bool fileAlbumViewerHudDisplayBool = true;
-    long long binaryPointCount = 0;
-    float readPoint_Max = files::ReviewMaxStart, readPoint_Min = files::ReviewMinStart;
-    double fileAlbumLoadProgress = 0;
-    files::ReviewLook reviewLook;
-
-    // Crop and height band.
-    void cropEnter();
-    void cropApply();
-    void cropUndo();
-    void cropMeshUndo();
-    void cropCancel();
-    void cropInvert();
-    void cropDone();
-    void cropSave(bool asNew);
-    void cropSaveAsNewFromSideBar();
-    void cutSectionQuitUIFunction();
-    // The viewer's back button in crop mode: the exit dialog when a crop has been applied.
-    void cropBackPressed();
-    void heightBandSwitch();
-    void heightBandInput();
-    void heightBandSlider();
-    files::CropStack cropStack;
-    bool isCroping = false;
-    float fileAlbumPlaneRange = 0;
+    bool savedRunBusy() const { return savedRunViewer_.reading() || crop_.busy(); }
 
 private:
     void addElements();
     void addSavedRunHandlers();
     void superviseSavedRuns();
-    void phoneTabRebuild();
-    void deviceRowsShow();
-    void albumMultiSelectApply();
-    void leaveMultiSelect();
-    void loadingAlert();
-    void savedRunRead(SavedRunRead read);
-    // The mesh follows the shown points: given as mesh points, or copied from them.
-    void showReviewedPoints(std::vector<LivePoint>* meshPoints = nullptr);
-    void viewerControls(bool viewerOpen);
-    void restoreViewingCamera();
-    void cropExit();
-    void cropButtonsEnabled(bool enabled);
-    void cropControls(bool cropping);
-    void heightBandOffAndReset();
-    bool scannerAlbumAvailable() const;
+    SavedRunsContext savedRunsContext();
+    SavedRunViewerHooks savedRunViewerHooks();
     void addNavigationHandlers();
     void addViewerSettingHandlers();
     void addManagerHandlers();
@@ -492,13 +383,13 @@ private:
     settings::StoredSettings settings_;
     std::string appDataDir_;
     std::string resolutionText_ = "1";
-    MainThreadQueue savedRunQueue_;  // declared before the jobs, which post to it
-    files::BackgroundJob<SavedRunRead> readJob_{savedRunQueue_};
-    files::BackgroundJob<SavedRunCrop> cropJob_{savedRunQueue_};
-    std::string readingRun_;
-    bool albumMultiSelectUpdate_ = false;
-    size_t deviceRowHandlers_ = 0;
-    uint64_t shownRevision_ = 0;
+    // The saved runs' screens, last: they keep references to the members above. The queue comes
+    // before them because their background jobs post to it.
+    MainThreadQueue savedRunQueue_;
+    std::string chosenRun_;
+    SavedRunViewer savedRunViewer_;
+    CropScreen crop_;
+    AlbumScreen album_;
 };
 
 }  // namespace tervalo::ui

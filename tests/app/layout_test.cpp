@@ -24,11 +24,15 @@ using tervalo::ui::ElementModel;
 
 namespace {
 
+// The window of the layout, in its module Tervalo.Screens beside the modules it imports.
+constexpr const char* LayoutUrl = "qrc:/qt-project.org/imports/Tervalo/Screens/Main.qml";
+
 // Warnings of the layout's own files (bad bindings, missing types, unknown properties).
 QStringList layoutWarnings;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains("qrc:/tervalo/ui/")) {
+    if (type != QtDebugMsg && type != QtInfoMsg &&
+        message.contains("qrc:/qt-project.org/imports/Tervalo/")) {
         layoutWarnings << message;
     }
 }
@@ -53,12 +57,11 @@ private slots:
         model_.at("viewerrendermodemultiselect").bottom = -80;
         model_.at("viewerforestmodeoptionvisualelement").left = -30;
         bridge_ = std::make_unique<ElementModelBridge>(model_);
-        tervalo::platform::registerElementTypes(bridge_.get());
-        tervalo::render::registerRenderTypes();
-        qmlRegisterSingletonInstance("Tervalo", 1, 0, "LiveView", &liveView_);
-        tervalo::platform::registerPlatformInfo(&platformInfo_);
+        ElementModelBridge::setInstance(bridge_.get());
+        qmlRegisterSingletonInstance("Tervalo.Live", 1, 0, "LiveView", &liveView_);
+        tervalo::platform::PlatformInfo::setInstance(&platformInfo_);
         qInstallMessageHandler(collectWarnings);
-        engine_.load(QUrl("qrc:/tervalo/ui/main.qml"));
+        engine_.load(QUrl(LayoutUrl));
         QVERIFY(!engine_.rootObjects().isEmpty());
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
         QVERIFY(window_);
@@ -121,11 +124,15 @@ private slots:
         model_.setDisplay("alert", false, 0.3f);
         QVERIFY(seen("alertmsg"));
         QTRY_VERIFY_WITH_TIMEOUT(!seen("alertmsg"), 3000);
-        // A show during a pending hide cancels the hide.
+        // A show during a pending hide cancels the hide: once a label hidden with the same
+        // delay just after has gone, the message is still there.
         model_.setDisplay("alert", false, 0.3f);
         model_.setDisplay("alert", true, 0);
-        QTest::qWait(500);
+        QVERIFY(seen("alertlabel"));
+        model_.setDisplay("alertlabel", false, 0.3f);
+        QTRY_VERIFY_WITH_TIMEOUT(!seen("alertlabel"), 3000);
         QVERIFY(seen("alertmsg"));
+        model_.setDisplay("alertlabel", true, 0);
         model_.setDisplay("alert", false, 0);
         QVERIFY(!seen("alertmsg"));
     }
@@ -295,6 +302,27 @@ private slots:
         QVERIFY2(small.isEmpty(), qPrintable(small.join('\n')));
     }
 
+    // The pop-ups that close on a press outside them report the rectangle they are drawn in,
+    // as the model's fractions from the bottom-left corner, and report it again when the window
+    // changes size.
+    void popUpsReportWhereTheyAreDrawn() {
+        for (const QSize size : {QSize(800, 360), QSize(1280, 720)}) {
+            window_->resize(size);
+            QTRY_COMPARE(window_->contentItem()->size(), QSizeF(size));
+            for (const char* name :
+                 {"viewerconfirmdeletetab", "viewerrendermodemultiselect", "statusdisplay",
+                  "rtkstatusdisplay", "savefilenameinfotab", "forestmodeoptionmarkvisualelement",
+                  "viewercamerashuttertab", "viewercameraisotab", "viewercameraaperturetab",
+                  "viewerforestmodeoptionvisualelement", "customtagimportoptionvisualelement"}) {
+                // The slide-in ones may still be moving to their place for the new size.
+                QTRY_VERIFY2(
+                    reportedRect(name).toRect() == drawnRect(name).toRect(),
+                    qPrintable(
+                        QString("%1 at %2x%3").arg(name).arg(size.width()).arg(size.height())));
+            }
+        }
+    }
+
     // The album's lists build a tile or a row per item from the per-row elements: a tile shows
     // its thumbnail file and a tap on it is the list's item click; a row's name field reports
     // its text once, when editing ends, and its taps as pointer downs.
@@ -372,6 +400,22 @@ private:
         bool visible = false;
         if (!bridge_->locate(name, &c, &visible)) return false;
         return visible && QRectF(0, 0, window_->width(), window_->height()).contains(c);
+    }
+
+    // Where the item of the element is drawn, in window pixels.
+    QRectF drawnRect(const char* name) {
+        QPointF c;
+        bool visible = false;
+        bridge_->locate(name, &c, &visible);
+        const QSizeF size = bridge_->element(name)->locatedSize();
+        return {c - QPointF(size.width(), size.height()) / 2, size};
+    }
+
+    // Where the layout told the model the element is, in window pixels.
+    QRectF reportedRect(const char* name) {
+        const tervalo::ui::ScreenRect r = model_.at(name).screenRect;
+        const qreal w = window_->width(), h = window_->height();
+        return {r.x0 * w, (1 - r.y1) * h, (r.x1 - r.x0) * w, (r.y1 - r.y0) * h};
     }
 
     QPoint centre(const char* name) {

@@ -541,7 +541,7 @@ TEST(PointCloudView, ShowsTheSceneInAQuickWindow) {
 
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import Tervalo 1.0\nPointCloudView { width: 128; height: 96 }", QUrl());
+    component.setData("import Tervalo.Render\nPointCloudView { width: 128; height: 96 }", QUrl());
     std::unique_ptr<QObject> object(component.create());
     ASSERT_TRUE(object) << component.errorString().toStdString();
     auto* view = qobject_cast<PointCloudItem*>(object.get());
@@ -594,6 +594,5 @@ int main(int argc, char** argv) {
     // PointCloudView draws with OpenGL; Qt Quick must use it too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    tervalo::render::registerRenderTypes();
     return RUN_ALL_TESTS();
 }

@@ -28,7 +28,7 @@ protected:
     std::string app = h.dir.string();
     scene::Node root{"scene"};
     BinaryWR bwr{root};
-    CropStackPolygon polygon{ui.cropStack};
+    CropStackPolygon polygon{ui.crop().stack()};
     camera::cutSectionCameraScript cut{root, polygon};
     FakeThumbnails thumbnails;
     files::captureCameraScript capture{app, thumbnails, 400};
@@ -38,11 +38,11 @@ protected:
         for (const char* sub : {"record", "pathRecord", "sceenshot"}) {
             fs::create_directories(h.dir / sub);
         }
-        ui.binaryWR = &bwr;
-        ui.cutSection = &cut;
-        ui.capture = &capture;
-        ui.viewerCameraPose = [this] { return viewerPose; };
-        ui.viewerOrbit = [] { return ViewerOrbit{0, 0, 0, 10}; };
+        ui.savedRunScene.binaryWR = &bwr;
+        ui.savedRunScene.cutSection = &cut;
+        ui.savedRunScene.capture = &capture;
+        ui.savedRunScene.viewerCameraPose = [this] { return viewerPose; };
+        ui.savedRunScene.viewerOrbit = [] { return ViewerOrbit{0, 0, 0, 10}; };
         cut.viewport = {100, 100};
     }
 
@@ -129,8 +129,8 @@ TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
     e.userItem("filealbummobilefilelist", 1);  // a second tap unselects
     EXPECT_TRUE(shown("gridmultiselected.3"));
     EXPECT_FALSE(shown("gridmultiselected.1"));
-    EXPECT_EQ(ui.fileAlbumSelectFile.names(), (std::vector<std::string>{"A", "MT20240315-142501"}));
-    EXPECT_FALSE(ui.fileAlbumReviewFileBool);  // a tap in multi-select mode opens nothing
+    EXPECT_EQ(ui.album().selection().names(), (std::vector<std::string>{"A", "MT20240315-142501"}));
+    EXPECT_FALSE(ui.savedRunViewer().isOpen());  // a tap in multi-select mode opens nothing
 
     click("filealbumdeleteselectedbtn");
     frame();
@@ -140,8 +140,8 @@ TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
     EXPECT_TRUE(exists("/pathRecord/A"));
     EXPECT_EQ(e.at("filealbummobilefilelist").items,
               (std::vector<std::string>{"MT20240101-090000", "A_1"}));
-    EXPECT_FALSE(ui.fileAlbumMultiSelectBool);
-    EXPECT_TRUE(ui.fileAlbumSelectFile.names().empty());
+    EXPECT_FALSE(ui.album().multiSelecting());
+    EXPECT_TRUE(ui.album().selection().names().empty());
     EXPECT_EQ(e.at("filealbummultiselectlabel").text, "Select");
     EXPECT_FALSE(shown("filealbumdeleteselectedbtn"));
 
@@ -149,12 +149,12 @@ TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
     EXPECT_TRUE(e.at("filealbummobilefilelist").items.empty());
     EXPECT_EQ(e.at("filealbummobilefilestatus").text, "Empty");
     click("filealbummultiselectbtn");  // nothing to select: the mode stays off
-    EXPECT_FALSE(ui.fileAlbumMultiSelectBool);
+    EXPECT_FALSE(ui.album().multiSelecting());
 }
 
 TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     click("mainindexfilebtn");
-    ASSERT_TRUE(ui.fileAlbumLidarMobileListBool);
+    ASSERT_TRUE(shown("filealbumlidarfilelist"));  // the device tab is chosen
     frame();
     EXPECT_EQ(e.at("filealbumlidarfilestatus").text, "Device Album Not Available");
     ready();
@@ -170,12 +170,12 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     ASSERT_FALSE(ui.isNewFirmware);
     EXPECT_FALSE(shown("lidarfilelistfiledelete.1"));  // older firmware: multi-select shows it
     e.raise("lidarfilelistnameinput.0", ElementEvent::PointerDown);
-    EXPECT_EQ(ui.fileAlbumSelectFileName, "a");
+    EXPECT_EQ(ui.album().chosenRun(), "a");
     e.userText("lidarfilelistnameinput.0", "my file");
     EXPECT_EQ(e.at("lidarfilelistnameinput.0").text, "a");
-    EXPECT_EQ(ui.fileAlbumSelectFileName, "a");
+    EXPECT_EQ(ui.album().chosenRun(), "a");
     e.userText("lidarfilelistnameinput.0", "a_2");
-    EXPECT_EQ(ui.fileAlbumSelectFileName, "a_2");
+    EXPECT_EQ(ui.album().chosenRun(), "a_2");
 
     // Multi-select on the device tab: rows toggle in tap order; the name fields are disabled.
     click("filealbummultiselectbtn");
@@ -184,17 +184,17 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     EXPECT_TRUE(shown("lidarfilelistfiledelete.1"));
     e.userItem("filealbumlidarfilelist", 1);
     e.userItem("filealbumlidarfilelist", 0);
-    EXPECT_EQ(ui.fileAlbumSelectFile.names(), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(ui.album().selection().names(), (std::vector<std::string>{"b", "a"}));
     click("filealbumdeleteselectedbtn");
     EXPECT_EQ(e.at("filealbumlidarfilestatus").text, "Deleting");
     EXPECT_TRUE(e.at("filealbumlidarfilelist").items.empty());
-    EXPECT_FALSE(ui.fileAlbumMultiSelectBool);
+    EXPECT_FALSE(ui.album().multiSelecting());
 }
 
 TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail) {
     ui.projectList.AddFile("R", "00:01:00", {});
     openRun("R", 4);
-    EXPECT_TRUE(ui.fileAlbumReviewFileBool);
+    EXPECT_TRUE(ui.savedRunViewer().isOpen());
     EXPECT_FALSE(shown("filealbum"));
     EXPECT_FALSE(shown("playBag"));
     EXPECT_TRUE(shown("filealbumviewertopbar"));
@@ -216,7 +216,7 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
     EXPECT_FALSE(root.find("filePath")->active);
 
     click("filealbumviewerback");
-    EXPECT_FALSE(ui.fileAlbumReviewFileBool);
+    EXPECT_FALSE(ui.savedRunViewer().isOpen());
     EXPECT_TRUE(shown("filealbum"));
     EXPECT_TRUE(shown("playBag"));
     EXPECT_FALSE(shown("filealbumviewertopbar"));
@@ -225,7 +225,58 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
     ASSERT_EQ(ui.projectList.fileDataList().size(), 1u);
     EXPECT_EQ(ui.projectList.fileDataList()[0].fileCameraPos, viewerPose.position);
     EXPECT_TRUE(exists("/sceenshot/R.png"));
-    EXPECT_TRUE(ui.fileAlbumViewerHistoryPathShownBool);
+    EXPECT_EQ(e.at("filealbumviewerhistorypath").backgroundImage, files::historyPathIcon(true));
+}
+
+// The viewer's name field and the file-information panel's rename a phone run the same way:
+// the name is checked, the files follow, and a refused or failed name is set back.
+TEST_F(SavedRunsTest, ViewerAndPanelRenameAPhoneRunOrSetTheNameBack) {
+    struct Case {
+        const char* name;
+        const char* field;
+        bool cropping;
+        const char* text;
+        const char* fieldAfter;
+    };
+    const Case cases[] = {
+        {"viewer, a free legal name", "filealbumviewerfilename", false, "R_new", "R_new"},
+        {"viewer, a name the rule refuses", "filealbumviewerfilename", false, "my run", "R"},
+        {"viewer, while a crop is open", "filealbumviewerfilename", true, "R_new", "R"},
+        {"panel, a free legal name", "filealbumfileinfoname", false, "R_new", "R_new"},
+        {"panel, a name that is taken", "filealbumfileinfoname", false, "Taken", "R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(h.dir / "record");
+        fs::create_directories(h.dir / "record");
+        run("Taken", 1);
+        openRun("R", 2);
+        const bool panel = std::string(c.field) == "filealbumfileinfoname";
+        if (panel) {
+            click("filealbumviewerback");
+            click("filealbumreviewbtn");
+            ASSERT_EQ(e.at(c.field).text, "R");
+        }
+        if (c.cropping) click("filealbumsidebarsectiondeletebtn");
+        e.userText(c.field, c.text);
+        EXPECT_EQ(e.at(c.field).text, c.fieldAfter);
+        const bool renamed = std::string(c.fieldAfter) != "R";
+        EXPECT_EQ(ui.album().chosenRun(), renamed ? c.text : "R");
+        EXPECT_EQ(exists("/record/R"), !renamed);
+        EXPECT_EQ(exists(std::string("/record/") + c.text),
+                  renamed || c.text == std::string("Taken"));
+        if (panel) {
+            const auto& names = e.at("filealbummobilefilelist").items;
+            EXPECT_EQ(std::count(names.begin(), names.end(), renamed ? c.text : "R"), 1);
+            click("filealbumfileinfoclosebtn");
+        } else {
+            if (renamed) {
+                EXPECT_EQ(e.at("filealbumviewerinfoname").text, c.text);
+            }
+            if (c.cropping) click("filealbumviewerback");  // leaves the crop
+            click("filealbumviewerback");
+        }
+    }
 }
 
 TEST_F(SavedRunsTest, AFileThatIsTooLargeIsRefusedAndTheViewerStillOpens) {
@@ -234,7 +285,7 @@ TEST_F(SavedRunsTest, AFileThatIsTooLargeIsRefusedAndTheViewerStillOpens) {
     openPhoneTab();
     e.userItem("filealbummobilefilelist", 0);
     settle();
-    EXPECT_TRUE(ui.fileAlbumReviewFileBool);
+    EXPECT_TRUE(ui.savedRunViewer().isOpen());
     EXPECT_EQ(e.at("alertmsg").text, "FileTooLarge,CheckInPC");
     EXPECT_EQ(shownPoints(), 0u);
 }
@@ -242,7 +293,7 @@ TEST_F(SavedRunsTest, AFileThatIsTooLargeIsRefusedAndTheViewerStillOpens) {
 TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
     openRun("R", 10);  // x and z in -5..4
     click("filealbumsidebarsectiondeletebtn");
-    ASSERT_TRUE(ui.isCroping);
+    ASSERT_TRUE(ui.crop().cropping());
     EXPECT_TRUE(shown("viewercutsectionconfirm"));
     EXPECT_TRUE(e.at("filealbumviewerfilename").readOnly);
 
@@ -254,19 +305,19 @@ TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
     pinch.touches = {{0, {40, 40}, camera::TouchPhase::Ended},
                      {1, {60, 60}, camera::TouchPhase::Ended}};
     cut.update(pinch, nullptr, false);
-    EXPECT_TRUE(ui.cropStack.polygonVertices().empty());
+    EXPECT_TRUE(ui.crop().stack().polygonVertices().empty());
     // A tap that begins while the side bar shows adds none either.
     camera::InputFrame side;
     side.touches = {{0, {50, 50}, camera::TouchPhase::Began}};
     cut.update(side, nullptr, true);
     side.touches = {{0, {50, 50}, camera::TouchPhase::Ended}};
     cut.update(side, nullptr, true);
-    EXPECT_TRUE(ui.cropStack.polygonVertices().empty());
+    EXPECT_TRUE(ui.crop().stack().polygonVertices().empty());
 
     // Orthographic size 10 on a 100-pixel square view: 5 pixels a metre about the centre.
     square(12.5f);  // |x|, |z| < 2.5 m
-    ASSERT_EQ(ui.cropStack.polygonVertices().size(), 4u);
-    EXPECT_FLOAT_EQ(std::abs(ui.cropStack.polygonVertices()[0].x), 2.5f);
+    ASSERT_EQ(ui.crop().stack().polygonVertices().size(), 4u);
+    EXPECT_FLOAT_EQ(std::abs(ui.crop().stack().polygonVertices()[0].x), 2.5f);
     EXPECT_EQ(root.find("cutSphere")->children().size(), 4u);
     EXPECT_NE(root.find("Line-2"), nullptr);
     EXPECT_NE(root.find("Line-End"), nullptr);
@@ -276,7 +327,7 @@ TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
     settle();
     EXPECT_TRUE(e.at("viewercutsectionconfirm").enabled);
     EXPECT_EQ(shownPoints(), 100u - 25u);  // -2..2 on both axes
-    EXPECT_TRUE(ui.cropStack.polygonVertices().empty());
+    EXPECT_TRUE(ui.crop().stack().polygonVertices().empty());
     EXPECT_EQ(root.find("Line-End"), nullptr);
 
     square(22.5f);  // |x|, |z| < 4.5 m
@@ -288,14 +339,14 @@ TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
     // then the first crop with its polygon.
     click("viewercutsectionreturn");
     EXPECT_EQ(shownPoints(), 75u);
-    EXPECT_EQ(ui.cropStack.polygonVertices().size(), 4u);
+    EXPECT_EQ(ui.crop().stack().polygonVertices().size(), 4u);
     EXPECT_EQ(root.find("cutSphere")->children().size(), 4u);
     for (int i = 0; i < 4; ++i) click("viewercutsectionreturn");
-    EXPECT_TRUE(ui.cropStack.polygonVertices().empty());
+    EXPECT_TRUE(ui.crop().stack().polygonVertices().empty());
     EXPECT_EQ(shownPoints(), 75u);
     click("viewercutsectionreturn");
     EXPECT_EQ(shownPoints(), 100u);
-    EXPECT_EQ(ui.cropStack.polygonVertices().size(), 4u);
+    EXPECT_EQ(ui.crop().stack().polygonVertices().size(), 4u);
 
     // Inverted, a crop keeps only the inside.
     click("filealbumviewercropinvert");
@@ -307,9 +358,9 @@ TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
     // Back with a crop applied asks first; discarding shows the run as read.
     click("filealbumviewerback");
     EXPECT_TRUE(shown("cutsectionexittab"));
-    EXPECT_TRUE(ui.fileAlbumReviewFileBool);
+    EXPECT_TRUE(ui.savedRunViewer().isOpen());
     click("cutsectionexitdiscard");
-    EXPECT_FALSE(ui.isCroping);
+    EXPECT_FALSE(ui.crop().cropping());
     EXPECT_EQ(shownPoints(), 100u);
     EXPECT_FALSE(e.at("filealbumviewerfilename").readOnly);
     EXPECT_FALSE(shown("viewercutsectionconfirm"));
@@ -336,7 +387,7 @@ TEST_F(SavedRunsTest, SaveAsNewTakesTheFirstFreeNumberedName) {
         click("filealbumviewercropdone");
         ASSERT_TRUE(shown("cutsectionoptiontab"));
         click("cutsectionoptionsaveasnew");
-        EXPECT_FALSE(ui.isCroping);
+        EXPECT_FALSE(ui.crop().cropping());
         EXPECT_FALSE(shown("cutsectionoptiontab"));
         EXPECT_EQ(shownPoints(), 16u);  // the source as read
         if (c.expected) {
@@ -362,7 +413,7 @@ TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader)
     EXPECT_EQ(e.at("alertmsg").text, "Success");
     EXPECT_EQ(fs::file_size(app + "/record/R"), 7u * 20u);
     EXPECT_EQ(shownPoints(), 7u);
-    EXPECT_EQ(ui.cropStack.cropMeshCount(), 0u);
+    EXPECT_EQ(ui.crop().stack().cropMeshCount(), 0u);
 
     e.userText("filealbumviewerplaneinput", "50");
     e.userValue("filealbumviewerplaneslider", 2);
@@ -373,7 +424,7 @@ TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader)
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplanesliderrow").top, 15);
     click("filealbumviewerback");
     EXPECT_FALSE(e.at("filealbumviewerplanetoggle").checked);
-    EXPECT_EQ(ui.reviewLook.zPlatRange, files::HeightBandOffRange * 0.01f);
+    EXPECT_EQ(ui.savedRunViewer().look().zPlatRange, files::HeightBandOffRange * 0.01f);
 }
 
 // The crop camera's taps land where the renderer draws: a ground point projected through the

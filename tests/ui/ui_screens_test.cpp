@@ -73,6 +73,19 @@ TEST_F(UiTest, SideBarOpensOnItsButtonAndClosesOnATapOnTheView) {
 }
 
 TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
+    // Where the layout reports the pop-ups, as fractions from the bottom-left corner.
+    const std::pair<const char*, ScreenRect> layout[] = {
+        {"viewerconfirmdeletetab", {0.35f, 0.65f, 0.38f, 0.62f}},
+        {"viewerrendermodemultiselect", {0.75f, 0.8f, 0.02f, 0.62f}},
+        {"statusdisplay", {0.23f, 0.48f, 0.46f, 0.89f}},
+        {"rtkstatusdisplay", {0.5f, 0.75f, 0.46f, 0.89f}},
+        {"savefilenameinfotab", {0.25f, 0.75f, 0.25f, 0.75f}},
+        {"forestmodeoptionmarkvisualelement", {0.35f, 0.65f, 0.2f, 0.7f}},
+        {"viewercamerashuttertab", {0.3f, 0.7f, 0.3f, 0.7f}},
+        {"viewerforestmodeoptionvisualelement", {0.0f, 0.3f, 0.4f, 0.8f}},
+        {"customtagimportoptionvisualelement", {0.25f, 0.75f, 0.25f, 0.75f}},
+    };
+    for (const auto& [name, rect] : layout) e.setScreenRect(name, rect);
     struct Case {
         TapOutsidePopup popup;
         std::function<void()> open;
@@ -119,7 +132,7 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.popup));
-        const ScreenRect r = tapOutsideRect(c.popup);
+        const ScreenRect r = tapOutsideRect(e, c.popup);
         c.open();
         ASSERT_TRUE(c.isOpen());
         // Inside, on both corners: stays open.

@@ -1,7 +1,5 @@
 #include "platform/render/point_cloud_item.hpp"
 
-#include <QtQml/qqml.h>
-
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
 
@@ -82,7 +80,5 @@ bool PointCloudItem::updateIfChanged() {
 QQuickFramebufferObject::Renderer* PointCloudItem::createRenderer() const {
     return new PointCloudFboRenderer;  // owned and deleted by Qt Quick
 }
-
-void registerRenderTypes() { qmlRegisterType<PointCloudItem>("Tervalo", 1, 0, "PointCloudView"); }
 
 }  // namespace tervalo::render

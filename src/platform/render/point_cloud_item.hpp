@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QQuickFramebufferObject>
 #include <optional>
 
@@ -9,8 +11,7 @@
 
 namespace tervalo::render {
 
-// Shows a scene tree in Qt Quick: QML type PointCloudView in module Tervalo 1.0, made known by
-// registerRenderTypes().
+// Shows a scene tree in Qt Quick: QML type PointCloudView in module Tervalo.Render 1.0.
 //
 // The item renders into an OpenGL framebuffer with colour and depth, so the window must use
 // Qt Quick's OpenGL backend: call
@@ -23,6 +24,7 @@ namespace tervalo::render {
 // thread blocked, the render thread copies out what changed; then it draws on its own.
 class PointCloudItem : public QQuickFramebufferObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(PointCloudView)
 
 public:
     explicit PointCloudItem(QQuickItem* parent = nullptr);
@@ -53,9 +55,5 @@ private:
     std::optional<scene::Material> postProcess_;
     uint64_t lastStamp_ = 0;
 };
-
-// Registers PointCloudView in QML module Tervalo 1.0. Call once, before loading QML that
-// imports it.
-void registerRenderTypes();
 
 }  // namespace tervalo::render

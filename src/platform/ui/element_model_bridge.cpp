@@ -77,10 +77,10 @@ bool ElementModelBridge::locate(const std::string& name, QPointF* centre, bool* 
     return true;
 }
 
-void registerElementTypes(ElementModelBridge* bridge) {
-    qmlRegisterUncreatableType<ElementObject>("Tervalo", 1, 0, "ElementObject",
-                                              "elements come from Elements.element(name)");
-    qmlRegisterSingletonInstance("Tervalo", 1, 0, "Elements", bridge);
+ElementModelBridge* ElementModelBridge::create(QQmlEngine*, QJSEngine*) {
+    Q_ASSERT(instance_);
+    QJSEngine::setObjectOwnership(instance_, QJSEngine::CppOwnership);
+    return instance_;
 }
 
 }  // namespace tervalo::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -15,21 +17,31 @@
 #include "platform/ui/element_object.hpp"
 #include "ui/element_model.hpp"
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace tervalo::platform {
 
 // The element model as the layout document sees it: QML singleton Elements in module
-// Tervalo 1.0 (registerElementTypes). The layout pulls each element's state through
+// Tervalo 1.0, the bridge given to setInstance(). The layout pulls each element's state through
 // element(name) and forwards what the user does; the bridge passes input that belongs to no
 // element (presses on the window, keys, the 3D view) to the app through the callbacks below.
 // C++ never looks into the layout's objects: the layout tells the bridge what it shows
 // (claim, registerView) and where (ElementObject::reportLocation).
 class ElementModelBridge : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Elements)
+    QML_SINGLETON
 
 public:
     explicit ElementModelBridge(ui::ElementModel& model, QObject* parent = nullptr);
     // The model keeps its observers; a bridge that is gone is no longer told.
     ~ElementModelBridge() override { *alive_ = false; }
+
+    // The bridge the layout's engine is given as Elements; set it before the layout loads.
+    static void setInstance(ElementModelBridge* bridge) { instance_ = bridge; }
+    // The engine's factory of the singleton: the instance set above, owned by the app.
+    static ElementModelBridge* create(QQmlEngine*, QJSEngine*);
 
     // The element of that name; the same object for every call. A name the model does not have
     // gives an object whose `exists` is false.
@@ -76,10 +88,7 @@ private:
     std::map<std::string, std::vector<std::string>> claims_;
     QPointer<QQuickItem> view_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    static inline ElementModelBridge* instance_ = nullptr;
 };
-
-// Registers the singleton Elements (the given bridge) and the type ElementObject in QML module
-// Tervalo 1.0. Call once, before loading the layout.
-void registerElementTypes(ElementModelBridge* bridge);
 
 }  // namespace tervalo::platform

@@ -154,4 +154,13 @@ void ElementObject::reportLocation(QPointF centre, QSizeF size, bool visible) {
     located_ = true;
 }
 
+void ElementObject::reportScreenRect(QRectF rect, QSizeF window) {
+    if (window.width() <= 0 || window.height() <= 0) return;
+    // The model measures from the bottom-left corner, the window from the top-left one.
+    const auto w = window.width(), h = window.height();
+    model_.setScreenRect(
+        key_, {static_cast<float>(rect.left() / w), static_cast<float>(rect.right() / w),
+               static_cast<float>(1 - rect.bottom() / h), static_cast<float>(1 - rect.top() / h)});
+}
+
 }  // namespace tervalo::platform

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QColor>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -18,6 +21,8 @@ namespace tervalo::platform {
 // up to date through the model's observer; QML only reads it and forwards what the user does.
 class ElementObject : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("elements come from Elements.element(name)")
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(bool exists READ exists NOTIFY changed)
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
@@ -106,6 +111,9 @@ public:
     // would).
     void requestLocation() { emit locationRequested(); }
     Q_INVOKABLE void reportLocation(QPointF centre, QSizeF size, bool visible);
+    // The layout tells the model where it draws the element (`rect` in the coordinates of a
+    // window of size `window`): the controller closes a pop-up on a press outside it.
+    Q_INVOKABLE void reportScreenRect(QRectF rect, QSizeF window);
     QPointF locatedCentre() const { return centre_; }
     QSizeF locatedSize() const { return size_; }
     bool locatedVisible() const { return located_ && visibleThere_; }

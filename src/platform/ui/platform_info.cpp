@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJSEngine>
 #include <QLibrary>
 #include <QPluginLoader>
-#include <QQmlEngine>
 
 #include "logging/logger.hpp"
 
@@ -29,8 +29,10 @@ bool mediaBackendAvailable() {
     return false;
 }
 
-void registerPlatformInfo(PlatformInfo* info) {
-    qmlRegisterSingletonInstance("Tervalo", 1, 0, "Platform", info);
+PlatformInfo* PlatformInfo::create(QQmlEngine*, QJSEngine*) {
+    Q_ASSERT(instance_);
+    QJSEngine::setObjectOwnership(instance_, QJSEngine::CppOwnership);
+    return instance_;
 }
 
 }  // namespace tervalo::platform

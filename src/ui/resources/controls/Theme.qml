@@ -26,6 +26,20 @@ QtObject {
     readonly property color warning: "#ffb300"
     readonly property color shade: "#99000000"
     readonly property color languageChosen: Qt.rgba(160 / 255, 160 / 255, 160 / 255, 160 / 255)
+    readonly property color languageIdle: Qt.rgba(160 / 255, 160 / 255, 160 / 255, 0)
+    readonly property color transparent: "transparent"
+    readonly property color rowFace: "#14ffffff"
+    readonly property color fieldFace: "#22ffffff"
+    readonly property color sliderTick: "white"
+    // The start screen's shade over its picture, top to bottom.
+    readonly property color startShadeTop: "#30000000"
+    readonly property color startShadeBottom: "#c0000000"
+    // The mapping alert and the run timer while recording.
+    readonly property color alarm: "#e08a1c1c"
+    readonly property color recording: "#cc8a1c1c"
+    // The point-size scroller's track, top to bottom.
+    readonly property color scrollerTop: "#802fa6e0"
+    readonly property color scrollerBottom: "#20ffffff"
 
     // Fonts: one family that holds Latin and Chinese glyphs, chosen by name so that no text
     // falls back to a font without them.

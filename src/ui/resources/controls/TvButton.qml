@@ -10,7 +10,7 @@ TvItem {
     property bool chosen: false
     property bool flat: false
     property real pixelSize: Theme.fontNormal
-    property color faceColor: flat ? "transparent" : Theme.buttonFace
+    property color faceColor: flat ? Theme.transparent : Theme.buttonFace
     property alias bold: label.font.bold
     readonly property bool pressed: area.pressed
 

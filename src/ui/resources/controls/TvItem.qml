@@ -18,6 +18,8 @@ Item {
     readonly property real offTop: el.top
     readonly property real offRight: el.right
     readonly property real offBottom: el.bottom
+    // A pop-up that closes on a press outside it tells the controller where it is drawn.
+    property bool reportsRect: false
 
     function applyDisplay() {
         if (el.display === shownNow) {
@@ -33,13 +35,23 @@ Item {
         }
     }
 
+    function reportRect() {
+        if (reportsRect && Window.window)
+            el.reportScreenRect(mapToItem(null, 0, 0, width, height), Qt.size(Window.width, Window.height))
+    }
+
     visible: shownNow
     opacity: el.exists ? el.opacity : 1
     enabled: el.exists ? el.enabled : true
     Component.onCompleted: {
         shownNow = el.display
         Elements.claim(element, kind)
+        reportRect()
     }
+    onXChanged: reportRect()
+    onYChanged: reportRect()
+    onWidthChanged: reportRect()
+    onHeightChanged: reportRect()
 
     Behavior on opacity {
         NumberAnimation { duration: Theme.fade }

@@ -11,6 +11,9 @@ TvItem {
 
     kind: "listview"
 
+    // Qt 6.4's qmllint takes the document's ids used inside a delegate for
+    // unqualified names.
+    // qmllint disable unqualified
     Component {
         id: defaultRow
 
@@ -20,7 +23,7 @@ TvItem {
 
             width: ListView.view.width
             height: Theme.rowHeight
-            color: rowArea.pressed ? Theme.buttonPressed : "#14ffffff"
+            color: rowArea.pressed ? Theme.buttonPressed : Theme.rowFace
             radius: Theme.radius
 
             Rectangle {
@@ -32,7 +35,7 @@ TvItem {
                 width: Theme.touch * 0.5
                 height: width
                 radius: 3
-                color: "transparent"
+                color: Theme.transparent
                 border.color: Theme.text
                 border.width: 2
                 visible: root.el.itemSelectors
@@ -67,6 +70,7 @@ TvItem {
             }
         }
     }
+    // qmllint enable unqualified
 
     ListView {
         anchors.fill: parent

@@ -17,7 +17,7 @@ TvItem {
         id: face
 
         anchors.fill: parent
-        color: "transparent"
+        color: Theme.transparent
     }
 
     MouseArea {

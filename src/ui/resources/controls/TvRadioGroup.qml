@@ -14,6 +14,9 @@ TvItem {
         width: parent.width
         spacing: Theme.spacing
 
+        // Qt 6.4's qmllint takes the document's ids used inside a delegate for
+        // unqualified names.
+        // qmllint disable unqualified
         Repeater {
             model: root.el.items
 
@@ -44,5 +47,6 @@ TvItem {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -38,6 +38,9 @@ TvItem {
                 color: Theme.accent
             }
 
+            // Qt 6.4's qmllint takes the document's ids used inside a delegate for
+            // unqualified names.
+            // qmllint disable unqualified
             Repeater {
                 model: root.ticks
 
@@ -46,9 +49,10 @@ TvItem {
                     y: parent.height + 2
                     width: 1
                     height: 3 * Theme.scale + 2
-                    color: "white"
+                    color: Theme.sliderTick
                 }
             }
+            // qmllint enable unqualified
         }
 
         handle: Rectangle {

@@ -40,7 +40,7 @@ TvItem {
 
         background: Rectangle {
             radius: Theme.radius
-            color: field.readOnly ? "transparent" : "#22ffffff"
+            color: field.readOnly ? Theme.transparent : Theme.fieldFace
             border.width: 1
             border.color: field.activeFocus ? Theme.accent : Theme.line
         }

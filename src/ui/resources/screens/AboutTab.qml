@@ -1,6 +1,6 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
 
 // The side bar's ABOUT tab: the scanner's model, information and firmware, the app's version,
 // the Wi-Fi and binding states.
@@ -26,10 +26,14 @@ TvScrollView {
         horizontalAlignment: Text.AlignRight
     }
 
+    // Qt 6.4's qmllint takes the document's ids used inside an inline component for unqualified
+    // names.
+    // qmllint disable unqualified
     component RowItem: Item {
         width: tab.width
         height: Theme.rowHeight
     }
+    // qmllint enable unqualified
 
     RowItem {
         Caption {

@@ -1,5 +1,5 @@
 import QtQuick
-import "../controls"
+import Tervalo.Controls
 
 // Control points: the button that opens the bar, and the bar on the left (left offset -40 %
 // when closed) with its list of points.
@@ -56,7 +56,7 @@ Item {
                     element: "viewercontrolpointlistviewreorderablebtn"
                     icon: "icon/reorder"
                     anchors.fill: parent
-                    faceColor: "transparent"
+                    faceColor: Theme.transparent
                 }
             }
         }

@@ -1,21 +1,15 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
 
 // Dialogs, tips and the alert box; they show over every screen, the start screen included.
 Item {
     id: dialogs
 
-    component DialogFace: TvPanel {
-        radius: Theme.radius
-        color: Theme.popup
-        border.color: Theme.line
-        border.width: 1
-    }
-
     // The file-name dialog: x and y 0.25..0.75 of the window.
-    DialogFace {
+    TvDialogFace {
         element: "savefilenameinfotab"
+        reportsRect: true
         x: dialogs.width * 0.25
         y: dialogs.height * 0.25
         width: dialogs.width * 0.5
@@ -33,7 +27,7 @@ Item {
         TvIconButton {
             element: "closesavefileinfotabbtn"
             icon: "icon/close"
-            faceColor: "transparent"
+            faceColor: Theme.transparent
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.margins: Theme.spacing
@@ -126,11 +120,12 @@ Item {
     }
 
     // The sub-camera's option tabs: x and y 0.3..0.7 of the window.
-    component CameraTab: DialogFace {
-        x: dialogs.width * 0.3
-        y: dialogs.height * 0.3
-        width: dialogs.width * 0.4
-        height: dialogs.height * 0.4
+    component CameraTab: TvDialogFace {
+        reportsRect: true
+        x: parent.width * 0.3
+        y: parent.height * 0.3
+        width: parent.width * 0.4
+        height: parent.height * 0.4
     }
 
     CameraTab {
@@ -164,7 +159,7 @@ Item {
     }
 
     // The firmware-update tip.
-    DialogFace {
+    TvDialogFace {
         element: "devicefirmwareupdatetip"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -196,7 +191,7 @@ Item {
     }
 
     // The app-update tip.
-    DialogFace {
+    TvDialogFace {
         element: "applicationupdatetip"
         anchors.centerIn: parent
         width: dialogs.width * 0.4
@@ -205,7 +200,7 @@ Item {
         TvIconButton {
             element: "closeapplicationupdatetip"
             icon: "icon/close"
-            faceColor: "transparent"
+            faceColor: Theme.transparent
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.margins: Theme.spacing
@@ -243,7 +238,7 @@ Item {
     }
 
     // Upload progress of a saved run.
-    DialogFace {
+    TvDialogFace {
         element: "uploadprocess"
         anchors.centerIn: parent
         width: dialogs.width * 0.36
@@ -266,7 +261,7 @@ Item {
     }
 
     // The alert box: shown at once, hidden after the delay the controller sets.
-    DialogFace {
+    TvDialogFace {
         element: "alert"
         anchors.horizontalCenter: parent.horizontalCenter
         y: dialogs.height * 0.16

@@ -1,6 +1,6 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
 
 // The side bar's DISPLAY tab. The highlights of the choice rows move by the offsets the
 // controller sets, in percent of the tab's width; the choices sit at those offsets.

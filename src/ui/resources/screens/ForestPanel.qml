@@ -1,5 +1,5 @@
 import QtQuick
-import "../controls"
+import Tervalo.Controls
 
 // Forest mode: the option panel on the left (x 0..0.3, y 0.4..0.8 of the window; left offset
 // -30 % when closed) with the cut plate, rotation and zoom sticks, the tag panel and the
@@ -17,6 +17,7 @@ Item {
 
     TvPanel {
         element: "viewerforestmodeoptionvisualelement"
+        reportsRect: true
         x: forest.width * offLeft / 100
         y: forest.height * 0.2
         width: forest.width * 0.3
@@ -31,7 +32,7 @@ Item {
         TvIconButton {
             element: "viewerforestmodeoptioninbtn"
             icon: "icon/back"
-            faceColor: "transparent"
+            faceColor: Theme.transparent
             anchors.top: parent.top
             anchors.right: parent.right
             width: Theme.touch
@@ -108,6 +109,7 @@ Item {
     // The tag panel: x 0.35..0.65, y 0.2..0.7 from the bottom.
     TvPanel {
         element: "forestmodeoptionmarkvisualelement"
+        reportsRect: true
         x: forest.width * 0.35
         y: forest.height * 0.3
         width: forest.width * 0.3
@@ -127,6 +129,7 @@ Item {
     // The tag-list import dialog: x and y 0.25..0.75.
     TvPanel {
         element: "customtagimportoptionvisualelement"
+        reportsRect: true
         x: forest.width * 0.25
         y: forest.height * 0.25
         width: forest.width * 0.5

@@ -1,5 +1,5 @@
 import QtQuick
-import "../controls"
+import Tervalo.Controls
 
 // The start screen: covers the live viewer at launch; START fades it out over the viewer.
 TvPanel {
@@ -15,8 +15,8 @@ TvPanel {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0; color: "#30000000" }
-            GradientStop { position: 1; color: "#c0000000" }
+            GradientStop { position: 0; color: Theme.startShadeTop }
+            GradientStop { position: 1; color: Theme.startShadeBottom }
         }
     }
 
@@ -37,7 +37,7 @@ TvPanel {
             element: "mainindexlanguagezh"
             caption: "中文"
             width: Theme.touch * 2.2
-            faceColor: Qt.rgba(160 / 255, 160 / 255, 160 / 255, 0)
+            faceColor: Theme.languageIdle
         }
     }
 

@@ -1,6 +1,6 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
 
 // The manager page: the log files (share one, delete several) and the RTK receiver's settings.
 // It opens over the start screen.
@@ -11,6 +11,9 @@ TvPanel {
     anchors.fill: parent
     color: Theme.panelSolid
 
+    // Qt 6.4's qmllint takes the document's ids used inside an inline component for unqualified
+    // names.
+    // qmllint disable unqualified
     component Caption: TvLabel {
         width: manager.width * 0.18
         height: Theme.rowHeight
@@ -20,6 +23,7 @@ TvPanel {
     component Field: TvTextField {
         width: manager.width * 0.3
     }
+    // qmllint enable unqualified
 
     Rectangle {
         id: header

@@ -1,5 +1,5 @@
 import QtQuick
-import "../controls"
+import Tervalo.Controls
 
 // The side bar's MESH NET tab: the mesh network's Wi-Fi name and password (shown while bound)
 // and the scanner's static address.

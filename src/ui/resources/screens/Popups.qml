@@ -1,12 +1,15 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
 
-// The live viewer's pop-ups. Each sits inside the rectangle of the window (fractions of its
-// width and height) within which a press keeps it open; a press outside closes it.
+// The live viewer's pop-ups. Each tells the controller where it is drawn (reportsRect): a press
+// outside it closes it.
 Item {
     id: popups
 
+    // Qt 6.4's qmllint takes the document's ids used inside an inline component for unqualified
+    // names.
+    // qmllint disable unqualified
     // Five rows share the pop-up's height.
     component PopupTitle: TvLabel {
         width: parent.width * 0.55
@@ -18,10 +21,12 @@ Item {
         height: (popups.height * 0.43 - 2 * Theme.margin) / 5
         font.bold: true
     }
+    // qmllint enable unqualified
 
     // Status pop-up: x 0.23..0.48, y 0.46..0.89 from the bottom.
     TvPanel {
         element: "statusdisplay"
+        reportsRect: true
         x: popups.width * 0.23
         y: popups.height * 0.11
         width: popups.width * 0.25
@@ -119,6 +124,7 @@ Item {
     // RTK status pop-up: x 0.5..0.75, y 0.46..0.89 from the bottom.
     TvPanel {
         element: "rtkstatusdisplay"
+        reportsRect: true
         x: popups.width * 0.5
         y: popups.height * 0.11
         width: popups.width * 0.25
@@ -197,6 +203,7 @@ Item {
     // Clear confirmation: x 0.35..0.65, y 0.38..0.62.
     TvPanel {
         element: "viewerconfirmdeletetab"
+        reportsRect: true
         x: popups.width * 0.35
         y: popups.height * 0.38
         width: popups.width * 0.3
@@ -244,7 +251,7 @@ Item {
         width: alertRow.implicitWidth + 4 * Theme.margin
         height: Theme.touch * 1.2
         radius: Theme.radius
-        color: "#e08a1c1c"
+        color: Theme.alarm
 
         Row {
             id: alertRow

@@ -1,6 +1,6 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
 
 // The side bar's SETTINGS tab: the link, the scan mode, storage, down-sampling, the offline end
 // of mapping and the sub-camera. The highlights move by their right offsets in percent.
@@ -55,10 +55,14 @@ TvScrollView {
         font.bold: true
     }
 
+    // Qt 6.4's qmllint takes the document's ids used inside an inline component for unqualified
+    // names.
+    // qmllint disable unqualified
     component RowItem: Item {
         width: tab.width
         height: Theme.rowHeight
     }
+    // qmllint enable unqualified
 
     component RightToggle: TvToggle {
         anchors.right: parent.right

@@ -1,6 +1,6 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
 
 // The viewer's side bar: 40 % of the window wide, slid in from the right (right offset 0 %)
 // and out again (-40 %); five tabs, one scroll view each.
@@ -30,6 +30,9 @@ Item {
             anchors.right: parent.right
             height: Theme.touch
 
+            // Qt 6.4's qmllint takes the document's ids used inside an inline component for unqualified
+            // names.
+            // qmllint disable unqualified
             // The chosen tab's button (style class "selectedtab") has a bottom border of one
             // pixel and bold text.
             component Tab: TvButton {
@@ -48,6 +51,7 @@ Item {
                     visible: parent.bold
                 }
             }
+            // qmllint enable unqualified
 
             Tab {
                 element: "viewersidebardisplaybtn"

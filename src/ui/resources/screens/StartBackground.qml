@@ -9,7 +9,7 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: "../media/start-still.png"
+        source: "qrc:/tervalo/ui/media/start-still.png"
         fillMode: Image.PreserveAspectCrop
     }
 

@@ -1,6 +1,11 @@
 import QtQuick
 import Tervalo 1.0
-import "../controls"
+import Tervalo.Controls
+// The live counters come from the app's LiveView, which the app registers at run time: qmllint
+// has no description of it.
+// qmllint disable import
+import Tervalo.Live
+// qmllint enable import
 
 // The live viewer's own controls over the 3D view: the top bar, the floating buttons, the data
 // corner, the point-size scroller, the colour-mode selector and the run timer.
@@ -33,7 +38,7 @@ Item {
             TvIconButton {
                 element: "viewertomainindex"
                 icon: "icon/back"
-                faceColor: "transparent"
+                faceColor: Theme.transparent
                 width: Theme.topBar
                 height: Theme.topBar
             }
@@ -133,7 +138,7 @@ Item {
             TvIconButton {
                 element: "viewertopbarrtkstatus"
                 icon: "icon/gpsnone"
-                faceColor: "transparent"
+                faceColor: Theme.transparent
                 width: Theme.topBar
                 height: Theme.topBar
             }
@@ -159,7 +164,7 @@ Item {
         TvIconButton {
             element: "viewershowsidebarbtn"
             icon: "icon/menu"
-            faceColor: "transparent"
+            faceColor: Theme.transparent
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: Theme.topBar
@@ -177,7 +182,7 @@ Item {
         width: timer.implicitWidth + 3 * Theme.margin
         height: Theme.touch * 0.8
         radius: height / 2
-        color: "#cc8a1c1c"
+        color: Theme.recording
 
         Row {
             anchors.centerIn: parent
@@ -236,7 +241,9 @@ Item {
 
                 TvLabel {
                     element: "pointCount"
+                    // qmllint disable unqualified
                     fallback: LiveView.pointCount
+                    // qmllint enable unqualified
                     pixelSize: Theme.fontLarge
                     font.bold: true
                 }
@@ -246,7 +253,9 @@ Item {
             Text {
                 width: parent.width
                 visible: text !== ""
+                // qmllint disable unqualified
                 text: LiveView.linkText
+                // qmllint enable unqualified
                 color: Theme.warning
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSmall
@@ -308,8 +317,8 @@ Item {
                 height: scroller.height * 4
                 radius: width / 2
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#802fa6e0" }
-                    GradientStop { position: 1; color: "#20ffffff" }
+                    GradientStop { position: 0; color: Theme.scrollerTop }
+                    GradientStop { position: 1; color: Theme.scrollerBottom }
                 }
             }
         }
@@ -340,7 +349,7 @@ Item {
             element: "playBag"
             width: Theme.iconButton * 1.5
             height: Theme.iconButton * 1.5
-            faceColor: "transparent"
+            faceColor: Theme.transparent
         }
 
         TvIconButton {
@@ -413,6 +422,7 @@ Item {
     // a bottom offset of 2 % when opened and sinks to -80 % when closed.
     TvPanel {
         element: "viewerrendermodemultiselect"
+        reportsRect: true
         x: viewer.width * 0.775 - width / 2
         anchors.bottom: parent.bottom
         anchors.bottomMargin: viewer.height * offBottom / 100 + Theme.iconButton + Theme.margin * 2

@@ -1,9 +1,8 @@
 import QtQuick
 import QtQuick.Window
 import Tervalo 1.0
-import "controls"
-import "controls/hit.js" as Hit
-import "screens"
+import Tervalo.Render
+import Tervalo.Controls
 
 // The layout document: the live viewer with its 3D view at the base, its bars, buttons, side bar
 // and pop-ups over it, the album and the manager pages, and the start screen on top. Every item

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <vector>
+
+#include "common/live_point.hpp"
+#include "files/background_job.hpp"
+#include "files/crop_stack.hpp"
+#include "files/polygon_crop.hpp"
+#include "ui/saved_runs_context.hpp"
+
+namespace tervalo::ui {
+
+class SavedRunViewer;
+
+// A crop as its background job hands it over: the kept points, and the same points already
+// laid out as the scene's mesh takes them.
+struct SavedRunCrop {
+    files::CropResult crop;
+    std::vector<LivePoint> meshPoints;
+};
+
+// The saved-run viewer's crop mode: entering and leaving it, the polygon the crop camera draws
+// applied in the background, undo, invert, the save dialogs; and the height band of the run
+// on screen. The crop stack holds the points on screen and their crop history.
+class CropScreen {
+public:
+    // `cropping` is the controller's flag that a polygon is being drawn (its tap-outside rules
+    // read it too).
+    CropScreen(SavedRunsContext ctx, bool& cropping, SavedRunViewer& viewer);
+
+    // The launch state and the element handlers; once, after the elements are added.
+    void addHandlers();
+
+    void enter();
+    void apply();
+    void undo();
+    void meshUndo();
+    void cancelPolygon();
+    void invert();
+    void done();
+    void save(bool asNew);
+    void saveAsNewFromSideBar();
+    // Crop mode left: the crop camera off, the points as the stack shows them, the viewer's
+    // camera and controls back.
+    void quit();
+    // The viewer's back button in crop mode: the exit dialog when a crop has been applied.
+    void backPressed();
+    // The crop camera over the orbit's pivot again.
+    void resetCamera();
+    // The background crop stopped and its result dropped.
+    void cancel() { job_.cancel(); }
+
+    void heightBandSwitch();
+    void heightBandInput();
+    void heightBandSlider();
+    void heightBandOffAndReset();
+
+    bool cropping() const { return cropping_; }
+    bool busy() const { return job_.running(); }
+    files::CropStack& stack() { return stack_; }
+    const files::CropStack& stack() const { return stack_; }
+
+private:
+    void exitStack();
+    void buttonsEnabled(bool enabled);
+    void controls(bool cropping);
+    void showInvertLabel();
+    void cropDone(const files::CropStack::CropRequest& request, SavedRunCrop out);
+    void saveThumbnail(const std::string& run, bool logError);
+    void viewerControlsBack();
+
+    SavedRunsContext ctx_;
+    ElementModel& elements_;
+    bool& cropping_;
+    SavedRunViewer& viewer_;
+    files::CropStack stack_;
+    files::BackgroundJob<SavedRunCrop> job_{ctx_.handOver};
+};
+
+}  // namespace tervalo::ui

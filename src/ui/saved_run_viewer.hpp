@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/live_point.hpp"
+#include "files/background_job.hpp"
+#include "files/review_display.hpp"
+#include "files/review_reader.hpp"
+#include "ui/saved_runs_context.hpp"
+#include "ui/viewer_cameras.hpp"
+
+namespace tervalo::ui {
+
+class CropScreen;
+
+// A read as its background job hands it over: the run, and its points already laid out as the
+// scene's mesh takes them, so the main thread only moves them into place.
+struct SavedRunRead {
+    files::SavedRun run;
+    std::vector<LivePoint> meshPoints;
+};
+
+// What the viewer takes from the rest of the controller: the live view, which it takes over
+// while open and gives back when it closes; the album it returns to; and the flags other parts
+// of the controller read.
+struct SavedRunViewerHooks {
+    ViewerCameras* const& cameras;
+    int& cameraMode;                 // the live view's camera mode: third-person while open
+    bool& followDevice;              // off while open
+    bool& followDeviceBeforeReview;  // the live view's follow setting, back at the close
+    const int& pointLimit;           // the read's budget in millions of points
+    // The side bar was asked to open, and is open (the tap-outside rules close it).
+    bool& sideBarRequested;
+    bool& sideBarShown;
+    long long& shownPointCount;  // counted with the live points
+    const std::function<void(const std::string& text, int seconds)>& onAlert;
+    std::function<void()> restoreLiveView;
+    std::function<void()> liveControlsBack;
+    std::function<bool()> subCameraDuringRun;
+    std::function<void()> backToAlbum;
+};
+
+// The saved-run viewer: opening a phone run (read in the background with its progress), the
+// run on screen with its path and look, the viewer's controls and side bar, renaming the run
+// and closing the viewer. Its crop mode is the crop screen's.
+class SavedRunViewer {
+public:
+    // The crop screen is only kept here; it may be made after the viewer.
+    SavedRunViewer(SavedRunsContext ctx, SavedRunViewerHooks hooks, CropScreen& crop);
+
+    // The launch state and the element handlers; once, after the elements are added.
+    void addHandlers();
+    // The mesh follows the shown points when a crop or an undo changed them (every frame, and
+    // when crop mode ends).
+    void followShownPoints();
+
+    // A tap on a phone tile: the viewer opens on the run and reads it in the background.
+    void open(const std::string& name);
+    void close();
+    void nextRenderMode();
+    void toggleHistoryPath();
+    void toggleHud();
+    void openSideBar();
+    void resetCamera();
+    void renamed();
+    // The points of a loaded saved run cleared from the scene (the live view's clear too).
+    void clearShownRun();
+
+    bool isOpen() const { return open_; }
+    bool reading() const { return readJob_.running(); }
+    bool pathShown() const;
+    int renderMode() const { return renderMode_; }
+    const files::ReviewLook& look() const { return look_; }
+
+    // For the crop mode, which works on the run on screen.
+    files::ReviewLook& look() { return look_; }
+    void applyLook();
+    // The mesh follows the shown points: given as mesh points, or copied from them.
+    void showShownPoints(std::vector<LivePoint>* meshPoints = nullptr);
+    // The live view's camera (third- or first-person) shown again after the crop camera.
+    void restoreViewingCamera();
+    // Crop mode entered: the side bar slides out and the top bar's controls come back.
+    void sideBarClosedForCrop();
+    void hudShownAgain() { hudShown_ = true; }
+
+private:
+    void resetViewerCameras();
+    void loadingAlert();
+    void takeOverLiveView();
+    void startRead(const std::string& name);
+    void showInsteadOfAlbum();
+    void readDone(SavedRunRead read);
+    void clearScene();
+    void takeHeightRange(const files::ReviewPoints& points);
+    void showRun(SavedRunRead& read);
+    void showInfo(uint64_t fileBytes);
+    void showControls(bool viewerOpen);
+    void storeCamera();
+    void giveLiveViewBack();
+    void showAlbumInstead();
+    void clearLivePoints();
+
+    SavedRunsContext ctx_;
+    ElementModel& elements_;
+    SavedRunViewerHooks hooks_;
+    CropScreen& crop_;
+    files::ReviewLook look_;
+    int renderMode_ = 1;
+    bool open_ = false;
+    bool hudShown_ = true;
+    std::string readingRun_;
+    uint64_t shownRevision_ = 0;
+    files::BackgroundJob<SavedRunRead> readJob_{ctx_.handOver};
+};
+
+}  // namespace tervalo::ui

@@ -1,0 +1,53 @@
+// The controller's part in the saved runs: it makes the album, the viewer and the crop with the
+// controller's fields they share, registers their handlers and runs their frame update.
+#include "ui/ui.hpp"
+
+namespace tervalo::ui {
+
+SavedRunsContext UI::savedRunsContext() {
+    return {elements,
+            settings_,
+            appDataDir_,
+            appLanguage,
+            projectList,
+            pointCloud,
+            savedRunScene,
+            savedRunQueue_,
+            chosenRun_,
+            [this](const std::string& en, const std::string& zh, int seconds) {
+                alertDisplay(en, zh, seconds);
+            }};
+}
+
+SavedRunViewerHooks UI::savedRunViewerHooks() {
+    return {cameras,
+            CameraMode,
+            viewerFollowDeviceBool,
+            viewerLateFollowDeviceBool,
+            pointLimitNum,
+            fileAlbumViewerSidebarShowBool,
+            fileAlbumViewerSideBarShown,
+            savedRunPointCount,
+            onAlert,
+            [this] { restoreLiveView(); },
+            [this] { liveControlsBack(); },
+            [this] { return subCameraDuringRun(); },
+            [this] { album_.showAfterViewer(); }};
+}
+
+void UI::addSavedRunHandlers() {
+    album_.addHandlers();
+    savedRunViewer_.addHandlers();
+    bwPointClear = [this] { savedRunViewer_.clearShownRun(); };
+    crop_.addHandlers();
+}
+
+// Every frame: the background reads and crops hand their results over, the shown points follow
+// a crop or an undo, and the album follows the scanner.
+void UI::superviseSavedRuns() {
+    savedRunQueue_.drain();
+    savedRunViewer_.followShownPoints();
+    album_.update();
+}
+
+}  // namespace tervalo::ui

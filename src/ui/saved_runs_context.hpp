@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/main_thread_queue.hpp"
+#include "files/file_data.hpp"
+#include "files/project_list.hpp"
+#include "settings/stored_settings.hpp"
+#include "ui/element_model.hpp"
+#include "ui/texts.hpp"
+
+namespace tervalo::link {
+class PointCloudRenderer;
+}
+namespace tervalo::camera {
+class cutSectionCameraScript;
+}
+namespace tervalo::files {
+class captureCameraScript;
+}
+
+namespace tervalo::ui {
+
+class BinaryWR;
+
+// The orbit camera's pivot and distance, which the crop camera starts from.
+struct ViewerOrbit {
+    float x = 0, y = 0, z = 0;
+    float distance = 20;
+};
+
+// The scene side of the saved runs, set when the scene is composed. Each may stay null: without
+// a scene nothing is drawn, without a crop camera no polygon is drawn, without a capture no
+// thumbnail is taken.
+struct SavedRunsScene {
+    BinaryWR* binaryWR = nullptr;
+    camera::cutSectionCameraScript* cutSection = nullptr;
+    files::captureCameraScript* capture = nullptr;
+    // The third-person camera's world pose, and its pivot and orbit distance.
+    std::function<CameraPose()> viewerCameraPose;
+    std::function<ViewerOrbit()> viewerOrbit;
+};
+
+// What the album, the saved-run viewer and the crop take from the controller. Main thread only.
+struct SavedRunsContext {
+    ElementModel& elements;
+    settings::StoredSettings& settings;
+    const std::string& appDataDir;
+    const std::string& language;  // "en" or "zh"
+    // The project list ("/Json/data.json"): durations, cameras and thumbnails of the phone's runs.
+    files::ProjectList& projectList;
+    // The device link, set when the scene is composed; null: nothing goes to the scanner.
+    link::PointCloudRenderer* const& link;
+    const SavedRunsScene& scene;
+    // Reads and crops run on threads of their own and hand their results over through this
+    // queue, which the controller drains at its next frame update.
+    MainThreadQueue& handOver;
+    // The run last chosen in the album: the one the viewer opens and renames, a crop saves, the
+    // file-information panel shows, and the upload buttons name.
+    std::string& chosenRun;
+    // The alert box, hidden after the given seconds.
+    std::function<void(const std::string& en, const std::string& zh, int seconds)> alert;
+
+    std::string tr(const Bilingual& text) const { return textFor(language, text.en, text.zh); }
+    std::string tr(const std::string& en, const std::string& zh) const {
+        return textFor(language, en, zh);
+    }
+};
+
+}  // namespace tervalo::ui
