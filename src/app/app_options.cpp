@@ -7,13 +7,6 @@
 
 namespace tervalo::app {
 
-std::optional<double> nonNegativeNumber(const std::string& text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0)) return std::nullopt;
-    return value;
-}
-
 std::string appUsage() {
     return "usage: tervalo [--data-dir DIR] [--scanner ADDR] [--port-offset N] [--set "
            "KEY=VALUE]...\n"
@@ -25,72 +18,80 @@ std::string appUsage() {
            "               [--automation FILE]\n";
 }
 
-std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out.help = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) return a + " needs a value";
-        const std::string& v = args[++i];
-        if (a == "--data-dir") {
-            out.dataDir = v;
-        } else if (a == "--scanner") {
-            out.scanner = v;
-        } else if (a == "--port-offset") {
-            const auto n = nonNegativeNumber(v);
-            if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
-            out.portOffset = static_cast<int>(*n);
-        } else if (a == "--set") {
-            const size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0) return "--set expects KEY=VALUE, got " + v;
-            out.set.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (a == "--screenshot") {
-            out.screenshot = v;
-        } else if (a == "--screenshot-after") {
-            const auto n = nonNegativeNumber(v);
-            if (!n) return "bad --screenshot-after " + v;
-            out.screenshotAfter = *n;
-        } else if (a == "--automation") {
-            out.automation = v;
-        } else if (a == "--quit-after") {
-            const auto n = nonNegativeNumber(v);
-            if (!n) return "bad --quit-after " + v;
-            out.quitAfter = *n;
-        } else if (a == "--camera-mode") {
-            if (v != "third" && v != "first") {
-                return "--camera-mode expects third or first, got " + v;
-            }
-            out.cameraMode = v == "first" ? 1 : 0;
-        } else if (a == "--view-series") {
-            out.viewSeries = v;
-        } else if (a == "--display-mode") {
-            if (v.size() != 1 || v[0] < '0' || v[0] > '3') return "bad --display-mode " + v;
-            out.displayMode = v[0] - '0';
-        } else if (a == "--edl") {
-            if (v != "on" && v != "off") return "--edl expects on or off, got " + v;
-            out.edl = v == "on";
-        } else if (a == "--height-band") {
-            const size_t colon = v.find(':');
-            float centre = 0, half = 0;
-            const char* end = v.data() + v.size();
-            const auto first =
-                std::from_chars(v.data(), v.data() + std::min(colon, v.size()), centre);
-            if (colon == std::string::npos || first.ec != std::errc() ||
-                first.ptr != v.data() + colon) {
-                return "--height-band expects CENTRE:HALF, got " + v;
-            }
-            const auto second = std::from_chars(v.data() + colon + 1, end, half);
-            if (second.ec != std::errc() || second.ptr != end || !(half >= 0)) {
-                return "--height-band expects CENTRE:HALF, got " + v;
-            }
-            out.heightBand.emplace(centre, half);
-        } else {
-            return "unknown option " + a;
-        }
+namespace {
+
+using Refusal = std::optional<std::string>;
+
+Refusal readHeightBand(const std::string& v, AppOptions& out) {
+    const size_t colon = v.find(':');
+    float centre = 0, half = 0;
+    const char* end = v.data() + v.size();
+    const auto first = std::from_chars(v.data(), v.data() + std::min(colon, v.size()), centre);
+    if (colon == std::string::npos || first.ec != std::errc() || first.ptr != v.data() + colon) {
+        return "--height-band expects CENTRE:HALF, got " + v;
     }
+    const auto second = std::from_chars(v.data() + colon + 1, end, half);
+    if (second.ec != std::errc() || second.ptr != end || !(half >= 0)) {
+        return "--height-band expects CENTRE:HALF, got " + v;
+    }
+    out.heightBand.emplace(centre, half);
     return std::nullopt;
+}
+
+}  // namespace
+
+void declareLinkOptions(OptionReader& reader, std::string& dataDir,
+                        std::optional<std::string>& scanner, int& portOffset) {
+    reader.text("--data-dir", dataDir).text("--scanner", scanner);
+    reader.value("--port-offset", [&portOffset](const std::string& v) -> Refusal {
+        const auto n = nonNegativeNumber(v);
+        if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
+        portOffset = static_cast<int>(*n);
+        return std::nullopt;
+    });
+}
+
+std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out) {
+    OptionReader reader({.unknownTakesValue = true});
+    const auto help = [&] { out.help = true; };
+    const auto seconds = [](const char* name, auto& target) {
+        return [name, &target](const std::string& v) -> Refusal {
+            const auto n = nonNegativeNumber(v);
+            if (!n) return std::string("bad ") + name + " " + v;
+            target = *n;
+            return std::nullopt;
+        };
+    };
+    reader.flag("--help", help).flag("-h", help);
+    declareLinkOptions(reader, out.dataDir, out.scanner, out.portOffset);
+    reader.value("--set", [&](const std::string& v) -> Refusal {
+        const size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0) return "--set expects KEY=VALUE, got " + v;
+        out.set.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        return std::nullopt;
+    });
+    reader.text("--screenshot", out.screenshot);
+    reader.value("--screenshot-after", seconds("--screenshot-after", out.screenshotAfter));
+    reader.text("--automation", out.automation);
+    reader.value("--quit-after", seconds("--quit-after", out.quitAfter));
+    reader.value("--camera-mode", [&](const std::string& v) -> Refusal {
+        if (v != "third" && v != "first") return "--camera-mode expects third or first, got " + v;
+        out.cameraMode = v == "first" ? 1 : 0;
+        return std::nullopt;
+    });
+    reader.text("--view-series", out.viewSeries);
+    reader.value("--display-mode", [&](const std::string& v) -> Refusal {
+        if (v.size() != 1 || v[0] < '0' || v[0] > '3') return "bad --display-mode " + v;
+        out.displayMode = v[0] - '0';
+        return std::nullopt;
+    });
+    reader.value("--edl", [&](const std::string& v) -> Refusal {
+        if (v != "on" && v != "off") return "--edl expects on or off, got " + v;
+        out.edl = v == "on";
+        return std::nullopt;
+    });
+    reader.value("--height-band", [&](const std::string& v) { return readHeightBand(v, out); });
+    return reader.read(args);
 }
 
 std::optional<std::string> linkConfigFrom(const settings::StoredSettings& settings,

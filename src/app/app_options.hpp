@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/option_reader.hpp"
 #include "link/link_config.hpp"
 #include "settings/stored_settings.hpp"
 
@@ -30,8 +31,10 @@ struct AppOptions {
     bool help = false;
 };
 
-// A non-negative decimal number, the whole text; nothing otherwise. Command lines share it.
-std::optional<double> nonNegativeNumber(const std::string& text);
+// Declares the options the app and the CLI share: the data folder, the scanner's address for
+// this launch and the offset added to every port (a whole number from 0 to 65535).
+void declareLinkOptions(OptionReader& reader, std::string& dataDir,
+                        std::optional<std::string>& scanner, int& portOffset);
 
 // Parses the command line; returns the error text of a bad one.
 std::optional<std::string> parseAppOptions(const std::vector<std::string>& args, AppOptions& out);

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/cli.hpp"
+#include "common/app_version.hpp"
 #include "common/clock.hpp"
 #include "files/run_export.hpp"
 
@@ -88,7 +89,7 @@ int exportCommand(const std::string& dataDir, const CliOptions& o,
         std::cerr << "tervalo-cli: " << *error << "\n";
         return Usage;
     }
-    request.appVersion = TERVALO_APP_VERSION;
+    request.appVersion = AppVersion;
     request.createdUnixMs = SystemClock().unixMs();
 
     const bool terminal = ::isatty(2) == 1;

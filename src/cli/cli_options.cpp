@@ -1,5 +1,6 @@
 #include "app/app_options.hpp"
 #include "cli/cli.hpp"
+#include "common/option_reader.hpp"
 
 namespace tervalo::cli {
 
@@ -31,62 +32,41 @@ std::string cliUsage() {
 }
 
 std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out.help = true;
-            continue;
-        }
-        if (a == "--show-passwords") {
-            out.showPasswords = true;
-            continue;
-        }
-        if (a.rfind("--", 0) != 0) {
-            if (out.command.empty()) {
-                out.command = a;
-            } else {
-                out.arguments.push_back(a);
-            }
-            continue;
-        }
-        if (i + 1 >= args.size()) return a + " needs a value";
-        const std::string& v = args[++i];
-        if (a == "--data-dir") {
-            out.dataDir = v;
-        } else if (a == "--scanner") {
-            out.scanner = v;
-        } else if (a == "--port-offset") {
-            const auto n = app::nonNegativeNumber(v);
-            if (!n || *n != static_cast<int>(*n) || *n > 65535) return "bad --port-offset " + v;
-            out.portOffset = static_cast<int>(*n);
-        } else if (a == "--resolution") {
-            const auto n = app::nonNegativeNumber(v);
-            if (!n || *n < 1 || *n > 10) return "--resolution takes 1 to 10 (cm), got " + v;
-            out.resolution = v;
-        } else if (a == "--out") {
-            out.out = v;
-        } else if (a == "--name") {
-            out.name = v;
-        } else if (a == "--duration") {
-            const auto n = app::nonNegativeNumber(v);
-            if (!n || *n <= 0) return "bad --duration " + v;
-            out.duration = *n;
-        } else if (a == "--format") {
-            out.format = v;
-        } else if (a == "--las-version") {
-            out.lasVersion = v;
-        } else if (a == "--out") {
-            out.out = v;
-        } else if (a == "--path") {
-            out.pathExport = v;
-        } else if (a == "--wait-bind") {
-            const auto n = app::nonNegativeNumber(v);
-            if (!n) return "bad --wait-bind " + v;
-            out.waitBind = *n;
+    using Refusal = std::optional<std::string>;
+    OptionReader reader({.positionals = true, .unknownTakesValue = true});
+    const auto help = [&] { out.help = true; };
+    reader.flag("--help", help).flag("-h", help);
+    reader.flag("--show-passwords", [&] { out.showPasswords = true; });
+    reader.positional([&](const std::string& a) {
+        if (out.command.empty()) {
+            out.command = a;
         } else {
-            return "unknown option " + a;
+            out.arguments.push_back(a);
         }
-    }
+    });
+    app::declareLinkOptions(reader, out.dataDir, out.scanner, out.portOffset);
+    reader.value("--resolution", [&](const std::string& v) -> Refusal {
+        const auto n = nonNegativeNumber(v);
+        if (!n || *n < 1 || *n > 10) return "--resolution takes 1 to 10 (cm), got " + v;
+        out.resolution = v;
+        return std::nullopt;
+    });
+    reader.text("--out", out.out).text("--name", out.name);
+    reader.value("--duration", [&](const std::string& v) -> Refusal {
+        const auto n = nonNegativeNumber(v);
+        if (!n || *n <= 0) return "bad --duration " + v;
+        out.duration = *n;
+        return std::nullopt;
+    });
+    reader.text("--format", out.format).text("--las-version", out.lasVersion);
+    reader.text("--path", out.pathExport);
+    reader.value("--wait-bind", [&](const std::string& v) -> Refusal {
+        const auto n = nonNegativeNumber(v);
+        if (!n) return "bad --wait-bind " + v;
+        out.waitBind = *n;
+        return std::nullopt;
+    });
+    if (auto refusal = reader.read(args)) return refusal;
     if (out.help) return std::nullopt;
     static const char* const Commands[] = {"record", "status", "album", "scan-mode", "rtk"};
     bool known = false;

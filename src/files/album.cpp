@@ -1,7 +1,5 @@
 #include "files/album.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/atomic_file.hpp"
 #include "files/run_files.hpp"
 #include "files/screenshots.hpp"
 #include "logging/logger.hpp"
@@ -25,22 +24,6 @@ bool exists(const std::string& path) {
 }
 
 std::string errorText() { return std::strerror(errno); }
-
-// Renames without ever replacing a file that is there.
-bool renameNoReplace(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-#endif
-    // A file system without the flag: check, then rename.
-    if (exists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
 
 // Removes a file; one that is not there is no failure.
 void removeFile(const std::string& path, FileChange& change) {
@@ -196,8 +179,9 @@ RenameOutcome renamePhoneRun(const std::string& appDataFolder, ProjectList& list
         }
     }
     const RunPaths from = runPaths(oldName), to = runPaths(newName);
-    if (!renameNoReplace(appDataFolder + from.mobileSavePath, appDataFolder + to.mobileSavePath)) {
-        out.error = errorText();
+    if (const int error = renameNoReplace(appDataFolder + from.mobileSavePath,
+                                          appDataFolder + to.mobileSavePath)) {
+        out.error = std::strerror(error);
         logging::error("[UIErr] Rename File Error : " + out.error);
         return out;
     }
@@ -206,8 +190,8 @@ RenameOutcome renamePhoneRun(const std::string& appDataFolder, ProjectList& list
     // keeps its new name.
     const auto follow = [&](const std::string& a, const std::string& b) {
         if (!exists(a)) return;
-        if (!renameNoReplace(a, b)) {
-            out.warnings.push_back(b + ": " + errorText());
+        if (const int error = renameNoReplace(a, b)) {
+            out.warnings.push_back(b + ": " + std::strerror(error));
             logging::error("[UIErr] Rename File Error : " + out.warnings.back());
         }
     };

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "logging/logger.hpp"
 
@@ -28,71 +30,158 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
-    // Returns the errno of a failed close (which can report a delayed write), else 0.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
 
 private:
     int fd_;
 };
 
-std::optional<std::string> syncFolder(const std::string& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return failure("open folder", folder, errno);
-    if (::fsync(dir.get()) != 0) return failure("fsync folder", folder, errno);
-    return std::nullopt;
-}
-
-std::optional<std::string> writeAndSync(const std::string& path, std::string_view bytes) {
-    Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (file.get() < 0) return failure("open", path, errno);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return failure("write", path, errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
+const char* stepName(FileError::Step step) {
+    switch (step) {
+        case FileError::Step::Open:
+            return "open";
+        case FileError::Step::Read:
+            return "read";
+        case FileError::Step::Write:
+            return "write";
+        case FileError::Step::Sync:
+            return "fsync";
+        case FileError::Step::Close:
+            return "close";
+        case FileError::Step::Rename:
+            return "rename to";
+        case FileError::Step::OpenFolder:
+            return "open folder";
+        case FileError::Step::SyncFolder:
+            return "fsync folder";
     }
-    if (::fsync(file.get()) != 0) return failure("fsync", path, errno);
-    if (const int error = file.close()) return failure("close", path, error);
+    return "write";
+}
+
+}  // namespace
+
+std::string FileError::message() const { return std::generic_category().message(code); }
+
+std::string FileError::text() const { return failure(stepName(step), path, code); }
+
+PendingFile::PendingFile(std::string finalPath, std::string temporaryPath)
+    : final_(std::move(finalPath)), fixedTemporary_(std::move(temporaryPath)) {}
+
+PendingFile::PendingFile(UniqueName, std::string finalPath) : final_(std::move(finalPath)) {}
+
+std::optional<FileError> PendingFile::create() {
+    discard();
+    if (!fixedTemporary_.empty()) {
+        // The name is this file's own: whatever a failed open leaves there goes with discard().
+        temporary_ = fixedTemporary_;
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd_ < 0) return FileError{FileError::Step::Open, temporary_, errno};
+        return std::nullopt;
+    }
+    std::string name = final_ + ".XXXXXX.tmp";
+    fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd_ < 0) return FileError{FileError::Step::Open, name, errno};
+    temporary_ = std::move(name);
+    ::fchmod(fd_, 0644);
     return std::nullopt;
 }
 
-// rename() that fails with EEXIST instead of replacing `to`. A file system without
-// RENAME_NOREPLACE gets a hard link and an unlink, which refuse an existing name the same way.
+std::optional<FileError> PendingFile::reserve(uint64_t bytes) {
+    if (bytes == 0) return std::nullopt;
+    if (::fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0) return std::nullopt;
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return std::nullopt;
+    return FileError{FileError::Step::Write, temporary_, errno};
+}
+
+std::optional<FileError> PendingFile::write(const void* data, size_t bytes) {
+    const auto* p = static_cast<const std::byte*>(data);
+    while (bytes > 0) {
+        const ssize_t done = ::write(fd_, p, bytes);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0)
+            return FileError{FileError::Step::Write, temporary_, done < 0 ? errno : ENOSPC};
+        p += done, bytes -= static_cast<size_t>(done);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> PendingFile::copyFrom(const std::string& source) {
+    Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (from.get() < 0) return FileError{FileError::Step::Open, source, errno};
+    std::vector<std::byte> buffer(size_t{1} << 16);
+    for (;;) {
+        const ssize_t got = ::read(from.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return FileError{FileError::Step::Read, source, errno};
+        if (got == 0) return std::nullopt;
+        if (auto error = write(buffer.data(), static_cast<size_t>(got))) return error;
+    }
+}
+
+std::optional<FileError> PendingFile::rewrite(std::string_view start, uint64_t size) {
+    if (::pwrite(fd_, start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()) ||
+        ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        return FileError{FileError::Step::Write, temporary_, errno};
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> PendingFile::finish(bool sync) {
+    if (sync && ::fsync(fd_) != 0) return FileError{FileError::Step::Sync, temporary_, errno};
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return FileError{FileError::Step::Close, temporary_, errno};
+    return std::nullopt;
+}
+
+std::optional<FileError> PendingFile::commit() {
+    if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
+        return FileError{FileError::Step::Rename, final_, errno};
+    }
+    temporary_.clear();
+    return std::nullopt;
+}
+
+std::optional<FileError> PendingFile::syncFolder() const {
+    const std::filesystem::path parent = std::filesystem::path(final_).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return FileError{FileError::Step::OpenFolder, folder, errno};
+    if (::fsync(dir.get()) != 0) return FileError{FileError::Step::SyncFolder, folder, errno};
+    return std::nullopt;
+}
+
+void PendingFile::discard() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
 int renameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    if (::unlink(from.c_str()) != 0) return errno;
-    return 0;
+    // A file system without RENAME_NOREPLACE: a hard link and an unlink refuse an existing name
+    // the same way; one without hard links either gets a look before the rename.
+    if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
-
-}  // namespace
 
 std::string temporaryPathFor(const std::string& path) { return path + ".tmp"; }
 
 std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::string temporary = temporaryPathFor(path);
-    if (auto error = writeAndSync(temporary, bytes)) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return failure("rename to", path, error);
-    }
+    PendingFile file(path, temporaryPathFor(path));
+    std::optional<FileError> error = file.create();
+    if (!error) error = file.write(bytes);
+    if (!error) error = file.finish(true);
+    if (!error) error = file.commit();
+    if (error) return error->text();
     // The new content is in place; only its survival of a power cut waits on the folder.
-    if (auto error = syncFolder(std::filesystem::path(path).parent_path().string())) {
+    if (auto folderError = file.syncFolder()) {
         logging::warning("[FileWriteError] " + path +
-                         " is written but not yet durable : " + *error);
+                         " is written but not yet durable : " + folderError->text());
     }
     return std::nullopt;
 }

@@ -1,15 +1,13 @@
 #include "files/crop_save.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "files/atomic_file.hpp"
 #include "files/run_files.hpp"
 #include "logging/logger.hpp"
 
@@ -28,31 +26,14 @@ bool isFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string errorText() { return std::strerror(errno); }
-
-// Writes all of `bytes` to `fd`, going on after short writes.
-bool writeAll(int fd, const char* bytes, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, bytes, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        bytes += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 // Copies `from` over `to` through a temporary beside `to`, so `to` is never half-written.
 std::optional<std::string> copyFileAtomically(const std::string& from, const std::string& to) {
-    const std::string temporary = to + ".tmp";
-    std::error_code ec;
-    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    if (ec || ::rename(temporary.c_str(), to.c_str()) != 0) {
-        const std::string why = ec ? ec.message() : errorText();
-        ::unlink(temporary.c_str());
-        return why;
-    }
+    PendingFile file(to, to + ".tmp");
+    std::optional<FileError> error = file.create();
+    if (!error) error = file.copyFrom(from);
+    if (!error) error = file.finish(false);
+    if (!error) error = file.commit();
+    if (error) return error->message();
     return std::nullopt;
 }
 
@@ -91,24 +72,17 @@ std::string encodePointRecords(std::span<const LivePoint> points) {
 std::optional<std::string> writePointRecordFile(const std::string& target,
                                                 const std::string& temporary,
                                                 std::span<const LivePoint> points) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errorText();
+    PendingFile file(target, temporary);
+    std::optional<FileError> error = file.create();
     // A slice at a time, so a save needs no second copy of every point in memory.
     constexpr size_t PointsPerWrite = 1 << 16;
-    bool ok = true;
-    for (size_t at = 0; ok && at < points.size(); at += PointsPerWrite) {
-        const std::string bytes =
-            encodePointRecords(points.subspan(at, std::min(PointsPerWrite, points.size() - at)));
-        ok = writeAll(fd, bytes.data(), bytes.size());
+    for (size_t at = 0; !error && at < points.size(); at += PointsPerWrite) {
+        error = file.write(
+            encodePointRecords(points.subspan(at, std::min(PointsPerWrite, points.size() - at))));
     }
-    ok = ok && ::fsync(fd) == 0;
-    const std::string why = ok ? std::string() : errorText();
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        const std::string error = ok ? errorText() : why;
-        ::unlink(temporary.c_str());
-        return error;
-    }
+    if (!error) error = file.finish(true);
+    if (!error) error = file.commit();
+    if (error) return error->message();
     return std::nullopt;
 }
 

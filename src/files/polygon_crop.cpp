@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "files/parallel_slices.hpp"
+#include "files/run_in_chunks.hpp"
 
 namespace tervalo::files {
 
@@ -87,8 +87,8 @@ CropResult cropPoints(std::span<const LivePoint> points, std::span<const CropVer
     const Progress markProgress = [&](double share) {
         if (progress) progress(0.9 * share);
     };
-    const bool marked = runInSlices(
-        n, piece,
+    const bool marked = runInPieces(
+        n, piece, workersUpTo(SavedRunWorkers),
         [&](size_t begin, size_t end) {
             markInsidePolygon(points.subspan(begin, end - begin), polygon,
                               inside.subspan(begin, end - begin));
@@ -111,7 +111,7 @@ CropResult cropPoints(std::span<const LivePoint> points, std::span<const CropVer
         return result;
     }
     LivePoint* out = result.kept.data();
-    runInSlices(n, piece,
+    runInPieces(n, piece, workersUpTo(SavedRunWorkers),
                 [&](size_t begin, size_t end) {
                     LivePoint* to = out + keptIn[begin / piece];
                     for (size_t k = begin; k < end; ++k) {

@@ -15,8 +15,8 @@
 
 #include "common/float_text.hpp"
 #include "files/file_reader_abi.h"
-#include "files/parallel_slices.hpp"
 #include "files/run_files.hpp"
+#include "files/run_in_chunks.hpp"
 #include "logging/logger.hpp"
 
 namespace tervalo::files {
@@ -105,8 +105,8 @@ ReviewPoints decodePointRecords(std::span<const std::byte> bytes, int pointLimit
     std::mutex rangeMutex;
     float maxY = ReviewMaxStart, minY = ReviewMinStart;
     std::atomic<uint64_t> skipped{0};
-    const bool complete = runInSlices(
-        taken, ProgressEvery,
+    const bool complete = runInPieces(
+        taken, ProgressEvery, workersUpTo(SavedRunWorkers),
         [&](size_t begin, size_t end) {
             float sliceMax = ReviewMaxStart, sliceMin = ReviewMinStart;
             uint64_t sliceSkipped = 0;

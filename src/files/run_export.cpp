@@ -9,17 +9,15 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "files/atomic_file.hpp"
 #include "files/export_formats.hpp"
 #include "files/run_files.hpp"
+#include "files/run_in_chunks.hpp"
 
 namespace tervalo::files {
 
@@ -66,91 +64,21 @@ private:
     uint64_t size_ = 0;
 };
 
-// A file written under a temporary name beside its final one and renamed into place by
-// commit(); until then, and when anything fails, the temporary file is removed.
-class PendingFile {
-public:
-    explicit PendingFile(std::string finalPath) : final_(std::move(finalPath)) {}
-    ~PendingFile() { discard(); }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
+// The export's wording of a failure of one of its files.
+std::string exportFailure(const PendingFile& file, const FileError& error) {
+    const char* what = error.step == FileError::Step::Open     ? "cannot create "
+                       : error.step == FileError::Step::Rename ? "cannot name the export "
+                                                               : "cannot write ";
+    return what + file.finalPath() + ": " + error.message();
+}
 
-    std::optional<std::string> create() {
-        std::string name = final_ + ".XXXXXX.tmp";
-        fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
-        if (fd_ < 0) return "cannot create " + final_ + ": " + errorText(errno);
-        temporary_ = name;
-        ::fchmod(fd_, 0644);
-        return std::nullopt;
-    }
-    // Sets aside room for the whole file at once: a full disk fails here, before any work, and
-    // the writes that follow need not find blocks one page at a time. A file system that
-    // cannot set room aside finds it as the writes go.
-    std::optional<std::string> reserve(uint64_t bytes) {
-        if (bytes == 0) return std::nullopt;
-        if (::fallocate(fd_, 0, 0, static_cast<off_t>(bytes)) == 0) return std::nullopt;
-        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return std::nullopt;
-        return "cannot write " + final_ + ": " + errorText(errno);
-    }
-    std::optional<std::string> write(const void* data, size_t bytes) {
-        const auto* p = static_cast<const std::byte*>(data);
-        while (bytes > 0) {
-            const ssize_t done = ::write(fd_, p, bytes);
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0)
-                return "cannot write " + final_ + ": " + errorText(done < 0 ? errno : ENOSPC);
-            p += done, bytes -= static_cast<size_t>(done);
-        }
-        return std::nullopt;
-    }
-    std::optional<std::string> write(std::string_view text) {
-        return write(text.data(), text.size());
-    }
-    // Writes `start` over the file's first bytes and cuts the file to `size` bytes.
-    std::optional<std::string> rewrite(std::string_view start, uint64_t size) {
-        if (::pwrite(fd_, start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()) ||
-            ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-            return "cannot write " + final_ + ": " + errorText(errno);
-        }
-        return std::nullopt;
-    }
-    // Closes the file (after syncing it, when asked to) so that every error of a delayed write
-    // shows before the file takes its name.
-    std::optional<std::string> finish(bool sync) {
-        if (sync && ::fsync(fd_) != 0) return "cannot write " + final_ + ": " + errorText(errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return "cannot write " + final_ + ": " + errorText(errno);
-        return std::nullopt;
-    }
-    std::optional<std::string> commit(bool sync) {
-        if (::rename(temporary_.c_str(), final_.c_str()) != 0) {
-            return "cannot name the export " + final_ + ": " + errorText(errno);
-        }
-        temporary_.clear();
-        if (sync) {
-            const std::string folder = std::filesystem::path(final_).parent_path().string();
-            const int dir =
-                ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
-        }
-        return std::nullopt;
-    }
-    void discard() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
-
-private:
-    std::string final_;
-    std::string temporary_;
-    int fd_ = -1;
-};
+// Renames the export into place; with `sync`, its folder too is synced (a failure of that is
+// not the export's: the file is whole under its name).
+std::optional<std::string> commitExport(PendingFile& file, bool sync) {
+    if (auto error = file.commit()) return exportFailure(file, *error);
+    if (sync) file.syncFolder();
+    return std::nullopt;
+}
 
 // What one chunk of records became.
 struct Slot {
@@ -163,31 +91,17 @@ struct Slot {
 
 // Reads the records in chunks on `workers` threads, each chunk into its worker's buffer, and
 // runs `produce(records, count, slot)` there; then `consume(slot)` on the calling thread, in
-// chunk order. Chunk c goes to worker c % workers and slot c % slots, so each slot belongs to
-// one worker, which refills it once the caller has consumed it. Stops at the first error.
+// chunk order. Stops at the first error.
 template <class Produce, class Consume>
 std::optional<std::string> forEachChunk(const InputFile& input, uint64_t records, unsigned workers,
                                         Produce produce, Consume consume) {
     const size_t chunks = static_cast<size_t>((records + ChunkRecords - 1) / ChunkRecords);
-    if (chunks == 0) return std::nullopt;
-    workers = static_cast<unsigned>(std::min<size_t>(workers, chunks));
-    const size_t slotCount = std::min<size_t>(2 * workers, chunks);
-    std::vector<Slot> slots(slotCount);
-    std::vector<char> ready(slotCount, 0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stop = false;
-
-    const auto work = [&](unsigned worker) {
-        std::vector<std::byte> buffer;
-        for (size_t c = worker; c < chunks; c += workers) {
-            const size_t s = c % slotCount;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || !ready[s]; });
-                if (stop) return;
-            }
-            Slot& slot = slots[s];
+    std::vector<std::vector<std::byte>> buffers(workers);
+    std::optional<std::string> error;
+    runInChunks<Slot>(
+        chunks, workers,
+        [&](size_t c, size_t worker, Slot& slot) {
+            std::vector<std::byte>& buffer = buffers[worker];
             slot.error.reset();
             try {
                 const uint64_t first = uint64_t{c} * ChunkRecords;
@@ -199,34 +113,20 @@ std::optional<std::string> forEachChunk(const InputFile& input, uint64_t records
             } catch (const std::exception& e) {
                 slot.error = e.what();
             }
-            std::lock_guard lock(mutex);
-            ready[s] = 1;
-            changed.notify_all();
-        }
-    };
-    std::optional<std::string> error;
-    {
-        std::vector<std::jthread> threads;
-        for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
-        for (size_t c = 0; c < chunks && !error; ++c) {
-            const size_t s = c % slotCount;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return ready[s] != 0; });
-            }
-            error = slots[s].error ? slots[s].error : consume(slots[s]);
-            std::lock_guard lock(mutex);
-            ready[s] = 0;
-            stop = error.has_value();
-            changed.notify_all();
-        }
-    }
+        },
+        [&](size_t, Slot& slot) {
+            error = slot.error ? slot.error : consume(slot);
+            return !error;
+        });
     return error;
 }
 
+// An export the user waits on takes up to this many threads.
+constexpr size_t ExportWorkers = 8;
+
 unsigned workerCount(unsigned asked) {
     if (asked > 0) return asked;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return static_cast<unsigned>(workersUpTo(ExportWorkers));
 }
 
 struct CreationDate {
@@ -280,10 +180,11 @@ std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
         std::memcpy(xyz, records + i * PathRecordSize + 4, sizeof xyz);
         result.poses += std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
     }
-    if (auto error = file.create()) return error;
-    if (auto error = file.write(text)) return error;
+    if (auto error = file.create()) return exportFailure(file, *error);
+    if (auto error = file.write(text)) return exportFailure(file, *error);
     result.pathWritten = true;
-    return file.finish(r.syncToStorage);
+    if (auto error = file.finish(r.syncToStorage)) return exportFailure(file, *error);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -335,8 +236,8 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     }
     const fmt::LasLayout layout = fmt::lasLayout(r.lasMinorVersion, extent);
 
-    PendingFile out(r.outFile);
-    if (auto createError = out.create()) return fail(*createError);
+    PendingFile out = PendingFile::withUniqueName(r.outFile);
+    if (auto createError = out.create()) return fail(exportFailure(out, *createError));
     const CreationDate date = creationDate(r.createdUnixMs);
     const uint64_t planned = las ? extent.finite : result.records;
     const std::string header =
@@ -344,9 +245,9 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
             : fmt::plyHeader(r.runName, r.appVersion, planned);
     const size_t pointBytes = las ? layout.recordLength : fmt::PlyVertexSize;
     if (auto reserveError = out.reserve(header.size() + planned * pointBytes)) {
-        return fail(*reserveError);
+        return fail(exportFailure(out, *reserveError));
     }
-    if (auto writeError = out.write(header)) return fail(*writeError);
+    if (auto writeError = out.write(header)) return fail(exportFailure(out, *writeError));
 
     // Convert and write, in record order.
     ExportProgress done{0, result.records};
@@ -368,7 +269,9 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
             slot.records = n;
         },
         [&](Slot& slot) -> std::optional<std::string> {
-            if (auto writeError = out.write(slot.out.data(), slot.outBytes)) return writeError;
+            if (auto writeError = out.write(slot.out.data(), slot.outBytes)) {
+                return exportFailure(out, *writeError);
+            }
             written += slot.outBytes / pointBytes;
             plyExtent.add(slot.extent);
             done.recordsDone += slot.records;
@@ -389,7 +292,7 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
             const std::string exact =
                 fmt::plyHeader(r.runName, r.appVersion, written, header.size());
             if (auto rewriteError = out.rewrite(exact, header.size() + written * pointBytes)) {
-                return fail(*rewriteError);
+                return fail(exportFailure(out, *rewriteError));
             }
         }
     }
@@ -404,14 +307,16 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
         result.bounds = {extent.minX, extent.minY, extent.minZ,
                          extent.maxX, extent.maxY, extent.maxZ};
     }
-    if (auto finishError = out.finish(r.syncToStorage)) return fail(*finishError);
-    PendingFile pathFile(r.pathOutFile);
+    if (auto finishError = out.finish(r.syncToStorage)) {
+        return fail(exportFailure(out, *finishError));
+    }
+    PendingFile pathFile = PendingFile::withUniqueName(r.pathOutFile);
     if (r.pathExport != PathExport::None) {
         if (auto pathError = writePath(r, pathFile, result)) return fail(*pathError);
     }
-    if (auto commitError = out.commit(r.syncToStorage)) return fail(*commitError);
+    if (auto commitError = commitExport(out, r.syncToStorage)) return fail(*commitError);
     if (result.pathWritten) {
-        if (auto commitError = pathFile.commit(r.syncToStorage)) {
+        if (auto commitError = commitExport(pathFile, r.syncToStorage)) {
             result.error =
                 "the points are exported to " + r.outFile + " but the path is not: " + *commitError;
             result.pathWritten = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/app_version.hpp"
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
 #include "common/shared_text.hpp"
@@ -121,7 +122,7 @@ public:
     void returnDisplayRange(float halfWidth);
 
     // Link state.
-    std::string appVersion = "0.2.4";
+    std::string appVersion = AppVersion;
     SharedText defaultIPString;
     SharedText LocalIPduan;
     std::atomic<int>& deviceBind = channel_.deviceBind;

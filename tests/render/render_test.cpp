@@ -478,6 +478,13 @@ TEST_P(RenderTest, LinesHaveTheirWidthAndModelsAreDrawn) {
     EXPECT_TRUE(near(bent.pixelColor(kSize.width() / 2, kSize.height() / 2 - 24), Qt::white));
     EXPECT_TRUE(near(bent.pixelColor(kSize.width() - 20, kSize.height() / 2), kBackground));
 
+    // Grown past its first buffer, the line is copied into a larger one on the GPU and keeps
+    // its first segments.
+    for (int i = 0; i < 1000; ++i) line->append({0.0f, 0.8f, 0.0f});
+    const QImage grown = render();
+    EXPECT_TRUE(near(grown.pixelColor(20, kSize.height() / 2), Qt::white));
+    EXPECT_TRUE(near(grown.pixelColor(kSize.width() / 2, kSize.height() / 2 - 24), Qt::white));
+
     // Seen in perspective from above, as the live view sees the trajectory.
     scene::Camera oblique;
     oblique.fitBox({-2.0f, 0.0f, -2.0f}, {2.0f, 1.0f, 2.0f});

@@ -41,10 +41,13 @@ private:
     GLuint id_ = 0;
 };
 
+// Each holder's deletion, and for those made by glGen*, their creation.
 struct BufferTraits {
+    static void create(QOpenGLExtraFunctions* gl, GLuint* id) { gl->glGenBuffers(1, id); }
     static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteBuffers(1, &id); }
 };
 struct VertexArrayTraits {
+    static void create(QOpenGLExtraFunctions* gl, GLuint* id) { gl->glGenVertexArrays(1, id); }
     static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteVertexArrays(1, &id); }
 };
 struct ShaderTraits {
@@ -53,11 +56,12 @@ struct ShaderTraits {
 struct ProgramTraits {
     static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteProgram(id); }
 };
-
 struct TextureTraits {
+    static void create(QOpenGLExtraFunctions* gl, GLuint* id) { gl->glGenTextures(1, id); }
     static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteTextures(1, &id); }
 };
 struct FramebufferTraits {
+    static void create(QOpenGLExtraFunctions* gl, GLuint* id) { gl->glGenFramebuffers(1, id); }
     static void destroy(QOpenGLExtraFunctions* gl, GLuint id) { gl->glDeleteFramebuffers(1, &id); }
 };
 
@@ -68,28 +72,21 @@ using GlProgram = GlObject<ProgramTraits>;
 using GlTexture = GlObject<TextureTraits>;
 using GlFramebuffer = GlObject<FramebufferTraits>;
 
-inline GlBuffer makeBuffer(QOpenGLExtraFunctions* gl) {
+// A new object of one of the kinds glGen* makes.
+template <typename Traits>
+GlObject<Traits> makeGlObject(QOpenGLExtraFunctions* gl) {
     GLuint id = 0;
-    gl->glGenBuffers(1, &id);
-    return GlBuffer(gl, id);
+    Traits::create(gl, &id);
+    return GlObject<Traits>(gl, id);
 }
 
+inline GlBuffer makeBuffer(QOpenGLExtraFunctions* gl) { return makeGlObject<BufferTraits>(gl); }
 inline GlVertexArray makeVertexArray(QOpenGLExtraFunctions* gl) {
-    GLuint id = 0;
-    gl->glGenVertexArrays(1, &id);
-    return GlVertexArray(gl, id);
+    return makeGlObject<VertexArrayTraits>(gl);
 }
-
-inline GlTexture makeTexture(QOpenGLExtraFunctions* gl) {
-    GLuint id = 0;
-    gl->glGenTextures(1, &id);
-    return GlTexture(gl, id);
-}
-
+inline GlTexture makeTexture(QOpenGLExtraFunctions* gl) { return makeGlObject<TextureTraits>(gl); }
 inline GlFramebuffer makeFramebuffer(QOpenGLExtraFunctions* gl) {
-    GLuint id = 0;
-    gl->glGenFramebuffers(1, &id);
-    return GlFramebuffer(gl, id);
+    return makeGlObject<FramebufferTraits>(gl);
 }
 
 }  // namespace tervalo::render

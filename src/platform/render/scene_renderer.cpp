@@ -3,15 +3,16 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <algorithm>
-#include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/render/gl_objects.hpp"
+#include "platform/render/growing_vertex_buffer.hpp"
+#include "platform/render/model_cache.hpp"
+#include "platform/render/post_process_pass.hpp"
 #include "platform/render/shader_registry.hpp"
-#include "platform/render/view_camera.hpp"
 
 namespace tervalo::render {
 namespace {
@@ -27,12 +28,10 @@ static_assert(sizeof(GpuVertex) == 16);
 constexpr GLint kPositionAttribute = 0;
 constexpr GLint kColorAttribute = 1;
 
-// Smallest buffer made for a mesh, so that a mesh fed a few points per frame does not
-// reallocate on every one of its first frames.
-constexpr size_t kMinCapacity = 1024;
-// A staging vector larger than this is released after its upload instead of being kept for
-// the next frame's tail.
-constexpr size_t kKeptStagingCapacity = size_t{1} << 16;
+// Smallest buffers made for a mesh and for a line, so that one fed a few vertices per frame does
+// not reallocate on every one of its first frames.
+constexpr size_t kMinMeshCapacity = 1024;
+constexpr size_t kMinLineCapacity = 256;
 
 constexpr float kBackground[4] = {0.1f, 0.1f, 0.12f, 1.0f};
 
@@ -52,78 +51,23 @@ void appendPacked(std::vector<GpuVertex>& out, const std::vector<LivePoint>& poi
     }
 }
 
-// A buffer of `capacityBytes` holding the first `usedBytes` of `old`, copied GPU-side: what is
-// on the GPU already is never sent by the CPU again.
-GlBuffer grownCopy(QOpenGLExtraFunctions* gl, const GlBuffer& old, size_t usedBytes,
-                   size_t capacityBytes) {
-    GlBuffer buffer = makeBuffer(gl);
-    gl->glBindBuffer(GL_COPY_WRITE_BUFFER, buffer.id());
-    gl->glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(capacityBytes), nullptr,
-                     GL_DYNAMIC_DRAW);
-    if (usedBytes > 0) {
-        gl->glBindBuffer(GL_COPY_READ_BUFFER, old.id());
-        gl->glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0,
-                                static_cast<GLsizeiptr>(usedBytes));
-        gl->glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    }
-    gl->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    return buffer;
-}
-
 }  // namespace
 
 struct SceneRenderer::Impl {
-    // One mesh: the bookkeeping synchronize() updates and the GPU objects render() owns.
-    struct Mesh {
-        uint64_t contentId = 0;
-        size_t synced = 0;     // mesh points already staged or on the GPU
-        bool replace = false;  // staged holds the whole content, not a tail
-        std::vector<GpuVertex> staged;
-        uint64_t seenInSync = 0;
-
-        GlBuffer buffer;
-        GlVertexArray vertexArray;
-        size_t capacity = 0;  // vertices the buffer can hold
-        size_t count = 0;     // vertices in the buffer
-    };
+    // A point mesh's vertices on the GPU.
+    using Mesh = GrowingVertexBuffer<GpuVertex>;
+    // A line strip's vertices as three floats, appended like the points.
+    using Line = GrowingVertexBuffer<glm::vec3>;
 
     struct DrawItem {
         uint64_t meshId;
         glm::mat4 world;
         scene::Material material;
     };
-
-    // A line strip: its vertices as three floats, appended like the points.
-    struct Line {
-        uint64_t contentId = 0;
-        size_t synced = 0;
-        bool replace = false;
-        std::vector<glm::vec3> staged;
-        uint64_t seenInSync = 0;
-
-        GlBuffer buffer;
-        GlVertexArray vertexArray;
-        size_t capacity = 0;
-        size_t count = 0;
-    };
     struct LineItem {
         uint64_t lineId;
         glm::vec4 colour;
         float width;
-    };
-
-    // A model: uploaded once, drawn by every node that shows it.
-    struct Model {
-        std::shared_ptr<const scene::ModelMesh> source;  // until uploaded
-        uint64_t seenInSync = 0;
-        GlBuffer buffer;
-        GlVertexArray vertexArray;
-        size_t count = 0;
-    };
-    struct ModelItem {
-        uint64_t modelId;
-        glm::mat4 world;
-        glm::vec4 tint;
     };
 
     std::unordered_map<uint64_t, Mesh> meshes;
@@ -132,13 +76,10 @@ struct SceneRenderer::Impl {
     std::unordered_map<uint64_t, Line> lines;
     std::vector<Line> retiredLines;
     std::vector<LineItem> lineItems;
-    std::unordered_map<uint64_t, Model> models;
-    std::vector<Model> retiredModels;
-    std::vector<ModelItem> modelItems;
+    ModelCache models;
     std::optional<scene::Material> postProcess;
-    ViewCamera view;
-    GlVertexArray emptyVertexArray;  // core GL draws only with a vertex array bound
-    GlBuffer lineCorners;            // 0, 1, 2, 3: the corners of a line segment's quad
+    PostProcessPass postPass;
+    GlBuffer lineCorners;  // 0, 1, 2, 3: the corners of a line segment's quad
     scene::Camera camera;
     uint64_t syncCount = 0;
     RenderStats stats;
@@ -150,17 +91,11 @@ struct SceneRenderer::Impl {
     void walk(const scene::Node& node, const glm::mat4& parentWorld);
     void stage(const scene::PointMesh& mesh);
     void stageLine(const scene::LineStrip& line);
-    void stageModel(const std::shared_ptr<const scene::ModelMesh>& model);
-    void uploadLine(Line& line);
-    void uploadModel(Model& model);
-    void drawLines(const glm::mat4& viewProjection, const glm::mat4& projection, QSize viewport);
-    void drawModels(const glm::mat4& viewProjection);
-    void postPass(QSize viewport, const ShaderProgram& program);
-
     void upload(Mesh& mesh);
-    void allocate(Mesh& mesh, size_t capacity);
-    void grow(Mesh& mesh, size_t capacity);
-    void attach(Mesh& mesh, const GlBuffer& buffer);
+    void uploadLine(Line& line);
+    void describeMesh(const GlBuffer& buffer);
+    void describeLine(const GlBuffer& buffer);
+    void drawLines(const glm::mat4& viewProjection, const glm::mat4& projection, QSize viewport);
     void draw(QSize viewport);
 };
 
@@ -179,134 +114,41 @@ void SceneRenderer::Impl::walk(const scene::Node& node, const glm::mat4& parentW
         lineItems.push_back({r.line->id(), r.colour, r.width});
     }
     if (node.modelRenderer && node.modelRenderer->mesh) {
-        stageModel(node.modelRenderer->mesh);
-        modelItems.push_back({node.modelRenderer->mesh->id(), world, node.modelRenderer->tint});
+        models.add(node.modelRenderer->mesh, world, node.modelRenderer->tint, syncCount);
     }
     for (const auto& child : node.children()) walk(*child, world);
 }
 
 void SceneRenderer::Impl::stage(const scene::PointMesh& source) {
-    auto [it, inserted] = meshes.try_emplace(source.id());
-    Mesh& mesh = it->second;
-    if (mesh.seenInSync == syncCount) return;  // shared by several nodes, done already
-    mesh.seenInSync = syncCount;
-
+    Mesh& mesh = meshes[source.id()];
+    if (!mesh.markSeen(syncCount)) return;  // shared by several nodes, done already
     const std::vector<LivePoint>& points = source.points();
-    const bool whole =
-        inserted || mesh.contentId != source.contentId() || points.size() < mesh.synced;
-    if (whole) {
-        mesh.contentId = source.contentId();
-        mesh.replace = true;
-        mesh.staged.clear();
-    } else if (points.size() == mesh.synced) {
-        return;
-    }
-    // Only the tail past what was staged or uploaded before; the whole content for a new mesh or
-    // new content. Tails staged by several syncs before one render accumulate.
-    const size_t from = whole ? 0 : mesh.synced;
-    appendPacked(mesh.staged, points, from);
-    stats.stagedPoints += points.size() - from;
-    mesh.synced = points.size();
+    stats.stagedPoints += mesh.stage(
+        source.contentId(), points.size(),
+        [&](std::vector<GpuVertex>& out, size_t from) { appendPacked(out, points, from); });
 }
 
 void SceneRenderer::Impl::stageLine(const scene::LineStrip& source) {
-    auto [it, inserted] = lines.try_emplace(source.id());
-    Line& line = it->second;
-    if (line.seenInSync == syncCount) return;
-    line.seenInSync = syncCount;
+    Line& line = lines[source.id()];
+    if (!line.markSeen(syncCount)) return;
     const std::vector<glm::vec3>& points = source.points();
-    const bool whole =
-        inserted || line.contentId != source.contentId() || points.size() < line.synced;
-    if (whole) {
-        line.contentId = source.contentId();
-        line.replace = true;
-        line.staged.clear();
-    } else if (points.size() == line.synced) {
-        return;
-    }
-    const size_t from = whole ? 0 : line.synced;
-    line.staged.insert(line.staged.end(), points.begin() + static_cast<long>(from), points.end());
-    line.synced = points.size();
+    line.stage(source.contentId(), points.size(), [&](std::vector<glm::vec3>& out, size_t from) {
+        out.insert(out.end(), points.begin() + static_cast<long>(from), points.end());
+    });
 }
 
-void SceneRenderer::Impl::stageModel(const std::shared_ptr<const scene::ModelMesh>& source) {
-    auto [it, inserted] = models.try_emplace(source->id());
-    if (inserted) it->second.source = source;
-    it->second.seenInSync = syncCount;
+void SceneRenderer::Impl::upload(Mesh& mesh) {
+    const Mesh::Upload done =
+        mesh.upload(gl, kMinMeshCapacity, [&](const GlBuffer& buffer) { describeMesh(buffer); });
+    stats.uploadedPoints += done.vertices;
+    stats.bufferGrowths += done.grownOnGpu;
 }
 
 void SceneRenderer::Impl::uploadLine(Line& line) {
-    if (!line.replace && line.staged.empty()) return;
-    constexpr size_t stride = sizeof(glm::vec3);
-    if (line.replace) line.count = 0;
-    const size_t needed = line.count + line.staged.size();
-    if (needed > line.capacity || !line.buffer) {
-        const size_t capacity = std::max({line.capacity * 2, needed, size_t{256}});
-        line.buffer = grownCopy(gl, line.buffer, line.count * stride, capacity * stride);
-        line.capacity = capacity;
-        if (!line.vertexArray) line.vertexArray = makeVertexArray(gl);
-        // The quad's corners, per vertex, at attribute 0: a compatibility context (Qt Quick's
-        // on the desktop) draws nothing unless attribute 0 advances per vertex.
-        if (!lineCorners) {
-            constexpr float corners[4] = {0, 1, 2, 3};
-            lineCorners = makeBuffer(gl);
-            gl->glBindBuffer(GL_ARRAY_BUFFER, lineCorners.id());
-            gl->glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-        }
-        gl->glBindVertexArray(line.vertexArray.id());
-        gl->glBindBuffer(GL_ARRAY_BUFFER, lineCorners.id());
-        gl->glEnableVertexAttribArray(0);
-        gl->glVertexAttribPointer(0, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
-        // Instance i draws the segment from vertex i to vertex i + 1.
-        gl->glBindBuffer(GL_ARRAY_BUFFER, line.buffer.id());
-        for (GLuint attribute : {1u, 2u}) {
-            gl->glEnableVertexAttribArray(attribute);
-            gl->glVertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<const void*>((attribute - 1) * stride));
-            gl->glVertexAttribDivisor(attribute, 1);
-        }
-        gl->glBindVertexArray(0);
-    }
-    if (!line.staged.empty()) {
-        gl->glBindBuffer(GL_ARRAY_BUFFER, line.buffer.id());
-        gl->glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(line.count * stride),
-                            static_cast<GLsizeiptr>(line.staged.size() * stride),
-                            line.staged.data());
-    }
-    line.count = needed;
-    line.replace = false;
-    line.staged.clear();
+    line.upload(gl, kMinLineCapacity, [&](const GlBuffer& buffer) { describeLine(buffer); });
 }
 
-void SceneRenderer::Impl::uploadModel(Model& model) {
-    if (!model.source) return;
-    const auto& triangles = model.source->triangles();
-    model.buffer = makeBuffer(gl);
-    model.vertexArray = makeVertexArray(gl);
-    gl->glBindVertexArray(model.vertexArray.id());
-    gl->glBindBuffer(GL_ARRAY_BUFFER, model.buffer.id());
-    gl->glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(triangles.size() * sizeof(scene::ModelVertex)),
-                     triangles.data(), GL_STATIC_DRAW);
-    constexpr GLsizei stride = sizeof(scene::ModelVertex);
-    gl->glEnableVertexAttribArray(0);
-    gl->glVertexAttribPointer(
-        0, 3, GL_FLOAT, GL_FALSE, stride,
-        reinterpret_cast<const void*>(offsetof(scene::ModelVertex, position)));
-    gl->glEnableVertexAttribArray(1);
-    gl->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(scene::ModelVertex, normal)));
-    gl->glEnableVertexAttribArray(2);
-    gl->glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(offsetof(scene::ModelVertex, colour)));
-    gl->glBindVertexArray(0);
-    model.count = triangles.size();
-    model.source.reset();
-}
-
-void SceneRenderer::Impl::attach(Mesh& mesh, const GlBuffer& buffer) {
-    if (!mesh.vertexArray) mesh.vertexArray = makeVertexArray(gl);
-    gl->glBindVertexArray(mesh.vertexArray.id());
+void SceneRenderer::Impl::describeMesh(const GlBuffer& buffer) {
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
     gl->glEnableVertexAttribArray(kPositionAttribute);
     gl->glVertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
@@ -314,61 +156,28 @@ void SceneRenderer::Impl::attach(Mesh& mesh, const GlBuffer& buffer) {
     gl->glEnableVertexAttribArray(kColorAttribute);
     gl->glVertexAttribPointer(kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex),
                               reinterpret_cast<const void*>(offsetof(GpuVertex, r)));
-    gl->glBindVertexArray(0);
 }
 
-void SceneRenderer::Impl::allocate(Mesh& mesh, size_t capacity) {
-    GlBuffer buffer = makeBuffer(gl);
+void SceneRenderer::Impl::describeLine(const GlBuffer& buffer) {
+    constexpr size_t stride = sizeof(glm::vec3);
+    // The quad's corners, per vertex, at attribute 0: a compatibility context (Qt Quick's on the
+    // desktop) draws nothing unless attribute 0 advances per vertex.
+    if (!lineCorners) {
+        constexpr float corners[4] = {0, 1, 2, 3};
+        lineCorners = makeBuffer(gl);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, lineCorners.id());
+        gl->glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    }
+    gl->glBindBuffer(GL_ARRAY_BUFFER, lineCorners.id());
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+    // Instance i draws the segment from vertex i to vertex i + 1.
     gl->glBindBuffer(GL_ARRAY_BUFFER, buffer.id());
-    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(GpuVertex)),
-                     nullptr, GL_DYNAMIC_DRAW);
-    attach(mesh, buffer);
-    mesh.buffer = std::move(buffer);
-    mesh.capacity = capacity;
-}
-
-void SceneRenderer::Impl::grow(Mesh& mesh, size_t capacity) {
-    if (!mesh.buffer || mesh.count == 0) {
-        allocate(mesh, capacity);
-        return;
-    }
-    GlBuffer buffer =
-        grownCopy(gl, mesh.buffer, mesh.count * sizeof(GpuVertex), capacity * sizeof(GpuVertex));
-    attach(mesh, buffer);
-    mesh.buffer = std::move(buffer);  // frees the old buffer
-    mesh.capacity = capacity;
-    ++stats.bufferGrowths;
-}
-
-void SceneRenderer::Impl::upload(Mesh& mesh) {
-    if (!mesh.replace && mesh.staged.empty()) return;
-    const size_t incoming = mesh.staged.size();
-    if (mesh.replace) {
-        mesh.count = 0;
-        if (incoming == 0) {
-            mesh.vertexArray.reset();
-            mesh.buffer.reset();
-            mesh.capacity = 0;
-        } else if (!mesh.buffer || incoming > mesh.capacity || incoming < mesh.capacity / 4) {
-            // Reuse the buffer when the new content fits without wasting most of it.
-            allocate(mesh, std::max(incoming, kMinCapacity));
-        }
-    } else if (mesh.count + incoming > mesh.capacity) {
-        grow(mesh, std::max({mesh.capacity * 2, mesh.count + incoming, kMinCapacity}));
-    }
-    if (incoming > 0) {
-        gl->glBindBuffer(GL_ARRAY_BUFFER, mesh.buffer.id());
-        gl->glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(mesh.count * sizeof(GpuVertex)),
-                            static_cast<GLsizeiptr>(incoming * sizeof(GpuVertex)),
-                            mesh.staged.data());
-    }
-    mesh.count += incoming;
-    mesh.replace = false;
-    stats.uploadedPoints += incoming;
-    if (mesh.staged.capacity() > kKeptStagingCapacity) {
-        std::vector<GpuVertex>().swap(mesh.staged);
-    } else {
-        mesh.staged.clear();
+    for (GLuint attribute : {1u, 2u}) {
+        gl->glEnableVertexAttribArray(attribute);
+        gl->glVertexAttribPointer(attribute, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>((attribute - 1) * stride));
+        gl->glVertexAttribDivisor(attribute, 1);
     }
 }
 
@@ -410,7 +219,7 @@ void SceneRenderer::Impl::draw(QSize viewport) {
     for (const DrawItem& item : drawItems) {
         const ShaderProgram* program = shaders->program(item.material.shader());
         auto it = meshes.find(item.meshId);
-        if (program == nullptr || it == meshes.end() || it->second.count == 0) continue;
+        if (program == nullptr || it == meshes.end() || it->second.count() == 0) continue;
         // Blending only for shaders with an alpha parameter set below one.
         const std::optional<float> alpha =
             ShaderProgram::floatValue(program->description(), item.material, "_Alpha");
@@ -421,7 +230,7 @@ void SceneRenderer::Impl::draw(QSize viewport) {
     for (const bool translucentPass : {false, true}) {
         if (translucentPass) {
             // The opaque rest of the scene, before anything is blended over it.
-            drawModels(viewProjection);
+            stats.drawItems += models.draw(gl, *shaders, viewProjection, camera);
             drawLines(viewProjection, projection, viewport);
             gl->glEnable(GL_BLEND);
             gl->glDepthMask(GL_FALSE);
@@ -434,8 +243,8 @@ void SceneRenderer::Impl::draw(QSize viewport) {
             gl->glUniformMatrix4fv(p.program->viewProjectionLocation(), 1, GL_FALSE,
                                    glm::value_ptr(viewProjection));
             p.program->applyMaterial(gl, p.item->material);
-            gl->glBindVertexArray(p.mesh->vertexArray.id());
-            gl->glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(p.mesh->count));
+            gl->glBindVertexArray(p.mesh->vertexArray());
+            gl->glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(p.mesh->count()));
             ++stats.drawItems;
         }
     }
@@ -447,28 +256,6 @@ void SceneRenderer::Impl::draw(QSize viewport) {
     gl->glDepthMask(GL_TRUE);
     gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!openGLES) gl->glDisable(GL_PROGRAM_POINT_SIZE);
-}
-
-void SceneRenderer::Impl::drawModels(const glm::mat4& viewProjection) {
-    if (modelItems.empty()) return;
-    const ShaderProgram* program = shaders->exact(kModelShaderName);
-    if (program == nullptr) return;
-    gl->glUseProgram(program->id());
-    gl->glUniformMatrix4fv(program->viewProjectionLocation(), 1, GL_FALSE,
-                           glm::value_ptr(viewProjection));
-    // A headlight a little above the viewer, so that the faces turned to it read clearly.
-    const glm::vec3 light = glm::normalize(camera.position - camera.target) + camera.up * 0.5f;
-    gl->glUniform3fv(program->location(gl, "u_lightDirection"), 1, glm::value_ptr(light));
-    const GLint tint = program->location(gl, "u_tint");
-    for (const ModelItem& item : modelItems) {
-        auto it = models.find(item.modelId);
-        if (it == models.end() || it->second.count == 0) continue;
-        gl->glUniformMatrix4fv(program->modelLocation(), 1, GL_FALSE, glm::value_ptr(item.world));
-        gl->glUniform4fv(tint, 1, glm::value_ptr(item.tint));
-        gl->glBindVertexArray(it->second.vertexArray.id());
-        gl->glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(it->second.count));
-        ++stats.drawItems;
-    }
 }
 
 void SceneRenderer::Impl::drawLines(const glm::mat4& viewProjection, const glm::mat4& projection,
@@ -489,42 +276,14 @@ void SceneRenderer::Impl::drawLines(const glm::mat4& viewProjection, const glm::
     const GLint colour = program->location(gl, "u_colour");
     for (const LineItem& item : lineItems) {
         auto it = lines.find(item.lineId);
-        if (it == lines.end() || it->second.count < 2) continue;
+        if (it == lines.end() || it->second.count() < 2) continue;
         gl->glUniform1f(width, item.width);
         gl->glUniform4fv(colour, 1, glm::value_ptr(item.colour));
-        gl->glBindVertexArray(it->second.vertexArray.id());
+        gl->glBindVertexArray(it->second.vertexArray());
         gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4,
-                                  static_cast<GLsizei>(it->second.count - 1));
+                                  static_cast<GLsizei>(it->second.count() - 1));
         ++stats.drawItems;
     }
-}
-
-void SceneRenderer::Impl::postPass(QSize viewport, const ShaderProgram& program) {
-    gl->glViewport(0, 0, viewport.width(), viewport.height());
-    gl->glDisable(GL_DEPTH_TEST);
-    gl->glDisable(GL_BLEND);
-    gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl->glUseProgram(program.id());
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, view.RenderTarget.id());
-    gl->glActiveTexture(GL_TEXTURE1);
-    gl->glBindTexture(GL_TEXTURE_2D, view.DepthTarget.id());
-    gl->glUniform1i(program.location(gl, "_MainTex"), 0);
-    gl->glUniform1i(program.location(gl, "_DepthTexture"), 1);
-    program.applyMaterial(gl, *postProcess);
-    gl->glUniform2f(program.location(gl, "u_texelSize"), 1.0f / float(viewport.width()),
-                    1.0f / float(viewport.height()));
-    gl->glUniform1f(program.location(gl, "u_near"), camera.nearPlane);
-    gl->glUniform1f(program.location(gl, "u_far"), camera.farPlane);
-    gl->glUniform1i(program.location(gl, "u_orthographic"), camera.orthographic ? 1 : 0);
-    if (!emptyVertexArray) emptyVertexArray = makeVertexArray(gl);
-    gl->glBindVertexArray(emptyVertexArray.id());
-    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-    gl->glBindVertexArray(0);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
-    gl->glUseProgram(0);
 }
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -538,7 +297,7 @@ void SceneRenderer::synchronize(const scene::Node& root, const scene::Camera& ca
     d.stats.stagedPoints = 0;
     d.drawItems.clear();
     d.lineItems.clear();
-    d.modelItems.clear();
+    d.models.beginSync();
     d.camera = camera;
     d.postProcess = postProcess;
 
@@ -549,7 +308,7 @@ void SceneRenderer::synchronize(const scene::Node& root, const scene::Camera& ca
 
     const auto retire = [&](auto& live, auto& retired) {
         for (auto it = live.begin(); it != live.end();) {
-            if (it->second.seenInSync != d.syncCount) {
+            if (!it->second.seenIn(d.syncCount)) {
                 retired.push_back(std::move(it->second));
                 it = live.erase(it);
             } else {
@@ -559,7 +318,7 @@ void SceneRenderer::synchronize(const scene::Node& root, const scene::Camera& ca
     };
     retire(d.meshes, d.retired);
     retire(d.lines, d.retiredLines);
-    retire(d.models, d.retiredModels);
+    d.models.retireUnseen(d.syncCount);
 }
 
 void SceneRenderer::render(QSize viewport) {
@@ -575,17 +334,16 @@ void SceneRenderer::render(QSize viewport) {
 
     d.retired.clear();
     d.retiredLines.clear();
-    d.retiredModels.clear();
     d.stats.uploadedPoints = 0;
     d.stats.drawItems = 0;
     d.stats.residentPoints = 0;
     for (auto& [id, mesh] : d.meshes) {
         d.upload(mesh);
-        d.stats.residentPoints += mesh.count;
+        d.stats.residentPoints += mesh.count();
     }
     d.stats.totalUploadedPoints += d.stats.uploadedPoints;
     for (auto& [id, line] : d.lines) d.uploadLine(line);
-    for (auto& [id, model] : d.models) d.uploadModel(model);
+    d.models.upload(d.gl);
     d.gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     d.stats.meshes = d.meshes.size();
 
@@ -595,18 +353,14 @@ void SceneRenderer::render(QSize viewport) {
     const ShaderProgram* post =
         d.postProcess && !viewport.isEmpty() ? d.shaders->exact(d.postProcess->shader()) : nullptr;
     d.stats.postProcessed = false;
-    if (post != nullptr && d.view.Update(d.gl, viewport)) {
-        GLint target = 0;
-        d.gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-        d.gl->glBindFramebuffer(GL_FRAMEBUFFER, d.view.framebuffer.id());
+    if (post != nullptr && d.postPass.begin(d.gl, viewport)) {
         d.draw(viewport);
-        d.gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-        d.postPass(viewport, *post);
+        d.postPass.finish(d.gl, viewport, *post, *d.postProcess, d.camera);
         d.stats.postProcessed = true;
     } else {
         d.draw(viewport);
     }
-    d.stats.viewTargetRecreations = d.view.recreations();
+    d.stats.viewTargetRecreations = d.postPass.recreations();
 }
 
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }
