@@ -2,6 +2,7 @@
 
 #include "display/models.hpp"
 #include "logging/logger.hpp"
+#include "ui/element_names.hpp"
 
 namespace tervalo::app {
 
@@ -58,7 +59,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     driver.addAfterFrame([this] { ui.LateUpdate(); });
     // The eye-dome lighting follows the display tab's toggle.
     driver.addUpdate([this] {
-        edl._edlOn = ui.edlRenderOn;
+        edl._edlOn = ui.viewerSettings().edlRenderOn;
         edl.Update();
     });
 }
@@ -67,7 +68,7 @@ void AppScene::setThumbnailRenderer(files::ThumbnailRenderer& renderer, int scre
     capture = std::make_unique<files::captureCameraScript>(ui.appDataDir(), renderer, screenHeight);
     ui.savedRunScene.capture = capture.get();
     // The end of a run: from above the centre of every point received.
-    ui.captureThumbnail = [this](const std::string& name) {
+    ui.runControl().captureThumbnail = [this](const std::string& name) {
         const CloudExtent e = pointCloud.extent.get();
         if (!e.getAxis) return;
         if (auto error = capture->CaptureAndSaveScreenshot(name, e.minAxisX, e.maxAxisX, e.minAxisZ,
@@ -92,7 +93,7 @@ void AppScene::start() {
     pointCloud.OnEnable();
     ui.startUp();
     // The display tab's eye-dome lighting toggle starts on, as the effect does.
-    ui.elements.setChecked("edlrender", edl._edlOn);
+    ui.elements.setChecked(ui::el::edlrender, edl._edlOn);
     pointCloud.Start();
     cameras.Start();
     cameras.show(camera);
@@ -107,9 +108,10 @@ void AppScene::quit() {
 
 void AppScene::setCameraMode(int mode) {
     const bool first = mode == camera::ViewCameras::FirstPerson;
-    ui.CameraMode = first ? camera::ViewCameras::FirstPerson : camera::ViewCameras::ThirdPerson;
-    ui.viewerCameraModeBool = ui.viewerLateCameraModeBool = first;
-    cameras.setCameraMode(ui.CameraMode);
+    ui.viewerSettings().camera.mode =
+        first ? camera::ViewCameras::FirstPerson : camera::ViewCameras::ThirdPerson;
+    ui.viewerSettings().camera.firstPerson = ui.viewerSettings().camera.firstPersonForLive = first;
+    cameras.setCameraMode(ui.viewerSettings().camera.mode);
     cameras.show(camera);
 }
 
@@ -117,13 +119,14 @@ void AppScene::setCameraMode(int mode) {
 // part of a run's start and end, then the active camera. The run's start and end are seen here
 // as changes of the interface's flags.
 void AppScene::updateCameras() {
-    if (cameras.deviceFigureName() != ui.deviceObject) cameras.deviceFigure(ui.deviceObject);
+    if (cameras.deviceFigureName() != ui.status().deviceFigure())
+        cameras.deviceFigure(ui.status().deviceFigure());
     const bool playing = ui.isPlaying;
-    const bool follow = ui.viewerFollowDeviceBool;
+    const bool follow = ui.viewerSettings().followDevice;
     if (playing && !wasPlaying_) {
         // The orbit is fitted afresh; in the third-person view the figure starts at the origin.
         cameras.tpsmove.CameraReset();
-        if (ui.CameraMode == camera::ViewCameras::ThirdPerson) {
+        if (ui.viewerSettings().camera.mode == camera::ViewCameras::ThirdPerson) {
             cameras.tpsmove.deviceObject->position = glm::vec3(0.0f);
         }
     }

@@ -15,7 +15,6 @@
 
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
-#include "app/live_view_model.hpp"
 #include "app/view_series.hpp"
 #include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
@@ -28,6 +27,7 @@
 #include "platform/ui/element_model_bridge.hpp"
 #include "platform/ui/platform_info.hpp"
 #include "platform/ui/qt_desktop_share.hpp"
+#include "ui/element_names.hpp"
 
 namespace {
 
@@ -117,7 +117,6 @@ int main(int argc, char** argv) {
     scene.start();
     QGuiApplication::setApplicationVersion(QString::fromStdString(scene.pointCloud.appVersion));
 
-    app::LiveViewModel model;
     platform::ElementModelBridge bridge(scene.ui.elements);
     // The layout hands over its 3D view; the view shows the scene from then on.
     render::PointCloudItem* view = nullptr;
@@ -139,7 +138,6 @@ int main(int argc, char** argv) {
     platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
     platform::PlatformInfo::setInstance(&platformInfo);
-    qmlRegisterSingletonInstance("Tervalo.Live", 1, 0, "LiveView", &model);
 
     QQmlApplicationEngine engine;
     engine.load(QUrl("qrc:/qt-project.org/imports/Tervalo/Screens/Main.qml"));
@@ -153,7 +151,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.displayMode) scene.pointCloud.displayModeChange(*options.displayMode);
-    if (options.edl) scene.ui.elements.setChecked("edlrender", *options.edl);
+    if (options.edl) scene.ui.elements.setChecked(ui::el::edlrender, *options.edl);
     if (options.heightBand) {
         scene.pointCloud.returnZPlat(options.heightBand->first);
         scene.pointCloud.returnZPlatRange(options.heightBand->second);
@@ -219,25 +217,6 @@ int main(int argc, char** argv) {
             static_cast<float>(view->width() * window->devicePixelRatio()),
             static_cast<float>(view->height() * window->devicePixelRatio())};
         scene.frame();
-        const bool bound = scene.pointCloud.deviceBind == 1;
-        // What the link had to drop is shown, in the interface's language, never dropped
-        // silently: datagrams refused for their sender, points and operations dropped because
-        // the view fell behind, points that could not be recorded.
-        std::string linkText;
-        const auto note = [&](uint64_t n, const std::string& en, const std::string& zh) {
-            if (n == 0) return;
-            if (!linkText.empty()) linkText += "\n";
-            linkText += std::to_string(n) + scene.ui.tr(en, zh);
-        };
-        note(scene.pointCloud.rejectedSenders(), " datagrams from other senders ignored",
-             " 个来自其他发送方的数据包已忽略");
-        note(scene.pointCloud.handOverDropped(), " points not shown, the view fell behind",
-             " 个点未显示（显示滞后）");
-        note(scene.pointCloud.pointCounters().records.recordsLost.load(), " points not recorded",
-             " 个点未记录");
-        note(scene.pointCloud.mainThreadDropped(), " updates dropped", " 次更新被丢弃");
-        model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
-                      QString::fromStdString(linkText));
         // Drawn again only when what it shows changed: an idle view costs nothing.
         view->updateIfChanged();
         if (automation && !automation->tick(clock.steadyMs())) {

@@ -36,7 +36,7 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     link::PointCloudRenderer& pcr = scene.pointCloud;
     const display::DisplayParameters before = pcr.display;
     const bool edlBefore = scene.edl._edlOn;
-    const int cameraBefore = scene.ui.CameraMode;
+    const int cameraBefore = scene.ui.viewerSettings().camera.mode;
     if (!QDir().mkpath(dir)) {
         logging::error("[UIErr] cannot create the folder " + dir.toStdString());
         return 0;
@@ -54,7 +54,7 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     for (const Look& look : looks) {
         pcr.displayModeChange(look.mode);
         scene.edl._edlOn = look.edl;
-        if (look.firstPerson != (scene.ui.CameraMode == 1)) {
+        if (look.firstPerson != (scene.ui.viewerSettings().camera.mode == 1)) {
             // The first-person camera takes the live position in the frame's update.
             scene.setCameraMode(look.firstPerson ? 1 : cameraBefore);
             scene.frame();

@@ -82,27 +82,29 @@ bool Session::runUntil(const std::function<bool()>& done, std::chrono::milliseco
 int record(Session& s, const CliOptions& o) {
     ui::UI& ui = uiOf(s);
     link::PointCloudRenderer& link = linkOf(s);
-    if (o.resolution) ui.setResolutionText(*o.resolution);
+    if (o.resolution) ui.viewerSettings().setResolutionText(*o.resolution);
     if (!o.name.empty()) {
-        if (!ui.checkSaveFileName(o.name)) {
+        if (!ui.runControl().checkSaveFileName(o.name)) {
             std::cerr << "tervalo-cli: --name: "
                       << ui.elements.at("savefilenameinfoalertlabel").text << "\n";
             return Usage;
         }
-        ui.viewerSidebarSettingsCustomFilename = true;
+        ui.runControl().viewerSidebarSettingsCustomFilename = true;
         ui.elements.setText("savefilenameinput", o.name);
     }
     if (!bind(s, o)) return NoBind;
     s.runUntil([&] { return readyToStart(s); }, seconds(o.waitBind));
 
-    ui.playAndStop();
-    if (!ui.isPlaying || !ui.lastRunMessage.empty()) {
+    ui.runControl().playAndStop();
+    if (!ui.isPlaying || !ui.runControl().lastRunMessage.empty()) {
         std::cerr << "tervalo-cli: the run was not started: "
-                  << (ui.lastRunMessage.empty() ? "refused" : ui.lastRunMessage) << "\n";
+                  << (ui.runControl().lastRunMessage.empty() ? "refused"
+                                                             : ui.runControl().lastRunMessage)
+                  << "\n";
         if (ui.isPlaying) link.UDPSend2();
         return StartRefused;
     }
-    const std::string run = ui.mobileSaveName;
+    const std::string run = ui.runControl().mobileSaveName;
 
     // The first points, or the interface's 20-s time-out (which stops the scanner).
     s.runUntil([&] { return link.pointCloudIsReceive || !ui.isPlaying; }, 25s);
@@ -123,7 +125,7 @@ int record(Session& s, const CliOptions& o) {
                    if (!terminal || ++frames % 15 != 0) return;
                    const auto& c = link.pointCounters();
                    std::fprintf(stderr, "\r%s  %s  %6.1f s  %llu points, %llu kept  ", run.c_str(),
-                                ui.playTimeString.c_str(), elapsed(),
+                                ui.runControl().playTimeString.c_str(), elapsed(),
                                 static_cast<unsigned long long>(c.pointsReceived.load()),
                                 static_cast<unsigned long long>(c.pointsAdmitted.load()));
                });
@@ -132,7 +134,7 @@ int record(Session& s, const CliOptions& o) {
     // The stop: as the button does it; a stop the interface refuses (no points any more, the
     // link lost) still stops the scanner.
     const uint64_t heartbeatsAtStop = link.heartbeats();
-    if (ui.isPlaying) ui.playAndStop();
+    if (ui.isPlaying) ui.runControl().playAndStop();
     if (ui.isPlaying) {
         link.UDPSend2();
         ui.isPlaying = false;
@@ -208,15 +210,15 @@ int album(Session& s, const CliOptions& o) {
     }
     if (!bind(s, o)) return NoBind;
     if (list) {
-        ui.getFileStatus = false;
-        if (!link.UDPSend3() || !s.runUntil([&] { return ui.getFileStatus; }, 15s)) {
+        ui.scannerRuns.getFileStatus = false;
+        if (!link.UDPSend3() || !s.runUntil([&] { return ui.scannerRuns.getFileStatus; }, 15s)) {
             std::cerr << "tervalo-cli: the scanner sent no run list\n";
             return Failed;
         }
         // The list carries the runs' names only; their sizes are not known to the phone.
         std::cout << "[";
-        for (size_t i = 0; i < ui.items.size(); ++i) {
-            std::cout << (i ? "," : "") << "{\"name\":" << jsonString(ui.items[i])
+        for (size_t i = 0; i < ui.scannerRuns.items.size(); ++i) {
+            std::cout << (i ? "," : "") << "{\"name\":" << jsonString(ui.scannerRuns.items[i])
                       << ",\"size\":null}";
         }
         std::cout << "]\n";
@@ -263,14 +265,14 @@ int rtk(Session& s, const CliOptions& o) {
                                          "mountPoint", "user",         "password"};
     if (!a.empty() && a[0] == "get" && a.size() == 1) {
         if (!bind(s, o)) return NoBind;
-        ui.rtkCFGReply.clear();
+        ui.rtkPage.reply.clear();
         if (!link.TCPSendRTKConfigCheck() ||
-            !s.runUntil([&] { return !ui.rtkCFGReply.empty(); }, 10s)) {
+            !s.runUntil([&] { return !ui.rtkPage.reply.empty(); }, 10s)) {
             std::cerr << "tervalo-cli: the scanner sent no RTK settings\n";
             return Failed;
         }
         const std::string reply =
-            o.showPasswords ? ui.rtkCFGReply : link::maskPasswords(ui.rtkCFGReply);
+            o.showPasswords ? ui.rtkPage.reply : link::maskPasswords(ui.rtkPage.reply);
         const std::vector<std::string> f = link::splitFields(reply);
         std::cout << "{";
         for (size_t i = 0; i < 7; ++i) {
@@ -289,7 +291,7 @@ int rtk(Session& s, const CliOptions& o) {
             }
         }
         if (!bind(s, o)) return NoBind;
-        std::copy(fields.begin(), fields.end(), ui.rtkInputs.begin());
+        std::copy(fields.begin(), fields.end(), ui.rtkPage.inputs.begin());
         std::string result;
         ui.onAlert = [&](const std::string& text, int) { result = text; };
         ui.isSendingRTKCFG = true;

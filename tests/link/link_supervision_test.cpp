@@ -5,6 +5,7 @@
 #include "link_harness.hpp"
 #include "net/point_datagram.hpp"
 #include "net/pose_datagram.hpp"
+#include "ui/element_names.hpp"
 
 namespace tervalo::link {
 namespace {
@@ -28,24 +29,24 @@ protected:
 TEST_F(LinkTest, RepliesReachTheInterface) {
     bind();
     reply("orbisk@2.1.5&x");
-    EXPECT_EQ(h.ui.viewerDeviceNameString, "360");
-    EXPECT_EQ(h.ui.viewerSideBarFirmwareVersionString, "2.1.5");
-    EXPECT_EQ(h.ui.deviceObject, "Orbisk");
+    EXPECT_EQ(h.ui.status().deviceName(), "360");
+    EXPECT_EQ(h.ui.status().firmwareLabel(), "2.1.5");
+    EXPECT_EQ(h.ui.status().deviceFigure(), "Orbisk");
     EXPECT_EQ(h.link->deviceObjModel, 1);
-    EXPECT_TRUE(h.ui.isNewFirmware);
+    EXPECT_TRUE(h.ui.scannerRuns.isNewFirmware);
 
     // The album list, its length first, over two reads.
     reply("9&ax/bx");
-    EXPECT_TRUE(h.ui.items.empty());
+    EXPECT_TRUE(h.ui.scannerRuns.items.empty());
     reply("/cx/");
-    EXPECT_EQ(h.ui.items, (std::vector<std::string>{"ax", "bx", "cx"}));
+    EXPECT_EQ(h.ui.scannerRuns.items, (std::vector<std::string>{"ax", "bx", "cx"}));
     EXPECT_EQ(h.link->bagCount, 3);
 
     reply("hello");
     EXPECT_EQ(h.link->unknownReplies(), 1u);
 
     // The RTK page waits for its settings to come back; the passwords are never logged.
-    h.ui.rtkInputs = {"home", "secret1", "caster", "2101", "MP", "user", "secret2"};
+    h.ui.rtkPage.inputs = {"home", "secret1", "caster", "2101", "MP", "user", "secret2"};
     h.ui.isSendingRTKCFG = true;
     std::string alert;
     h.ui.onAlert = [&](const std::string& text, int) { alert = text; };
@@ -82,7 +83,7 @@ TEST_F(LinkTest, AChannelTheScannerClosedIsTornDownAndBoundAgain) {
     ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
     h.tick();
     EXPECT_TRUE(h.log->has("[PCRLog]TCP Unable when standby,disC"));
-    EXPECT_EQ(h.ui.viewerDeviceNameString, "Unknown Device");
+    EXPECT_EQ(h.ui.status().deviceName(), "Unknown Device");
     h.tick();  // unbound and on the scanner's network: binds again
     channel = h.scanner.accept();
     ASSERT_TRUE(channel);
@@ -99,13 +100,13 @@ TEST_F(LinkTest, ALostLinkDuringARunCountsDownThenEndsTheRun) {
     channel->close();
     ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
     h.tick();
-    EXPECT_TRUE(h.ui.viewermappingalertVisible);
-    EXPECT_EQ(h.ui.viewermappingtimecountlabel, "10");
+    EXPECT_TRUE(h.ui.elements.at(ui::el::viewermappingalertvisualelement).display);
+    EXPECT_EQ(h.ui.elements.at(ui::el::viewermappingtimecountlabel).text, "10");
     h.tick();
-    EXPECT_EQ(h.ui.viewermappingtimecountlabel, "9");
+    EXPECT_EQ(h.ui.elements.at(ui::el::viewermappingtimecountlabel).text, "9");
     for (int i = 0; i < 6 && h.ui.isPlaying; ++i) h.tick();
     EXPECT_FALSE(h.ui.isPlaying);
-    EXPECT_FALSE(h.ui.viewermappingalertVisible);
+    EXPECT_FALSE(h.ui.elements.at(ui::el::viewermappingalertvisualelement).display);
     EXPECT_TRUE(h.log->has("[PCRLog]TCP Unable when mapping,disC"));
 }
 
@@ -115,8 +116,8 @@ TEST_F(LinkTest, LeavingTheScannersNetworkInStandbyUnbinds) {
     h.tick();
     EXPECT_TRUE(h.log->has("NetWork no exist"));
     EXPECT_EQ(h.link->deviceBind, 0);
-    EXPECT_EQ(h.ui.wifiIcon, "icon/NO_WIFI");
-    EXPECT_EQ(h.ui.bindIcon, "icon/deviceStatusPoint_red");
+    EXPECT_EQ(h.ui.elements.at(ui::el::topr2).backgroundImage, "icon/NO_WIFI");
+    EXPECT_EQ(h.ui.elements.at(ui::el::topl1).backgroundImage, "icon/deviceStatusPoint_red");
 }
 
 TEST_F(LinkTest, PointsStillArrivingAfterAStopStopTheScannerAgain) {
@@ -135,14 +136,14 @@ TEST_F(LinkTest, PointsStillArrivingAfterAStopStopTheScannerAgain) {
 TEST_F(LinkTest, HeartbeatResumesARunOnceAndShowsTheScannerStorage) {
     bind();
     heartbeat("3/1/45/64/52/1/PCDNOOK");
-    EXPECT_EQ(h.ui.reconnectCount, 0);  // no points yet
+    EXPECT_EQ(h.ui.runControl().reconnectCount, 0);  // no points yet
     sendPoints();
     heartbeat("3/1/45/64/52/1/PCDNOOK");
     heartbeat("3/1/45/64/52/1/PCDNOOK");
-    EXPECT_EQ(h.ui.reconnectCount, 1);
+    EXPECT_EQ(h.ui.runControl().reconnectCount, 1);
     h.tick();
-    EXPECT_EQ(h.ui.viewersdstatus, "icon/sdstorage_yellow");
-    EXPECT_EQ(h.ui.storageTitle, "52.0 G / 64.0 G");
+    EXPECT_EQ(h.ui.elements.at(ui::el::viewersdstatus).backgroundImage, "icon/sdstorage_yellow");
+    EXPECT_EQ(h.ui.elements.at(ui::el::viewersdstorageprogressbar).text, "52.0 G / 64.0 G");
 
     heartbeat("3/1/45/64/52/0/PCDOK");
     EXPECT_TRUE(h.ui.isSDCardEject);

@@ -48,14 +48,14 @@ TEST_F(RunControlTest, StartPreconditions) {
         SCOPED_TRACE(c.heartbeat);
         heartbeat(c.heartbeat);
         frame();
-        h.ui.playAndStop();
+        h.ui.runControl().playAndStop();
         if (c.refusal) {
             EXPECT_FALSE(h.ui.isPlaying);
-            EXPECT_EQ(h.ui.lastRunMessage, c.refusal);
+            EXPECT_EQ(h.ui.runControl().lastRunMessage, c.refusal);
         } else {
             EXPECT_TRUE(h.ui.isPlaying);
             EXPECT_EQ(readSome(*channel), "START/MT20240315-142501/0/10/0");
-            EXPECT_EQ(h.ui.mobileSaveName, "MT20240315-142501");
+            EXPECT_EQ(h.ui.runControl().mobileSaveName, "MT20240315-142501");
             EXPECT_EQ(h.store.getString("mobileSaveName"), "MT20240315-142501");
             EXPECT_EQ(h.ui.mobileSavePath.get(), "/record/MT20240315-142501");
             EXPECT_EQ(h.ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
@@ -71,7 +71,7 @@ TEST_F(RunControlTest, TheScannerStillSavingRefusesTheStartWithItsAlert) {
     h.ui.onAlert = [&](const std::string& text, int seconds) {
         alert = text + " " + std::to_string(seconds);
     };
-    h.ui.playAndStop();
+    h.ui.runControl().playAndStop();
     EXPECT_FALSE(h.ui.isPlaying);
     EXPECT_EQ(alert, "mapping Error,Try Later. 5");
     EXPECT_EQ(readSome(*channel), "KILLPROC");
@@ -89,7 +89,7 @@ TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
     } names[] = {{"plot_A-01.x", true}, {"plot A", false}, {"样地", false}, {"", false}};
     for (const auto& n : names) {
         h.ui.elements.userText("savefilenameinput", n.name);
-        EXPECT_EQ(h.ui.saveFileNameInputIsLegal, n.legal) << n.name;
+        EXPECT_EQ(h.ui.runControl().saveFileNameInputIsLegal, n.legal) << n.name;
     }
     h.ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
     EXPECT_FALSE(h.ui.isPlaying);  // the empty name is refused
@@ -102,9 +102,9 @@ TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
 
 TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
     ready();
-    h.ui.playAndStop();
+    h.ui.runControl().playAndStop();
     readSome(*channel);
-    h.ui.playAndStop();  // no points yet: the stop is refused
+    h.ui.runControl().playAndStop();  // no points yet: the stop is refused
     EXPECT_TRUE(h.ui.isPlaying);
     frame(19000);
     EXPECT_TRUE(h.ui.isPlaying);
@@ -118,14 +118,14 @@ TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
 
 TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {
     ready();
-    h.ui.playAndStop();
+    h.ui.runControl().playAndStop();
     readSome(*channel);
     points();
     frame();
-    EXPECT_TRUE(h.ui.playtimeStart);
+    EXPECT_TRUE(h.ui.runControl().playtimeStart);
     frame(3 * 3600 * 1000 + 12 * 60 * 1000 + 7000);
     EXPECT_EQ(h.ui.elements.at("playtimecount").text, "03:12:07");
-    h.ui.playAndStop();
+    h.ui.runControl().playAndStop();
     EXPECT_FALSE(h.ui.isPlaying);
     EXPECT_EQ(h.ui.projectList.GetDuration("MT20240315-142501"), "03:12:07");
     ASSERT_EQ(h.ui.projectList.fileDataList().size(), 1u);
@@ -151,10 +151,10 @@ TEST_F(RunControlTest, ResumptionCountsFromTheStoredStamp) {
     points();  // the scanner's run streams
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stamp);
-        h.ui.recordStartTime = c.stamp;
+        h.ui.runControl().recordStartTime = c.stamp;
         h.ui.reconnectMapping();
         frame(10000);
-        EXPECT_EQ(h.ui.playTimeString, c.timer);
+        EXPECT_EQ(h.ui.runControl().playTimeString, c.timer);
         EXPECT_EQ(h.ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
     }
 }
@@ -173,9 +173,9 @@ TEST_F(RunControlTest, BelowThreeHundredMegabytesFreeThePointRecordStops) {
 }
 
 TEST(PlayTime, ShowsTheHoursOfTheDayPart) {
-    EXPECT_EQ(ui::UI::playTimeText(0), "00:00:00");
-    EXPECT_EQ(ui::UI::playTimeText(25 * 3600 * 1000), "01:00:00");
-    EXPECT_EQ(ui::UI::playTimeText((12 * 60 + 7) * 1000), "00:12:07");
+    EXPECT_EQ(ui::RunControl::playTimeText(0), "00:00:00");
+    EXPECT_EQ(ui::RunControl::playTimeText(25 * 3600 * 1000), "01:00:00");
+    EXPECT_EQ(ui::RunControl::playTimeText((12 * 60 + 7) * 1000), "00:12:07");
 }
 
 }  // namespace

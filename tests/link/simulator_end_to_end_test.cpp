@@ -34,7 +34,7 @@ sim::SimulatorOptions optionsFor(const LinkHarness& h) {
 
 void runSimulatorToRecordFile(uint16_t portBase, const char* resolutionText) {
     LinkHarness h(portBase);
-    h.ui.setResolutionText(resolutionText);
+    h.ui.viewerSettings().setResolutionText(resolutionText);
     const float r = h.ui.resolutionNum;
 
     std::mutex mutex;
@@ -98,7 +98,7 @@ TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
     ASSERT_TRUE(waitFor([&] {
         h.tick();
         return simulator.counters().commandClosures == 1 && simulator.counters().binds >= 2 &&
-               h.link->deviceBind == 1 && h.ui.viewerDeviceNameString == "360";
+               h.link->deviceBind == 1 && h.ui.status().deviceName() == "360";
     }));
     h.link->OnApplicationQuit();
     h.link->OnDisable();

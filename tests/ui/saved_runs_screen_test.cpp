@@ -167,7 +167,7 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     frame();
     EXPECT_EQ(e.at("filealbumlidarfilelist").items, (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(shown("filealbumlidarfilestatus"));
-    ASSERT_FALSE(ui.isNewFirmware);
+    ASSERT_FALSE(ui.scannerRuns.isNewFirmware);
     EXPECT_FALSE(shown("lidarfilelistfiledelete.1"));  // older firmware: multi-select shows it
     e.raise("lidarfilelistnameinput.0", ElementEvent::PointerDown);
     EXPECT_EQ(ui.album().chosenRun(), "a");

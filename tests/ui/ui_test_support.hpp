@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link_harness.hpp"
+#include "missing_element_sink.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::ui::testing {
@@ -11,6 +12,7 @@ namespace tervalo::ui::testing {
 // tests set the link's fields the way its threads would and run frames with a manual clock.
 class UiTest : public ::testing::Test {
 protected:
+    tervalo::testing::FailOnMissingElement missingElements_;
     link::testing::LinkHarness h{0};
     UI& ui = h.ui;
     ElementModel& e = h.ui.elements;
