@@ -29,6 +29,7 @@
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "net/socket.hpp"
+#include "platform/system/statvfs_disk_space.hpp"
 #include "scan_stream.hpp"
 #include "settings/settings_store.hpp"
 #include "ui/ui.hpp"
@@ -229,6 +230,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
     MainThreadQueue queue;
     SystemClock clock;
     NoNetwork network;
+    platform::StatvfsDiskSpace disk;
     scene::Node root("root");
     scene::Node& chunks = root.addChild("pointcloudrender");
     scene::Node& overview = root.addChild("downSampleObject");
@@ -236,7 +238,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, int offs
     config.scannerAddress = "127.0.0.2";
     config.commandPort += offset, config.heartbeatPort += offset, config.pointPort += offset;
     config.posePort += offset, config.gnssPort += offset;
-    link::PointCloudRenderer link({ui, queue, clock, network, chunks, overview}, config);
+    link::PointCloudRenderer link({ui, queue, clock, network, disk, chunks, overview}, config);
     if (!link.OnEnable()) throw std::runtime_error("OnEnable failed (ports taken?)");
     link.Start();
 

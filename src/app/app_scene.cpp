@@ -21,10 +21,10 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
       pointcloudrender(root.addChild("pointcloudrender")),
       downSample(root.addChild("pointcloudrender_downsample")),
       lineObject(root.addChild("lineObject")),
-      network(network_ ? std::move(network_) : std::make_unique<link::RouteNetworkInfo>([this] {
-          return pointCloud.state().defaultIPString.get();
-      })),
-      pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
+      network(network_ ? std::move(network_)
+                       : std::make_unique<platform::RouteNetworkInfo>(
+                             clock_, [this] { return pointCloud.state().defaultIPString.get(); })),
+      pointCloud({ui, mainThread, clock_, *network, disk, pointcloudrender, downSample},
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
     pointCloud.view().lineObject = &lineObject;
@@ -38,7 +38,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     ui.savedRunScene.viewerCameraPose = [this] {
         const glm::vec3 p = glm::vec3(cameras.TPVcamera.worldMatrix()[3]);
         const glm::quat& q = cameras.TPVcamera.rotation;
-        return files::CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
+        return CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
     };
     ui.savedRunScene.viewerOrbit = [this] {
         const glm::vec3& p = cameras.FollowObject.position;
@@ -69,7 +69,7 @@ void AppScene::setThumbnailRenderer(files::ThumbnailRenderer& renderer, int scre
     ui.savedRunScene.capture = capture.get();
     // The end of a run: from above the centre of every point received.
     ui.runControl().captureThumbnail = [this](const std::string& name) {
-        const link::CloudExtent e = pointCloud.streams().extent.get();
+        const CloudExtent e = pointCloud.streams().extent.get();
         if (!e.getAxis) return;
         if (auto error = capture->CaptureAndSaveScreenshot(name, e.minAxisX, e.maxAxisX, e.minAxisZ,
                                                            e.maxAxisZ)) {

@@ -14,8 +14,11 @@
 #include "files/screenshots.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/write_log.hpp"
+#include "platform/system/route_network_info.hpp"
+#include "platform/system/statvfs_disk_space.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "ui/crop_stack_polygon.hpp"
 #include "ui/review_meshes.hpp"
 #include "ui/ui.hpp"
 
@@ -45,6 +48,7 @@ public:
     scene::Camera camera;
     display::Edl::EdlCamera edl{&camera, &camera};
     std::unique_ptr<link::NetworkInfo> network;
+    platform::StatvfsDiskSpace disk;
     link::PointCloudRenderer pointCloud;
     UiCameraHost cameraHost{ui};
     // The orbit and first-person cameras; `camera` shows the active one.
@@ -56,7 +60,8 @@ public:
     // The saved-run viewer's nodes and the crop camera; in crop mode the crop camera replaces
     // the live view's cameras in the after-frame pass and in the view.
     ui::BinaryWR binaryWR{root};
-    camera::cutSectionCameraScript cutSection{root, ui.crop().stack()};
+    ui::CropStackPolygon cropPolygon{ui.crop().stack()};
+    camera::cutSectionCameraScript cutSection{root, cropPolygon};
     // The thumbnails, once the platform gives a renderer (none: no thumbnails are taken).
     void setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight);
     std::unique_ptr<files::captureCameraScript> capture;

@@ -43,7 +43,7 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     }
     // The orbit camera as the reset button leaves it (its distance fitted to the cloud), with its
     // pivot moved to the cloud's centre, so that the pictures show the whole run.
-    if (const link::CloudExtent e = pcr.streams().extent.get(); e.getAxis) {
+    if (const CloudExtent e = pcr.streams().extent.get(); e.getAxis) {
         scene.cameras.tpsmove.CameraReset();
         scene.cameras.tpsmove.setCameraPosition({(e.minAxisX + e.maxAxisX) / 2,
                                                  (e.minAxisY + e.maxAxisY) / 2,

@@ -44,7 +44,7 @@ bool bind(Session& s, const CliOptions& o) {
     return false;
 }
 
-std::string heartbeatJson(const link::HeartbeatStatus& h) {
+std::string heartbeatJson(const HeartbeatStatus& h) {
     return "{\"deviceSensorStatus\":" + number(h.deviceSensorStatus) +
            ",\"deviceScanMode\":" + number(h.deviceScanMode) +
            ",\"deviceCPUTemperature\":" + number(h.deviceCPUTemperature) +
@@ -61,7 +61,7 @@ std::string firmwareText(link::PointCloudRenderer& l) {
 
 // The run may start: the state the start preconditions look at.
 bool readyToStart(Session& s) {
-    const link::HeartbeatStatus h = linkOf(s).streams().status.get();
+    const HeartbeatStatus h = linkOf(s).streams().status.get();
     return linkOf(s).streams().heartbeats() > 0 && uiOf(s).sdCardAvil &&
            uiOf(s).deviceSensorWorkBool && std::fmod(h.sdCardStatus, 2.0f) == 1.0f &&
            h.pcdIsSave == "PCDOK";
@@ -169,7 +169,7 @@ int status(Session& s, const CliOptions& o) {
         s.runUntil([&] { return link.streams().heartbeats() > 0; }, seconds(o.waitBind));
     // The device information follows the bind's acceptance.
     s.runUntil([&] { return link.state().deviceFirmwareVersionNum.has_value(); }, 2s);
-    const link::HeartbeatStatus h = link.streams().status.get();
+    const HeartbeatStatus h = link.streams().status.get();
     std::cout << "{\"deviceBind\":" << link.state().deviceBind
               << ",\"deviceObjModel\":" << link.state().deviceObjModel
               << ",\"deviceFirmwareVersionNum\":" << jsonString(firmwareText(link))

@@ -67,7 +67,7 @@ void LinkSupervisor::tick(int64_t nowMs) {
 
 // The phone's storage, where the app keeps its files.
 void LinkSupervisor::readPhoneStorage() {
-    if (const auto space = diskSpace(p_.host.appDataDir())) {
+    if (const auto space = p_.disk.queryDiskSpace(p_.host.appDataDir())) {
         mobileStorageTotal = space->totalMb;
         mobileStorageUsed = space->usedMb;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +48,7 @@ public:
         TelemetryStreams& streams;
         LinkHost& host;
         NetworkInfo& network;
+        DiskSpaceQuery& disk;  // of the volume that holds the app data folder
         const Clock& clock;
     };
 
@@ -69,8 +69,6 @@ public:
     int64_t mappingTimeOutTime = 0;
     int64_t mobileStorageTotal = 0, mobileStorageUsed = 0;  // megabytes
     std::string IPSSID;
-    // The disk-space query of the volume that holds the app data folder (a seam for tests).
-    std::function<std::optional<DiskSpace>(const std::string& path)> diskSpace = queryDiskSpace;
 
 private:
     void tick(int64_t nowMs);

@@ -20,6 +20,7 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
       mainThread_(wiring.mainThread),
       clock_(wiring.clock),
       network_(wiring.network),
+      disk_(wiring.disk),
       config_(std::move(config)),
       captureTap_(wiring.clock),
       channel_(config_.commandPort, channelHooks()),
@@ -44,7 +45,8 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
                 .view = view_,
                 .pointStreamFailed = [this] { channel_.stop(true); }}),
       replies_({state_, host_, mainThread_, commands_, streams_.livePose}),
-      supervisor_({state_, commands_, channel_, replies_, streams_, host_, network_, clock_}) {
+      supervisor_(
+          {state_, commands_, channel_, replies_, streams_, host_, network_, disk_, clock_}) {
     state_.defaultIPString.set(config_.scannerAddress);
     streams_.followScannerAddress(config_.scannerAddress);
     channel_.setTap(&captureTap_);

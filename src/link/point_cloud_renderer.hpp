@@ -14,11 +14,14 @@
 #include "link/link_host.hpp"
 #include "link/link_state.hpp"
 #include "link/link_supervisor.hpp"
+#include "link/disk_space.hpp"
 #include "link/network_info.hpp"
 #include "link/reply_handler.hpp"
 #include "link/scanner_commands.hpp"
 #include "link/telemetry_streams.hpp"
 #include "scene/node.hpp"
+#include "thinning/node_dic_list.hpp"
+#include "types/live_pose.hpp"
 
 namespace tervalo::link {
 
@@ -36,6 +39,7 @@ public:
         MainThreadQueue& mainThread;
         const Clock& clock;
         NetworkInfo& network;
+        DiskSpaceQuery& disk;
         scene::Node& pointcloudrender;  // parent of the chunks
         scene::Node& downSampleObject;  // shows the overview mesh
     };
@@ -108,6 +112,7 @@ private:
     MainThreadQueue& mainThread_;
     const Clock& clock_;
     NetworkInfo& network_;
+    DiskSpaceQuery& disk_;
     LinkConfig config_;
 
     LinkState state_;

@@ -8,7 +8,7 @@
 #include "common/shared_value.hpp"
 #include "link/link_host.hpp"
 #include "link/link_state.hpp"
-#include "link/live_pose.hpp"
+#include "types/live_pose.hpp"
 #include "link/replies.hpp"
 #include "link/scanner_commands.hpp"
 

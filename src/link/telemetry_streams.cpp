@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 
 #include "common/utf8.hpp"
+#include "link/scanner_pose.hpp"
 #include "logging/logger.hpp"
 #include "net/point_datagram.hpp"
 #include "net/pose_datagram.hpp"
@@ -192,7 +193,7 @@ void TelemetryStreams::handlePose(std::span<const std::byte> datagram) {
             std::to_string(datagram.size()) + " bytes is shorter than 60");
         return;
     }
-    const LivePose pose = LivePose::fromScanner(*decoded);
+    const LivePose pose = livePoseFromScanner(*decoded);
     livePose.set(pose);
     recordPath(pose);
     followPoseInTheView(pose);

@@ -11,13 +11,13 @@
 #include "common/shared_text.hpp"
 #include "common/shared_value.hpp"
 #include "display/live_cloud_view.hpp"
-#include "display/node_dic_list.hpp"
+#include "thinning/node_dic_list.hpp"
 #include "link/capture_tap.hpp"
 #include "link/datagram_receiver.hpp"
 #include "link/heartbeat.hpp"
 #include "link/link_config.hpp"
 #include "link/link_host.hpp"
-#include "link/live_pose.hpp"
+#include "types/live_pose.hpp"
 #include "link/point_ingest.hpp"
 #include "link/record_writer.hpp"
 
@@ -80,7 +80,7 @@ public:
     int pointReceiveBufferGranted() const { return pointReceiveBufferGranted_; }
 
     // The cell set of the live view's thinning; the point thread's.
-    display::NodeDicList cubeDic;
+    thinning::NodeDicList cubeDic;
 
     // Heartbeat.
     SharedText lidarStatusStr;

@@ -159,7 +159,7 @@ void RunControl::startStopTrigger() {
 void RunControl::playAndStop() {
     link::PointCloudRenderer& link = *parts_.link;
     const link::LinkHost& host = parts_.host;
-    const link::HeartbeatStatus s = link.streams().status.get();
+    const HeartbeatStatus s = link.streams().status.get();
     char sd[32];
     std::snprintf(sd, sizeof sd, "%g", static_cast<double>(s.sdCardStatus));
     logging::info(std::string("[UILog] Mapping Status : ") + trueFalse(host.isPlaying) +
@@ -237,8 +237,8 @@ void RunControl::endRunInInterface() {
 
 // The project-list entry, with a camera that looks straight down on the run.
 void RunControl::addToProjectList() {
-    const link::CloudExtent e = parts_.link->streams().extent.get();
-    const files::CameraPose pose =
+    const CloudExtent e = parts_.link->streams().extent.get();
+    const CameraPose pose =
         files::topDownCameraPose(e.minAxisX, e.maxAxisX, e.minAxisZ, e.maxAxisZ);
     const files::ChangeResult added = parts_.projects.AddFile(mobileSaveName, playTimeString, pose);
     if (added.status == files::ChangeStatus::SaveFailed) {
@@ -272,7 +272,7 @@ void RunControl::startRun() {
 bool RunControl::startRefused() {
     link::PointCloudRenderer& link = *parts_.link;
     const link::LinkHost& host = parts_.host;
-    const link::HeartbeatStatus s = link.streams().status.get();
+    const HeartbeatStatus s = link.streams().status.get();
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
     if (link.state().deviceBind != 1 || !cardOdd || !host.sdCardAvil ||
         !host.deviceSensorWorkBool) {

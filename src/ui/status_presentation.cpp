@@ -118,7 +118,7 @@ void StatusPresentation::dismissFirmwareTip() {
 }
 
 void StatusPresentation::present(long long savedRunPoints, bool photoButtonTakenAway) {
-    const link::HeartbeatStatus s = link_->streams().status.get();
+    const HeartbeatStatus s = link_->streams().status.get();
     const bool bound = link_->state().deviceBind == 1;
     freeCardClearsAlert(s);
     presentCardAndBinding(s, bound);
@@ -136,14 +136,14 @@ void StatusPresentation::present(long long savedRunPoints, bool photoButtonTaken
 }
 
 // A gigabyte free makes the card usable again.
-void StatusPresentation::freeCardClearsAlert(const link::HeartbeatStatus& s) {
+void StatusPresentation::freeCardClearsAlert(const HeartbeatStatus& s) {
     if (s.diskSize - s.diskUsed >= 1) {
         host_.sdCardAvil = true;
         cardAlert_ = false;
     }
 }
 
-void StatusPresentation::presentCardAndBinding(const link::HeartbeatStatus& s, bool bound) {
+void StatusPresentation::presentCardAndBinding(const HeartbeatStatus& s, bool bound) {
     ElementModel& e = screen_.elements;
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
     const bool sdWorks = bound && cardOdd && s.diskUsed != 0;
@@ -168,7 +168,7 @@ void StatusPresentation::presentPointCount(long long savedRunPoints) {
                                        savedRunPoints));
 }
 
-void StatusPresentation::presentTemperature(const link::HeartbeatStatus& s) {
+void StatusPresentation::presentTemperature(const HeartbeatStatus& s) {
     const float t = s.deviceCPUTemperature;
     if (t < 0) return;
     const uint32_t colour = t == 0 ? Red : t <= 75 ? Green : t <= 80 ? Amber : Red;
@@ -223,8 +223,7 @@ void StatusPresentation::alertCardRemoved(bool bound) {
     host_.isSDCardEject = false;
 }
 
-void StatusPresentation::presentSubCamera(const link::HeartbeatStatus& s,
-                                          bool photoButtonTakenAway) {
+void StatusPresentation::presentSubCamera(const HeartbeatStatus& s, bool photoButtonTakenAway) {
     ElementModel& e = screen_.elements;
     const bool subCamera = s.insta360Status == 1;
     e.setOpacity(el::viewertopbarsubcamstatus, subCamera ? 1 : 0);
@@ -250,7 +249,7 @@ void StatusPresentation::presentDeviceIdentity() {
 }
 
 // The sensor code names which of the lidar and the camera work.
-void StatusPresentation::presentSensors(const link::HeartbeatStatus& s) {
+void StatusPresentation::presentSensors(const HeartbeatStatus& s) {
     const int code = static_cast<int>(s.deviceSensorStatus);
     const bool whole = static_cast<float>(code) == s.deviceSensorStatus;
     const bool lidar =

@@ -56,17 +56,17 @@ public:
 private:
     enum class Indicator { OnNetwork, OffNetwork, Bound, Binding, Unbound };
     void showIndicator(Indicator indicator);
-    void freeCardClearsAlert(const link::HeartbeatStatus& s);
-    void presentCardAndBinding(const link::HeartbeatStatus& s, bool bound);
+    void freeCardClearsAlert(const HeartbeatStatus& s);
+    void presentCardAndBinding(const HeartbeatStatus& s, bool bound);
     void presentPointCount(long long savedRunPoints);
-    void presentTemperature(const link::HeartbeatStatus& s);
+    void presentTemperature(const HeartbeatStatus& s);
     void presentPhoneStorage();
     void hideCardAlert();
     void presentFirmwareTip();
     void alertCardRemoved(bool bound);
-    void presentSubCamera(const link::HeartbeatStatus& s, bool photoButtonTakenAway);
+    void presentSubCamera(const HeartbeatStatus& s, bool photoButtonTakenAway);
     void presentDeviceIdentity();
-    void presentSensors(const link::HeartbeatStatus& s);
+    void presentSensors(const HeartbeatStatus& s);
     void presentGnss(const std::string& sentence);
     void presentLinkDrops();
 

@@ -33,7 +33,7 @@ protected:
         return c;
     }
     void setPose(float x, float y, float z, const glm::quat& q = glm::quat(1, 0, 0, 0)) {
-        link::LivePose p;
+        LivePose p;
         p.camPos_x = x, p.camPos_y = y, p.camPos_z = z;
         p.camQua_x = q.x, p.camQua_y = q.y, p.camQua_z = q.z, p.camQua_w = q.w;
         p.valid = true;

@@ -31,6 +31,13 @@ public:
     std::string GetWifiSSID() override { return "\"scanner-sim-1\""; }
 };
 
+// The phone's storage as the link sees it: a roomy volume unless a test says otherwise.
+class FixedDiskSpace final : public DiskSpaceQuery {
+public:
+    std::optional<DiskSpace> queryDiskSpace(const std::string&) override { return space; }
+    std::optional<DiskSpace> space = DiskSpace{65536, 1024, 64512};
+};
+
 // Waits for a condition for up to the given time; returns whether it came true.
 inline bool waitFor(const std::function<bool()>& condition,
                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -104,7 +111,7 @@ public:
             host.startUp();
         }
         link = std::make_unique<PointCloudRenderer>(
-            PointCloudRenderer::Wiring{host, queue, clock, network, chunks, overview}, config);
+            PointCloudRenderer::Wiring{host, queue, clock, network, disk, chunks, overview}, config);
         if constexpr (HostIsController) host.pointCloud = link.get();
     }
     ~BasicLinkHarness() {
@@ -138,6 +145,7 @@ public:
     MainThreadQueue queue;
     ManualClock clock;
     LoopbackNetwork network;
+    FixedDiskSpace disk;
     scene::Node root{"root"};
     scene::Node& chunks = root.addChild("pointcloudrender");
     scene::Node& overview = root.addChild("overview");

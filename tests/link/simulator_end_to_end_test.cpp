@@ -15,9 +15,9 @@ namespace tervalo::link {
 namespace {
 using namespace net;
 
+using reference::referenceRecords;
 using testing::LinkHarness;
 using testing::readFile;
-using testing::referenceRecords;
 using testing::waitFor;
 
 // A simulator that sends to the ports the enabled link holds (the kernel's picks) and listens

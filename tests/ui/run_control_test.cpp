@@ -162,16 +162,12 @@ TEST_F(RunControlTest, ResumptionCountsFromTheStoredStamp) {
 }
 
 TEST_F(RunControlTest, BelowThreeHundredMegabytesFreeThePointRecordStops) {
-    int64_t usedMb = 1000;
-    h.link->supervisor().diskSpace = [&](const std::string&) {
-        return std::optional<DiskSpace>(DiskSpace{10000, usedMb, 10000 - usedMb});
-    };
     const struct {
         int64_t used;
         bool full;
     } cases[] = {{1000, false}, {9701, true}, {9700, false}};
     for (const auto& c : cases) {
-        usedMb = c.used;
+        h.disk.space = DiskSpace{10000, c.used, 10000 - c.used};
         h.tick();  // the supervision reads the disk, the interface derives the rule
         h.tick();
         EXPECT_EQ(h.link->streams().mobileSpaceIsFull, c.full) << c.used;

@@ -163,7 +163,7 @@ TEST_F(UiTest, ClippingFollowsTheChoiceAndItsField) {
 TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     ready();
     h.link->state().deviceFirmwareVersionNum = Version::parse("0.0.20");
-    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 0; });
+    heartbeat([](HeartbeatStatus& s) { s.deviceScanMode = 0; });
     frame();
     EXPECT_EQ(e.at(el::viewertopbarscanmodelabel).text, "OUTDOOR MODE");
     EXPECT_FLOAT_EQ(e.at(el::viewertopbarscanmodevisualelement).opacity, 1);
@@ -178,7 +178,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     EXPECT_TRUE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
     frame(600);
     EXPECT_FALSE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
-    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
+    heartbeat([](HeartbeatStatus& s) { s.deviceScanMode = 1; });
     frame(1001);
     EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
     EXPECT_FALSE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
@@ -187,12 +187,12 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
 
     // Never confirmed while the scanner reports no mode: stays pending past 10 s.
     click(el::viewersidebarscanmodeout);
-    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = -1; });
+    heartbeat([](HeartbeatStatus& s) { s.deviceScanMode = -1; });
     for (int i = 0; i < 12; ++i) frame(1001);
     EXPECT_TRUE(ui.scannerSettings().scanMode.pending);
     EXPECT_FLOAT_EQ(e.at(el::viewertopbarscanmodevisualelement).opacity, 0);
     // A reported mode again: the request falls back to it.
-    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
+    heartbeat([](HeartbeatStatus& s) { s.deviceScanMode = 1; });
     frame(1001);
     EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
     EXPECT_EQ(ui.scannerSettings().scanMode.chosen, "1");
@@ -227,7 +227,7 @@ TEST_F(UiTest, RtkSettingsOutcomeAlert) {
 
 TEST_F(UiTest, StatusPresentation) {
     ready();
-    heartbeat([](link::HeartbeatStatus& s) {
+    heartbeat([](HeartbeatStatus& s) {
         s.diskSize = 128;
         s.diskUsed = 120.5f;
     });
@@ -241,18 +241,18 @@ TEST_F(UiTest, StatusPresentation) {
                         {80.1f, "80", 0xff0000ff},
                         {0, "---", 0xff0000ff}};
     for (const auto& t : temperatures) {
-        heartbeat([&](link::HeartbeatStatus& s) { s.deviceCPUTemperature = t.temperature; });
+        heartbeat([&](HeartbeatStatus& s) { s.deviceCPUTemperature = t.temperature; });
         frame();
         EXPECT_EQ(e.at(el::viewercputemperaturelabel).text, t.text) << t.temperature;
         EXPECT_EQ(e.at(el::viewercpulabel1).colour, t.colour) << t.temperature;
     }
     EXPECT_EQ(e.at(el::viewerstatussdlabel).text, "Work");
     EXPECT_EQ(e.at(el::wlanstatus).text, "Connected");
-    heartbeat([](link::HeartbeatStatus& s) { s.sdCardStatus = 2; });
+    heartbeat([](HeartbeatStatus& s) { s.sdCardStatus = 2; });
     frame();
     EXPECT_EQ(e.at(el::viewerstatussdlabel).text, "---");
     // The sub-camera rows appear with code 11.
-    heartbeat([](link::HeartbeatStatus& s) {
+    heartbeat([](HeartbeatStatus& s) {
         s.deviceSensorStatus = 11;
         s.insta360Status = 1;
     });

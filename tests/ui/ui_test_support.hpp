@@ -28,13 +28,13 @@ protected:
         ui.pointerEvent({true, x, y, overElement});
         ui.pointerEvent({false, x, y, overElement});
     }
-    void heartbeat(const std::function<void(link::HeartbeatStatus&)>& edit) {
+    void heartbeat(const std::function<void(HeartbeatStatus&)>& edit) {
         h.link->streams().status.update(edit);
     }
     // Bound, a usable card with room, both sensors working, the scanner not saving.
     void ready() {
         h.link->state().deviceBind = 1;
-        heartbeat([](link::HeartbeatStatus& s) {
+        heartbeat([](HeartbeatStatus& s) {
             s.deviceSensorStatus = 5;
             s.sdCardStatus = 1;
             s.diskSize = 64;
