@@ -55,7 +55,8 @@ void initialPlacement(ElementModel& e) {
     e.at(el::viewersidebarsettingsdownsampleslider).low = 0;
     e.at(el::viewersidebarsettingsdownsampleslider).high = 100;
     e.at(el::viewersidebarsettingsdownsampleslider).value = 10;
-    e.at(el::viewersidebarclipinput).text = "1";
+    // Assigned from a std::string: GCC 12 at -O3 warns wrongly (-Wrestrict) on the literal form.
+    e.at(el::viewersidebarclipinput).text = std::string("1");
     e.at(el::viewersidebarsettingscontinueshot).checked = false;
     e.at(el::mobilesave).checked = true;
     e.at(el::savebag).checked = false;
