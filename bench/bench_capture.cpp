@@ -17,11 +17,11 @@
 #include "common/clock.hpp"
 #include "common/shared_value.hpp"
 #include "display/hand_over_list.hpp"
-#include "display/node_dic_list.hpp"
 #include "link/capture_tap.hpp"
 #include "link/point_ingest.hpp"
 #include "net/pcap_file.hpp"
 #include "scan_stream.hpp"
+#include "thinning/node_dic_list.hpp"
 
 namespace tervalo::bench {
 namespace {
@@ -51,9 +51,9 @@ void tapRun(size_t datagrams, int reps, const std::string& dir) {
     uint64_t dropped = 0;
     for (int rep = 0; rep < reps; ++rep) {
         for (const bool capture : {false, true}) {
-            display::NodeDicList cells{4000000};
+            thinning::NodeDicList cells{4000000};
             display::HandOverList handOver;
-            SharedValue<link::CloudExtent> extent;
+            SharedValue<CloudExtent> extent;
             std::atomic<bool> receiving{false};
             SystemClock clock;
             link::PointIngest ingest{cells, handOver, extent, receiving, clock};

@@ -14,9 +14,9 @@
 
 #include "bench_support.hpp"
 #include "cell_keys.hpp"
-#include "display/node_dic_list.hpp"
-#include "literal_cell_set.hpp"
+#include "reference_thinning.hpp"
 #include "scan_stream.hpp"
+#include "thinning/node_dic_list.hpp"
 
 namespace tervalo::bench {
 namespace {
@@ -51,9 +51,9 @@ constexpr int64_t TopOffset = (int64_t{1} << 31) - (int64_t{1} << 25);
 
 // Speed of admitBatch over datagram-sized batches of `keys` into a fresh set, after `first` (a
 // batch that places the set's origin elsewhere, or none): points per second of admitBatch time.
-double admitRate(const std::vector<display::CellKey>& keys, float r, int64_t capacity,
-                 const std::vector<display::CellKey>& first, size_t& cells) {
-    display::NodeDicList set(capacity);
+double admitRate(const std::vector<thinning::CellKey>& keys, float r, int64_t capacity,
+                 const std::vector<thinning::CellKey>& first, size_t& cells) {
+    thinning::NodeDicList set(capacity);
     std::vector<uint8_t> admitted(std::max<size_t>(net::MaxPointsPerDatagram, first.size()));
     if (!first.empty()) set.admitBatch(first.data(), first.size(), admitted.data(), r);
     double seconds = 0;
@@ -133,10 +133,10 @@ int main(int argc, char** argv) {
               << "stream at " << r * 100 << " cm up to " << target << " cells\n";
 
     int forgotten = 0;  // generations forgotten: an eleventh was started
-    display::NodeDicList cells(
-        CellCapacity, [&](int maps) { forgotten += maps > display::NodeDicList::MaxGenerations; });
+    thinning::NodeDicList cells(
+        CellCapacity, [&](int maps) { forgotten += maps > thinning::NodeDicList::MaxGenerations; });
     std::vector<net::ScannerPoint> points;
-    std::vector<display::CellKey> keys;
+    std::vector<thinning::CellKey> keys;
     std::vector<uint8_t> admitted(net::MaxPointsPerDatagram);
     std::vector<double> callMs;  // every admitBatch call of the run
     callMs.reserve(runPoints / net::MaxPointsPerDatagram + 1024);
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
                     perCell = finishFill();
                 }
             } else if (!eleventhReported && got > 0 && filled >= target &&
-                       cells.mapCount() == display::NodeDicList::MaxGenerations) {
+                       cells.mapCount() == thinning::NodeDicList::MaxGenerations) {
                 // The first datagram of new cells after the fill starts the eleventh generation.
                 eleventhReported = true;
                 std::cout << "  the datagram that starts an eleventh generation took "
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
     // set's first cell.
     std::cout << "\nadmitBatch speed on the first " << comparePoints << " points of the stream at "
               << r * 100 << " cm, fresh sets, best of " << reps << ":\n";
-    std::vector<display::CellKey> near, far, top;
+    std::vector<thinning::CellKey> near, far, top;
     {
         const std::vector<net::ScannerPoint> cloud = stream.firstPoints(comparePoints, threads);
         appendCellKeys(cloud, r, near);
@@ -254,21 +254,21 @@ int main(int argc, char** argv) {
         appendCellKeys(moved, r, far);
     }
     top.reserve(near.size());
-    for (const display::CellKey& k : near) {
+    for (const thinning::CellKey& k : near) {
         auto shift = [](int32_t v) {
             return static_cast<int32_t>(std::min<int64_t>(v + TopOffset, INT32_MAX));
         };
         top.push_back({shift(k.x), shift(k.y), shift(k.z)});
     }
-    const std::vector<display::CellKey> origin{{0, 0, 0}};
+    const std::vector<thinning::CellKey> origin{{0, 0, 0}};
     struct Case {
         const char* name;
-        const std::vector<display::CellKey>* keys;
-        const std::vector<display::CellKey>* first;
+        const std::vector<thinning::CellKey>* keys;
+        const std::vector<thinning::CellKey>* first;
         double best = 0;
         size_t cells = 0;
     };
-    const std::vector<display::CellKey> none;
+    const std::vector<thinning::CellKey> none;
     Case cases[] = {{"near the origin", &near, &none},
                     {"50 km out", &far, &none},
                     {"50 km out, spanning from the origin", &far, &origin},
@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
     // The literal structure: one map of the list, filled with the stream's first cells.
     std::cout << "\nliteral list of unordered_map<3 floats, bool>, " << LiteralCapacity
               << " reserved per map: measured on " << literalCells << " cells\n";
-    using Map = LiteralCellSet<CountingAllocator<std::pair<const CornerKey, bool>>>;
+    using Map =
+        reference::LiteralCellSet<CountingAllocator<std::pair<const reference::CornerKey, bool>>>;
     const size_t heapBefore = heapInUse();
     {
         Map literal(LiteralCapacity);

@@ -40,13 +40,12 @@ std::vector<LivePoint> makeCloud(size_t n) {
 
 // A star-like polygon over the middle of the site, as a user taps it: radius alternating
 // between 35 m and 20 m, so it is not convex.
-std::vector<files::CropVertex> makePolygon(int vertices) {
-    std::vector<files::CropVertex> polygon;
+std::vector<CropVertex> makePolygon(int vertices) {
+    std::vector<CropVertex> polygon;
     for (int i = 0; i < vertices; ++i) {
         const double a = 2 * M_PI * i / vertices;
         const double r = i % 2 ? 20.0 : 35.0;
-        polygon.push_back(
-            {float(r * std::cos(a)), files::CropVertexHeight, float(r * std::sin(a))});
+        polygon.push_back({float(r * std::cos(a)), CropVertexHeight, float(r * std::sin(a))});
     }
     return polygon;
 }
@@ -60,7 +59,7 @@ int main(int argc, char** argv) {
     opt.finish();
 
     const std::vector<LivePoint> cloud = makeCloud(n);
-    const std::vector<files::CropVertex> polygon = makePolygon(vertices);
+    const std::vector<CropVertex> polygon = makePolygon(vertices);
     std::cout << "bench_crop: " << n << " points, " << vertices << "-vertex polygon, " << reps
               << " repetitions\n";
 
@@ -91,7 +90,7 @@ int main(int argc, char** argv) {
     // Undo: the crop stack hands the mesh from before the crop back.
     files::CropStack stack;
     stack.setShown(files::PointBuffer::copyOf(cloud));
-    for (const files::CropVertex& v : polygon) stack.ContinueDrawingPolygon(v.x, v.z);
+    for (const CropVertex& v : polygon) stack.ContinueDrawingPolygon(v.x, v.z);
     stack.StopDrawingPolygon();
     const auto undoStart = Clock::now();
     stack.returnCropMesh();

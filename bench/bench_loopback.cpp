@@ -30,6 +30,7 @@
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "net/socket.hpp"
+#include "platform/system/statvfs_disk_space.hpp"
 #include "scan_stream.hpp"
 #include "settings/settings_store.hpp"
 #include "ui/ui.hpp"
@@ -235,6 +236,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, std::opt
     MainThreadQueue queue;
     SystemClock clock;
     NoNetwork network;
+    platform::StatvfsDiskSpace disk;
     scene::Node root("root");
     scene::Node& chunks = root.addChild("pointcloudrender");
     scene::Node& overview = root.addChild("downSampleObject");
@@ -246,13 +248,13 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, std::opt
     } else {
         config.heartbeatPort = config.pointPort = config.posePort = config.gnssPort = 0;
     }
-    link::PointCloudRenderer link({ui, queue, clock, network, chunks, overview}, config);
+    link::PointCloudRenderer link({ui, queue, clock, network, disk, chunks, overview}, config);
     if (!link.OnEnable()) throw std::runtime_error("OnEnable failed (ports taken?)");
     link.Start();
     const uint16_t pointPort = link.boundPorts().point;
 
     Outcome out;
-    out.granted = link.pointReceiveBufferGranted();
+    out.granted = link.streams().pointReceiveBufferGranted();
     out.scheduled = static_cast<size_t>(seconds * c.rate / net::MaxPointsPerDatagram);
     Sender sender(pool, out.scheduled, c.rate, c.far ? FarOffset : 0.0f,
                   offset ? static_cast<uint16_t>(SenderPort + *offset) : uint16_t{0}, pointPort);
@@ -276,14 +278,15 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, std::opt
             lastSample = Clock::now();
             const int64_t drops = kernelDrops(pointPort);
             if (drops > lastDrops) {
-                out.dropLines.push_back("t=" + fixed(secondsSince(start), 1) +
-                                        " s: " + std::to_string(drops - lastDrops) + " dropped, " +
-                                        std::to_string(link.cubeDic.count()) + " cells in " +
-                                        std::to_string(link.cubeDic.mapCount()) + " generations");
+                out.dropLines.push_back(
+                    "t=" + fixed(secondsSince(start), 1) +
+                    " s: " + std::to_string(drops - lastDrops) + " dropped, " +
+                    std::to_string(link.streams().cubeDic.count()) + " cells in " +
+                    std::to_string(link.streams().cubeDic.mapCount()) + " generations");
                 lastDrops = drops;
             }
         }
-        const uint64_t handled = link.pointDatagrams();
+        const uint64_t handled = link.streams().pointDatagrams();
         if (handled != lastHandled) lastHandled = handled, stableSince = Clock::now();
         if (sender.done && (handled >= sender.sent ||
                             Clock::now() - stableSince > std::chrono::milliseconds(500))) {
@@ -296,7 +299,7 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, std::opt
     sender.join();
     link.OnDisable();
 
-    const link::PointStreamCounters& counters = link.pointCounters();
+    const link::PointStreamCounters& counters = link.streams().pointCounters();
     out.sent = sender.sent, out.left = sender.left, out.sendFailures = sender.sendFailures;
     out.sentPoints = sender.points;
     out.senderLateMs = sender.maxLateMs, out.senderSeconds = sender.seconds;
@@ -305,9 +308,9 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, std::opt
     out.rejected = counters.pointsRejected;
     out.written = counters.records.recordsWritten, out.lost = counters.records.recordsLost;
     out.stalls = counters.records.stalls, out.longestStallUs = counters.records.longestStallUs;
-    out.handOverDropped = link.handOverDropped();
+    out.handOverDropped = link.view().handOver.dropped();
     out.mainThreadDropped = link.mainThreadDropped();
-    out.foreign = link.rejectedSenders();
+    out.foreign = link.streams().rejectedSenders();
     std::error_code ec;
     const auto size = std::filesystem::file_size(appData.path() + "/record/loopback", ec);
     out.fileBytes = ec ? 0 : size;

@@ -22,11 +22,11 @@
 #include "common/clock.hpp"
 #include "common/shared_value.hpp"
 #include "display/hand_over_list.hpp"
-#include "display/node_dic_list.hpp"
 #include "link/point_ingest.hpp"
 #include "link/point_stream.hpp"
 #include "pcl_voxel_grid.hpp"
 #include "scan_stream.hpp"
+#include "thinning/node_dic_list.hpp"
 
 namespace tervalo::bench {
 namespace {
@@ -55,9 +55,9 @@ constexpr double LatencyLimitMs = 2.0;
 
 // A PointIngest with the surroundings the device link gives it.
 struct Ingest {
-    display::NodeDicList cells{CellCapacity};
+    thinning::NodeDicList cells{CellCapacity};
     display::HandOverList handOver;
-    SharedValue<link::CloudExtent> extent;
+    SharedValue<CloudExtent> extent;
     std::atomic<bool> pointCloudIsReceive{false};
     SystemClock clock;
     link::PointIngest ingest{cells, handOver, extent, pointCloudIsReceive, clock};

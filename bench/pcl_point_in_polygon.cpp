@@ -18,13 +18,13 @@ struct PclPointInPolygon::Clouds {
 bool PclPointInPolygon::available() { return true; }
 
 PclPointInPolygon::PclPointInPolygon(std::span<const LivePoint> points,
-                                     std::span<const files::CropVertex> polygon)
+                                     std::span<const CropVertex> polygon)
     : clouds_(std::make_unique<Clouds>()), points_(points) {
     clouds_->points.resize(points.size());
     for (size_t k = 0; k < points.size(); ++k) {
         clouds_->points[k] = pcl::PointXYZ(points[k].x, points[k].z, points[k].y);
     }
-    for (const files::CropVertex& v : polygon) {
+    for (const CropVertex& v : polygon) {
         clouds_->polygon.push_back(pcl::PointXYZ(v.x, v.z, v.y));
     }
 }
@@ -44,8 +44,7 @@ std::vector<LivePoint> PclPointInPolygon::cropOutside() const {
 
 struct PclPointInPolygon::Clouds {};
 bool PclPointInPolygon::available() { return false; }
-PclPointInPolygon::PclPointInPolygon(std::span<const LivePoint> points,
-                                     std::span<const files::CropVertex>)
+PclPointInPolygon::PclPointInPolygon(std::span<const LivePoint> points, std::span<const CropVertex>)
     : points_(points) {}
 std::vector<LivePoint> PclPointInPolygon::cropOutside() const { return {}; }
 

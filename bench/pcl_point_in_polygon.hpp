@@ -17,8 +17,7 @@ class PclPointInPolygon {
 public:
     static bool available();
 
-    PclPointInPolygon(std::span<const LivePoint> points,
-                      std::span<const files::CropVertex> polygon);
+    PclPointInPolygon(std::span<const LivePoint> points, std::span<const CropVertex> polygon);
     ~PclPointInPolygon();
     PclPointInPolygon(const PclPointInPolygon&) = delete;
     PclPointInPolygon& operator=(const PclPointInPolygon&) = delete;

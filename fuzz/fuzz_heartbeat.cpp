@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tervalo;
     const std::string text = decodeUtf8Lossy(reinterpret_cast<const std::byte*>(data), size);
-    link::HeartbeatStatus status;
+    HeartbeatStatus status;
     link::HeartbeatEvents events;
     if (const auto error = link::applyHeartbeat(text, status, events)) {
         if (error->empty()) std::abort();

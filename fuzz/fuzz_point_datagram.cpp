@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tervalo;
-    static display::NodeDicList cells(1 << 12);
+    static thinning::NodeDicList cells(1 << 12);
     if (size == 0) return 0;
     const float resolution = 0.01f * static_cast<float>(1 + data[0] % 10);
     const auto* bytes = reinterpret_cast<const std::byte*>(data + 1);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "link/live_pose.hpp"
+#include "link/scanner_pose.hpp"
 #include "net/pose_datagram.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto pose = net::decodePoseDatagram(bytes);
     if (pose.has_value() != (size >= net::PoseDatagramSize)) std::abort();
     if (!pose) return 0;
-    const link::LivePose live = link::LivePose::fromScanner(*pose);
+    const LivePose live = link::livePoseFromScanner(*pose);
     const auto record = live.pathRecord();
     uint32_t label;
     std::memcpy(&label, record.data(), 4);

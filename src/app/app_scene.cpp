@@ -2,6 +2,7 @@
 
 #include "display/models.hpp"
 #include "logging/logger.hpp"
+#include "ui/element_names.hpp"
 
 namespace tervalo::app {
 
@@ -20,13 +21,13 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
       pointcloudrender(root.addChild("pointcloudrender")),
       downSample(root.addChild("pointcloudrender_downsample")),
       lineObject(root.addChild("lineObject")),
-      network(network_ ? std::move(network_) : std::make_unique<link::RouteNetworkInfo>([this] {
-          return pointCloud.defaultIPString.get();
-      })),
-      pointCloud({ui, mainThread, clock_, *network, pointcloudrender, downSample},
+      network(network_ ? std::move(network_)
+                       : std::make_unique<platform::RouteNetworkInfo>(
+                             clock_, [this] { return pointCloud.state().defaultIPString.get(); })),
+      pointCloud({ui, mainThread, clock_, *network, disk, pointcloudrender, downSample},
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
-    pointCloud.lineObject = &lineObject;
+    pointCloud.view().lineObject = &lineObject;
     // The device figures and the pivot marker, hidden until the cameras place and show them.
     display::addDeviceFigures(root);
     display::addPivotMarker(root).active = false;
@@ -37,7 +38,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     ui.savedRunScene.viewerCameraPose = [this] {
         const glm::vec3 p = glm::vec3(cameras.TPVcamera.worldMatrix()[3]);
         const glm::quat& q = cameras.TPVcamera.rotation;
-        return files::CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
+        return CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
     };
     ui.savedRunScene.viewerOrbit = [this] {
         const glm::vec3& p = cameras.FollowObject.position;
@@ -58,7 +59,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     driver.addAfterFrame([this] { ui.LateUpdate(); });
     // The eye-dome lighting follows the display tab's toggle.
     driver.addUpdate([this] {
-        edl._edlOn = ui.edlRenderOn;
+        edl._edlOn = ui.viewerSettings().edlRenderOn;
         edl.Update();
     });
 }
@@ -67,8 +68,8 @@ void AppScene::setThumbnailRenderer(files::ThumbnailRenderer& renderer, int scre
     capture = std::make_unique<files::captureCameraScript>(ui.appDataDir(), renderer, screenHeight);
     ui.savedRunScene.capture = capture.get();
     // The end of a run: from above the centre of every point received.
-    ui.captureThumbnail = [this](const std::string& name) {
-        const link::CloudExtent e = pointCloud.extent.get();
+    ui.runControl().captureThumbnail = [this](const std::string& name) {
+        const CloudExtent e = pointCloud.streams().extent.get();
         if (!e.getAxis) return;
         if (auto error = capture->CaptureAndSaveScreenshot(name, e.minAxisX, e.maxAxisX, e.minAxisZ,
                                                            e.maxAxisZ)) {
@@ -88,11 +89,11 @@ void AppScene::start() {
         logging::Logger::instance().addSink(logSink_);
     }
     logging::info("[UILog]OnEnable");
-    pointCloud.display.alpha = ui.settings().getFloat("Alpha");
+    pointCloud.view().display.alpha = ui.settings().getFloat("Alpha");
     pointCloud.OnEnable();
     ui.startUp();
     // The display tab's eye-dome lighting toggle starts on, as the effect does.
-    ui.elements.setChecked("edlrender", edl._edlOn);
+    ui.elements.setChecked(ui::el::edlrender, edl._edlOn);
     pointCloud.Start();
     cameras.Start();
     cameras.show(camera);
@@ -107,9 +108,10 @@ void AppScene::quit() {
 
 void AppScene::setCameraMode(int mode) {
     const bool first = mode == camera::ViewCameras::FirstPerson;
-    ui.CameraMode = first ? camera::ViewCameras::FirstPerson : camera::ViewCameras::ThirdPerson;
-    ui.viewerCameraModeBool = ui.viewerLateCameraModeBool = first;
-    cameras.setCameraMode(ui.CameraMode);
+    ui.viewerSettings().camera.mode =
+        first ? camera::ViewCameras::FirstPerson : camera::ViewCameras::ThirdPerson;
+    ui.viewerSettings().camera.firstPerson = ui.viewerSettings().camera.firstPersonForLive = first;
+    cameras.setCameraMode(ui.viewerSettings().camera.mode);
     cameras.show(camera);
 }
 
@@ -117,13 +119,14 @@ void AppScene::setCameraMode(int mode) {
 // part of a run's start and end, then the active camera. The run's start and end are seen here
 // as changes of the interface's flags.
 void AppScene::updateCameras() {
-    if (cameras.deviceFigureName() != ui.deviceObject) cameras.deviceFigure(ui.deviceObject);
+    if (cameras.deviceFigureName() != ui.status().deviceFigure())
+        cameras.deviceFigure(ui.status().deviceFigure());
     const bool playing = ui.isPlaying;
-    const bool follow = ui.viewerFollowDeviceBool;
+    const bool follow = ui.viewerSettings().followDevice;
     if (playing && !wasPlaying_) {
         // The orbit is fitted afresh; in the third-person view the figure starts at the origin.
         cameras.tpsmove.CameraReset();
-        if (ui.CameraMode == camera::ViewCameras::ThirdPerson) {
+        if (ui.viewerSettings().camera.mode == camera::ViewCameras::ThirdPerson) {
             cameras.tpsmove.deviceObject->position = glm::vec3(0.0f);
         }
     }

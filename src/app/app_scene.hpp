@@ -14,8 +14,11 @@
 #include "files/screenshots.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/write_log.hpp"
+#include "platform/system/route_network_info.hpp"
+#include "platform/system/statvfs_disk_space.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "ui/crop_stack_polygon.hpp"
 #include "ui/review_meshes.hpp"
 #include "ui/ui.hpp"
 
@@ -45,17 +48,20 @@ public:
     scene::Camera camera;
     display::Edl::EdlCamera edl{&camera, &camera};
     std::unique_ptr<link::NetworkInfo> network;
+    platform::StatvfsDiskSpace disk;
     link::PointCloudRenderer pointCloud;
     UiCameraHost cameraHost{ui};
     // The orbit and first-person cameras; `camera` shows the active one.
-    camera::ViewCameras cameras{{cameraHost, pointCloud.livePose, pointCloud.extent, root}};
+    camera::ViewCameras cameras{
+        {cameraHost, pointCloud.streams().livePose, pointCloud.streams().extent, root}};
     // The interface controller's calls into them.
     UiViewerCameras viewerCameras{cameras};
     FrameDriver driver{mainThread};
     // The saved-run viewer's nodes and the crop camera; in crop mode the crop camera replaces
     // the live view's cameras in the after-frame pass and in the view.
     ui::BinaryWR binaryWR{root};
-    camera::cutSectionCameraScript cutSection{root, ui.crop().stack()};
+    ui::CropStackPolygon cropPolygon{ui.crop().stack()};
+    camera::cutSectionCameraScript cutSection{root, cropPolygon};
     // The thumbnails, once the platform gives a renderer (none: no thumbnails are taken).
     void setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight);
     std::unique_ptr<files::captureCameraScript> capture;

@@ -15,7 +15,6 @@
 
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
-#include "app/live_view_model.hpp"
 #include "app/view_series.hpp"
 #include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
@@ -28,6 +27,7 @@
 #include "platform/ui/element_model_bridge.hpp"
 #include "platform/ui/platform_info.hpp"
 #include "platform/ui/qt_desktop_share.hpp"
+#include "ui/element_names.hpp"
 
 namespace {
 
@@ -121,7 +121,6 @@ int main(int argc, char** argv) {
     }
     QGuiApplication::setApplicationVersion(QString::fromStdString(scene.pointCloud.appVersion));
 
-    app::LiveViewModel model;
     platform::ElementModelBridge bridge(scene.ui.elements);
     // The layout hands over its 3D view; the view shows the scene from then on.
     render::PointCloudItem* view = nullptr;
@@ -143,7 +142,6 @@ int main(int argc, char** argv) {
     platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
     platform::PlatformInfo::setInstance(&platformInfo);
-    qmlRegisterSingletonInstance("Tervalo.Live", 1, 0, "LiveView", &model);
 
     QQmlApplicationEngine engine;
     engine.load(QUrl("qrc:/qt-project.org/imports/Tervalo/Screens/Main.qml"));
@@ -156,11 +154,11 @@ int main(int argc, char** argv) {
         logging::error("[UIErr] the layout has no point cloud view");
         return 1;
     }
-    if (options.displayMode) scene.pointCloud.displayModeChange(*options.displayMode);
-    if (options.edl) scene.ui.elements.setChecked("edlrender", *options.edl);
+    if (options.displayMode) scene.pointCloud.view().displayModeChange(*options.displayMode);
+    if (options.edl) scene.ui.elements.setChecked(ui::el::edlrender, *options.edl);
     if (options.heightBand) {
-        scene.pointCloud.returnZPlat(options.heightBand->first);
-        scene.pointCloud.returnZPlatRange(options.heightBand->second);
+        scene.pointCloud.view().returnZPlat(options.heightBand->first);
+        scene.pointCloud.view().returnZPlatRange(options.heightBand->second);
     }
     // The view's mouse, wheel and touches drive the cameras; the first camera as chosen.
     platform::ViewInput viewInput(scene.cameras.input, scene.cameras.desktop);
@@ -175,8 +173,10 @@ int main(int argc, char** argv) {
     std::optional<platform::Automation> automation;
     if (!options.automation.empty()) {
         platform::Automation::Probe probe;
-        probe.bound = [&] { return scene.pointCloud.deviceBind == 1; };
-        probe.pointCount = [&] { return static_cast<int>(scene.pointCloud.liveMesh.PointCount()); };
+        probe.bound = [&] { return scene.pointCloud.state().deviceBind == 1; };
+        probe.pointCount = [&] {
+            return static_cast<int>(scene.pointCloud.view().liveMesh.PointCount());
+        };
         automation.emplace(*window, bridge, automationSteps, probe);
     }
     int automationStatus = 0;
@@ -223,25 +223,6 @@ int main(int argc, char** argv) {
             static_cast<float>(view->width() * window->devicePixelRatio()),
             static_cast<float>(view->height() * window->devicePixelRatio())};
         scene.frame();
-        const bool bound = scene.pointCloud.deviceBind == 1;
-        // What the link had to drop is shown, in the interface's language, never dropped
-        // silently: datagrams refused for their sender, points and operations dropped because
-        // the view fell behind, points that could not be recorded.
-        std::string linkText;
-        const auto note = [&](uint64_t n, const std::string& en, const std::string& zh) {
-            if (n == 0) return;
-            if (!linkText.empty()) linkText += "\n";
-            linkText += std::to_string(n) + scene.ui.tr(en, zh);
-        };
-        note(scene.pointCloud.rejectedSenders(), " datagrams from other senders ignored",
-             " 个来自其他发送方的数据包已忽略");
-        note(scene.pointCloud.handOverDropped(), " points not shown, the view fell behind",
-             " 个点未显示（显示滞后）");
-        note(scene.pointCloud.pointCounters().records.recordsLost.load(), " points not recorded",
-             " 个点未记录");
-        note(scene.pointCloud.mainThreadDropped(), " updates dropped", " 次更新被丢弃");
-        model.refresh(scene.pointCloud.liveMesh.PointCount(), bound,
-                      QString::fromStdString(linkText));
         // Drawn again only when what it shows changed: an idle view costs nothing.
         view->updateIfChanged();
         if (automation && !automation->tick(clock.steadyMs())) {

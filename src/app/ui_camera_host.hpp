@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/camera_host.hpp"
+#include "ui/element_names.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::app {
@@ -12,35 +13,36 @@ public:
     explicit UiCameraHost(ui::UI& ui) : ui_(ui) {}
 
     bool isPlaying() const override { return ui_.isPlaying; }
-    bool followDevice() const override { return ui_.viewerFollowDeviceBool; }
+    bool followDevice() const override { return ui_.viewerSettings().followDevice; }
     void leaveFollowMode() override {
-        ui_.viewerFollowDeviceBool = false;
-        ui_.elements.setBackgroundImage("viewerfollowdevicebtn", "icon/freemove");
+        ui_.viewerSettings().followDevice = false;
+        ui_.elements.setBackgroundImage(ui::el::viewerfollowdevicebtn, "icon/freemove");
     }
-    float zoomStick() const override { return ui_.forestModeScaleSpeed; }
-    bool panStickHeld() const override { return ui_.forestOptionJoyStickScrolling; }
+    float zoomStick() const override { return ui_.viewerSettings().forest.scaleSpeed; }
+    bool panStickHeld() const override { return ui_.viewerSettings().forest.joyStickScrolling; }
     glm::vec2 panStickPointerDown() const override {
-        return {ui_.forestScrollViewPointerDown[0], ui_.forestScrollViewPointerDown[1]};
+        return {ui_.viewerSettings().forest.scrollViewPointerDown[0],
+                ui_.viewerSettings().forest.scrollViewPointerDown[1]};
     }
     // The element model holds no scroll offsets yet: the pan stick's knob is the layout's to
     // centre until the option panel comes.
     void panStickRecentre() override {}
     void fieldOfViewPinched(float degrees) override {
-        if (ui_.elements.has(FovSlider)) {
-            ui_.elements.change(FovSlider, [degrees](ui::Element& e) { e.value = degrees; });
+        if (ui_.elements.has(ui::el::viewersidebarcamerafov)) {
+            ui_.elements.change(ui::el::viewersidebarcamerafov,
+                                [degrees](ui::Element& e) { e.value = degrees; });
         }
-        if (ui_.elements.has(FovSelect)) {
-            ui_.elements.change(FovSelect, [](ui::Element& e) { e.right = 6; });
+        if (ui_.elements.has(ui::el::viewersidebarfovselect)) {
+            ui_.elements.change(ui::el::viewersidebarfovselect,
+                                [](ui::Element& e) { e.right = 6; });
         }
-        if (ui_.elements.has(FovElement)) {
-            ui_.elements.change(FovElement, [](ui::Element& e) { e.top = 14; });
+        if (ui_.elements.has(ui::el::viewersidebarfovelement)) {
+            ui_.elements.change(ui::el::viewersidebarfovelement,
+                                [](ui::Element& e) { e.top = 14; });
         }
     }
 
 private:
-    static constexpr const char* FovSlider = "viewersidebarcamerafov";
-    static constexpr const char* FovSelect = "viewersidebarfovselect";
-    static constexpr const char* FovElement = "viewersidebarfovelement";
     ui::UI& ui_;
 };
 

@@ -34,16 +34,16 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     // the floor and the ceiling cut away, and the trajectory on top of it.
     constexpr float BandHalfHeight = 0.7f;
     link::PointCloudRenderer& pcr = scene.pointCloud;
-    const display::DisplayParameters before = pcr.display;
+    const display::DisplayParameters before = pcr.view().display;
     const bool edlBefore = scene.edl._edlOn;
-    const int cameraBefore = scene.ui.CameraMode;
+    const int cameraBefore = scene.ui.viewerSettings().camera.mode;
     if (!QDir().mkpath(dir)) {
         logging::error("[UIErr] cannot create the folder " + dir.toStdString());
         return 0;
     }
     // The orbit camera as the reset button leaves it (its distance fitted to the cloud), with its
     // pivot moved to the cloud's centre, so that the pictures show the whole run.
-    if (const link::CloudExtent e = pcr.extent.get(); e.getAxis) {
+    if (const CloudExtent e = pcr.streams().extent.get(); e.getAxis) {
         scene.cameras.tpsmove.CameraReset();
         scene.cameras.tpsmove.setCameraPosition({(e.minAxisX + e.maxAxisX) / 2,
                                                  (e.minAxisY + e.maxAxisY) / 2,
@@ -52,15 +52,16 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     }
     int written = 0;
     for (const Look& look : looks) {
-        pcr.displayModeChange(look.mode);
+        pcr.view().displayModeChange(look.mode);
         scene.edl._edlOn = look.edl;
-        if (look.firstPerson != (scene.ui.CameraMode == 1)) {
+        if (look.firstPerson != (scene.ui.viewerSettings().camera.mode == 1)) {
             // The first-person camera takes the live position in the frame's update.
             scene.setCameraMode(look.firstPerson ? 1 : cameraBefore);
             scene.frame();
         }
-        pcr.returnZPlat(look.band ? pcr.livePose.get().camPos_y - BandHalfHeight : before.zPlat);
-        pcr.returnZPlatRange(look.band ? BandHalfHeight : before.zPlatRange);
+        pcr.view().returnZPlat(look.band ? pcr.streams().livePose.get().camPos_y - BandHalfHeight
+                                         : before.zPlat);
+        pcr.view().returnZPlatRange(look.band ? BandHalfHeight : before.zPlatRange);
         view.updateIfChanged();
         const QString path = QDir(dir).filePath(look.file);
         if (window.grabWindow().save(path)) {
@@ -71,11 +72,11 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
         }
     }
     std::fflush(stdout);
-    pcr.displayModeChange(before.displayModeValue);
+    pcr.view().displayModeChange(before.displayModeValue);
     scene.edl._edlOn = edlBefore;
     scene.setCameraMode(cameraBefore);
-    pcr.returnZPlat(before.zPlat);
-    pcr.returnZPlatRange(before.zPlatRange);
+    pcr.view().returnZPlat(before.zPlat);
+    pcr.view().returnZPlatRange(before.zPlatRange);
     view.updateIfChanged();
     return written;
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "files/review_reader.hpp"
+#include "common/float_text.hpp"
 
 namespace tervalo::camera {
 
@@ -35,8 +35,7 @@ LivePoint white(float x, float y, float z) { return {x, y, z, 1, 1, 1, 1}; }
 
 // Points from a to b, `perMetre` of them per metre of the edge's x/z length, both ends
 // included.
-std::vector<LivePoint> edgePoints(const files::CropVertex& a, const files::CropVertex& b,
-                                  float perMetre) {
+std::vector<LivePoint> edgePoints(const CropVertex& a, const CropVertex& b, float perMetre) {
     const float length = std::hypot(b.x - a.x, b.z - a.z);
     const int steps = std::clamp(static_cast<int>(std::ceil(length * perMetre)), 1,
                                  cutSectionCameraScript::MaxEdgePoints);
@@ -49,15 +48,13 @@ std::vector<LivePoint> edgePoints(const files::CropVertex& a, const files::CropV
     return points;
 }
 
-std::string numberText(float value) { return files::floatText(value); }
-
 }  // namespace
 
-cutSectionCameraScript::cutSectionCameraScript(scene::Node& root, files::CropStack& stack)
+cutSectionCameraScript::cutSectionCameraScript(scene::Node& root, CropPolygon& polygon)
     : cutSectionCamera(childOf(root, "cutSectionCamera")),
       cutSphere(childOf(root, "cutSphere")),
       lineRenderer(childOf(root, "lineRenderer")),
-      stack_(stack) {
+      polygon_(polygon) {
     lens.orthographic = true;
     lens.up = glm::vec3(0, 0, 1);
     lens.nearPlane = 0.1f;
@@ -111,7 +108,7 @@ void cutSectionCameraScript::ContinueDrawingPolygon(glm::vec2 screen) {
     if (!isDrawing) return;
     const glm::vec2 world = screenToWorldXZ(screen);
     IsDrag = false;
-    stack_.ContinueDrawingPolygon(world.x, world.y);
+    polygon_.ContinueDrawingPolygon(world.x, world.y);
     redraw();
 }
 
@@ -178,9 +175,8 @@ void cutSectionCameraScript::pan(const InputFrame& frame) {
 void cutSectionCameraScript::markers() {
     cutSphere.destroyChildren();
     const float s = lens.orthographicSize / 10;
-    for (const files::CropVertex& v : stack_.polygonVertices()) {
-        scene::Node& marker =
-            cutSphere.addChild("point/" + numberText(v.x) + "/" + numberText(v.z));
+    for (const CropVertex& v : polygon_.polygonVertices()) {
+        scene::Node& marker = cutSphere.addChild("point/" + floatText(v.x) + "/" + floatText(v.z));
         marker.position = glm::vec3(v.x, v.y, v.z);
         marker.scale = glm::vec3(s);
         pointNode(marker, {white(0, 0, 0)}, MarkerShader);
@@ -189,7 +185,7 @@ void cutSectionCameraScript::markers() {
 
 void cutSectionCameraScript::lineRender() {
     lineRenderer.destroyChildren();
-    const auto& v = stack_.polygonVertices();
+    const auto& v = polygon_.polygonVertices();
     if (v.size() < 2) return;
     for (size_t b = 0; b + 1 < v.size(); ++b) {
         pointNode(lineRenderer.addChild("Line-" + std::to_string(b)),
@@ -206,7 +202,7 @@ void cutSectionCameraScript::redraw() {
     lineRender();
 }
 
-files::CameraPose cutSectionCameraScript::savePose() const {
+CameraPose cutSectionCameraScript::savePose() const {
     const glm::quat& q = cutSectionCamera.rotation;
     return {{lens.position.x, lens.orthographicSize, lens.position.z}, {q.x, q.y, q.z, q.w}};
 }

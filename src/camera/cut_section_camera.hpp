@@ -5,17 +5,17 @@
 #include <optional>
 #include <vector>
 
+#include "camera/crop_polygon.hpp"
 #include "camera/touch_input.hpp"
-#include "files/crop_stack.hpp"
-#include "files/file_data.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "types/camera_pose.hpp"
 
 namespace tervalo::camera {
 
 // The crop camera of the saved-run viewer (cutSectionCameraScript): an orthographic camera that
 // looks straight down on the shown run, the polygon drawn on it with one-finger taps, and its
-// two-finger pan and pinch. The vertices live in the crop stack; this draws them as scene nodes
+// two-finger pan and pinch. The vertices live in the crop polygon; this draws them as scene nodes
 // under the scene root: "cutSectionCamera" (the camera), "cutSphere" (one marker "point/x/z"
 // per vertex) and "lineRenderer" (the edges "Line-0", "Line-1", ... and the dotted closing edge
 // "Line-End"). Markers and edges are point meshes: an edge is a run of points along it, the
@@ -31,12 +31,12 @@ public:
     static constexpr float EdgePointsPerMetre = 8, ClosingPointsPerMetre = 2;
     static constexpr int MaxEdgePoints = 4000;
 
-    cutSectionCameraScript(scene::Node& root, files::CropStack& stack);
+    cutSectionCameraScript(scene::Node& root, CropPolygon& polygon);
     cutSectionCameraScript(const cutSectionCameraScript&) = delete;
     cutSectionCameraScript& operator=(const cutSectionCameraScript&) = delete;
 
     // Entering the crop: crop mode and drawing on, the camera enabled above the orbit camera's
-    // pivot with the orbit distance as its orthographic size, the stack's polygon drawn (the
+    // pivot with the orbit distance as its orthographic size, the polygon drawn (the
     // caller empties the polygon and the stacks).
     void cutCameraPosition(const glm::vec3& pivot, float orbitDistance);
     // Camera reset in crop mode: placed again as on entering.
@@ -55,12 +55,12 @@ public:
     // Screen (pixels, origin bottom left) to the ground plane through the crop camera.
     glm::vec2 screenToWorldXZ(glm::vec2 screen) const;
 
-    // Markers and edges drawn again from the stack's polygon (after an undo or an apply).
+    // Markers and edges drawn again from the polygon (after an undo or an apply).
     void redraw();
 
     // The camera pose a crop saved as a new run is listed with: the camera's x, its
     // orthographic size (as the height), its z, and its rotation (straight down).
-    files::CameraPose savePose() const;
+    CameraPose savePose() const;
     // Seats the crop camera into the view camera the renderer shows.
     void show(scene::Camera& shown) const { shown = lens; }
 
@@ -84,7 +84,7 @@ private:
     void markers();
     void pan(const InputFrame& frame);
 
-    files::CropStack& stack_;
+    CropPolygon& polygon_;
 };
 
 }  // namespace tervalo::camera

@@ -38,7 +38,7 @@ glm::vec3 eulerAngles(const glm::quat& rotation) {
     return {wrap360(glm::degrees(pitch)), wrap360(glm::degrees(yaw)), wrap360(glm::degrees(roll))};
 }
 
-std::optional<DevicePose> devicePose(const link::LivePose& p) {
+std::optional<DevicePose> devicePose(const LivePose& p) {
     const glm::vec3 position(p.camPos_x, p.camPos_y, p.camPos_z);
     const glm::quat rotation(p.camQua_w, p.camQua_x, p.camQua_y, p.camQua_z);
     const float length = glm::length(rotation);

@@ -4,9 +4,9 @@
 #include <glm/vec3.hpp>
 #include <optional>
 
-#include "link/live_pose.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "types/live_pose.hpp"
 
 namespace tervalo::camera {
 
@@ -30,7 +30,7 @@ struct DevicePose {
     glm::vec3 position;
     glm::quat rotation;
 };
-std::optional<DevicePose> devicePose(const link::LivePose& pose);
+std::optional<DevicePose> devicePose(const LivePose& pose);
 
 // Moves a node along its own axes (right, up, forward) by the given metres.
 inline void translateSelf(scene::Node& node, const glm::vec3& offset) {

@@ -6,9 +6,9 @@
 #include "camera/gestures.hpp"
 #include "camera/tps_move.hpp"
 #include "common/shared_value.hpp"
-#include "link/live_pose.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "types/live_pose.hpp"
 
 namespace tervalo::camera {
 
@@ -20,7 +20,7 @@ public:
     struct Wiring {
         CameraHost& ui;
         TPSmove& tpsmove;  // for its device figure
-        const SharedValue<link::LivePose>& livePose;
+        const SharedValue<LivePose>& livePose;
         scene::Node& FPVcamera;  // this view's camera node
     };
 
@@ -56,7 +56,7 @@ private:
 
     CameraHost& ui_;
     TPSmove& tpsmove_;
-    const SharedValue<link::LivePose>& livePose_;
+    const SharedValue<LivePose>& livePose_;
 };
 
 }  // namespace tervalo::camera

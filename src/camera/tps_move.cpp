@@ -53,7 +53,7 @@ void TPSmove::CameraReset() {
     setRotation(homeDel);
     DeltAngle = homeDel;
     CameraDistence = 20;
-    const link::CloudExtent e = extent_.get();
+    const CloudExtent e = extent_.get();
     if (e.getAxis) {
         CameraDistence = std::max({(e.maxAxisX - e.minAxisX) / 2, (e.maxAxisY - e.minAxisY) / 2,
                                    (e.maxAxisZ - e.minAxisZ) / 2});

@@ -6,10 +6,10 @@
 #include "camera/camera_host.hpp"
 #include "camera/gestures.hpp"
 #include "common/shared_value.hpp"
-#include "link/live_pose.hpp"
-#include "link/point_ingest.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "types/cloud_extent.hpp"
+#include "types/live_pose.hpp"
 
 namespace tervalo::camera {
 
@@ -22,8 +22,8 @@ class TPSmove : public TouchGestures {
 public:
     struct Wiring {
         CameraHost& ui;
-        const SharedValue<link::LivePose>& livePose;
-        const SharedValue<link::CloudExtent>& extent;
+        const SharedValue<LivePose>& livePose;
+        const SharedValue<CloudExtent>& extent;
         scene::Node& FollowObject;            // the pivot; its rotation always equals the camera's
         scene::Node& followObjectRend;        // the pivot's marker, shown while a gesture moves
         scene::Node& TPVcamera;               // this view's camera node
@@ -92,8 +92,8 @@ private:
     void scaleFigureAndMarkers();
 
     CameraHost& ui_;
-    const SharedValue<link::LivePose>& livePose_;
-    const SharedValue<link::CloudExtent>& extent_;
+    const SharedValue<LivePose>& livePose_;
+    const SharedValue<CloudExtent>& extent_;
     scene::Node& instaGameObject_;
     scene::Node& controlPointGameObject_;
     scene::Node nullObject_{"nullObject"};

@@ -8,10 +8,10 @@
 #include "camera/touch_input.hpp"
 #include "camera/tps_move.hpp"
 #include "common/shared_value.hpp"
-#include "link/live_pose.hpp"
-#include "link/point_ingest.hpp"
 #include "scene/camera.hpp"
 #include "scene/node.hpp"
+#include "types/cloud_extent.hpp"
+#include "types/live_pose.hpp"
 
 namespace tervalo::camera {
 
@@ -27,8 +27,8 @@ public:
 
     struct Wiring {
         CameraHost& ui;
-        const SharedValue<link::LivePose>& livePose;
-        const SharedValue<link::CloudExtent>& extent;
+        const SharedValue<LivePose>& livePose;
+        const SharedValue<CloudExtent>& extent;
         scene::Node& root;
     };
 

@@ -24,10 +24,10 @@ int capture(Session& s, const CliOptions& o) {
     const auto limit = [](double seconds) {
         return std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
     };
-    if (!s.runUntil([&] { return link.deviceBind == 1; }, limit(o.waitBind))) {
+    if (!s.runUntil([&] { return link.state().deviceBind == 1; }, limit(o.waitBind))) {
         link.stopCapture();
-        std::cerr << "tervalo-cli: no bind with the scanner at " << link.defaultIPString.get()
-                  << " within " << o.waitBind << " s\n";
+        std::cerr << "tervalo-cli: no bind with the scanner at "
+                  << link.state().defaultIPString.get() << " within " << o.waitBind << " s\n";
         return NoBind;
     }
     const bool terminal = ::isatty(2) == 1;

@@ -37,13 +37,14 @@ std::chrono::milliseconds seconds(double s) {
 }
 
 bool bind(Session& s, const CliOptions& o) {
-    if (s.runUntil([&] { return linkOf(s).deviceBind == 1; }, seconds(o.waitBind))) return true;
-    std::cerr << "tervalo-cli: no bind with the scanner at " << linkOf(s).defaultIPString.get()
-              << " within " << o.waitBind << " s\n";
+    if (s.runUntil([&] { return linkOf(s).state().deviceBind == 1; }, seconds(o.waitBind)))
+        return true;
+    std::cerr << "tervalo-cli: no bind with the scanner at "
+              << linkOf(s).state().defaultIPString.get() << " within " << o.waitBind << " s\n";
     return false;
 }
 
-std::string heartbeatJson(const link::HeartbeatStatus& h) {
+std::string heartbeatJson(const HeartbeatStatus& h) {
     return "{\"deviceSensorStatus\":" + number(h.deviceSensorStatus) +
            ",\"deviceScanMode\":" + number(h.deviceScanMode) +
            ",\"deviceCPUTemperature\":" + number(h.deviceCPUTemperature) +
@@ -55,14 +56,15 @@ std::string heartbeatJson(const link::HeartbeatStatus& h) {
 const char* modelName(int model) { return model == 1 ? "orbisk" : model == 2 ? "kestra" : ""; }
 
 std::string firmwareText(link::PointCloudRenderer& l) {
-    return l.deviceFirmwareVersionNum ? l.deviceFirmwareVersionNum->toString() : "";
+    return l.state().deviceFirmwareVersionNum ? l.state().deviceFirmwareVersionNum->toString() : "";
 }
 
 // The run may start: the state the start preconditions look at.
 bool readyToStart(Session& s) {
-    const link::HeartbeatStatus h = linkOf(s).status.get();
-    return linkOf(s).heartbeats() > 0 && uiOf(s).sdCardAvil && uiOf(s).deviceSensorWorkBool &&
-           std::fmod(h.sdCardStatus, 2.0f) == 1.0f && h.pcdIsSave == "PCDOK";
+    const HeartbeatStatus h = linkOf(s).streams().status.get();
+    return linkOf(s).streams().heartbeats() > 0 && uiOf(s).sdCardAvil &&
+           uiOf(s).deviceSensorWorkBool && std::fmod(h.sdCardStatus, 2.0f) == 1.0f &&
+           h.pcdIsSave == "PCDOK";
 }
 
 }  // namespace
@@ -82,33 +84,35 @@ bool Session::runUntil(const std::function<bool()>& done, std::chrono::milliseco
 int record(Session& s, const CliOptions& o) {
     ui::UI& ui = uiOf(s);
     link::PointCloudRenderer& link = linkOf(s);
-    if (o.resolution) ui.setResolutionText(*o.resolution);
+    if (o.resolution) ui.viewerSettings().setResolutionText(*o.resolution);
     if (!o.name.empty()) {
-        if (!ui.checkSaveFileName(o.name)) {
+        if (!ui.runControl().checkSaveFileName(o.name)) {
             std::cerr << "tervalo-cli: --name: "
                       << ui.elements.at("savefilenameinfoalertlabel").text << "\n";
             return Usage;
         }
-        ui.viewerSidebarSettingsCustomFilename = true;
+        ui.runControl().viewerSidebarSettingsCustomFilename = true;
         ui.elements.setText("savefilenameinput", o.name);
     }
     if (!bind(s, o)) return NoBind;
     s.runUntil([&] { return readyToStart(s); }, seconds(o.waitBind));
 
-    ui.playAndStop();
-    if (!ui.isPlaying || !ui.lastRunMessage.empty()) {
+    ui.runControl().playAndStop();
+    if (!ui.isPlaying || !ui.runControl().lastRunMessage.empty()) {
         std::cerr << "tervalo-cli: the run was not started: "
-                  << (ui.lastRunMessage.empty() ? "refused" : ui.lastRunMessage) << "\n";
-        if (ui.isPlaying) link.UDPSend2();
+                  << (ui.runControl().lastRunMessage.empty() ? "refused"
+                                                             : ui.runControl().lastRunMessage)
+                  << "\n";
+        if (ui.isPlaying) link.commands().killProcess();
         return StartRefused;
     }
-    const std::string run = ui.mobileSaveName;
+    const std::string run = ui.runControl().mobileSaveName;
 
     // The first points, or the interface's 20-s time-out (which stops the scanner).
-    s.runUntil([&] { return link.pointCloudIsReceive || !ui.isPlaying; }, 25s);
-    if (!ui.isPlaying || !link.pointCloudIsReceive) {
+    s.runUntil([&] { return link.streams().pointCloudIsReceive || !ui.isPlaying; }, 25s);
+    if (!ui.isPlaying || !link.streams().pointCloudIsReceive) {
         std::cerr << "tervalo-cli: no points within 20 s of the start\n";
-        if (ui.isPlaying) link.UDPSend2();
+        if (ui.isPlaying) link.commands().killProcess();
         return NoPoints;
     }
 
@@ -121,9 +125,9 @@ int record(Session& s, const CliOptions& o) {
     s.runUntil([&] { return elapsed() >= o.duration || !ui.isPlaying; }, seconds(o.duration + 1),
                [&] {
                    if (!terminal || ++frames % 15 != 0) return;
-                   const auto& c = link.pointCounters();
+                   const auto& c = link.streams().pointCounters();
                    std::fprintf(stderr, "\r%s  %s  %6.1f s  %llu points, %llu kept  ", run.c_str(),
-                                ui.playTimeString.c_str(), elapsed(),
+                                ui.runControl().playTimeString.c_str(), elapsed(),
                                 static_cast<unsigned long long>(c.pointsReceived.load()),
                                 static_cast<unsigned long long>(c.pointsAdmitted.load()));
                });
@@ -131,42 +135,43 @@ int record(Session& s, const CliOptions& o) {
 
     // The stop: as the button does it; a stop the interface refuses (no points any more, the
     // link lost) still stops the scanner.
-    const uint64_t heartbeatsAtStop = link.heartbeats();
-    if (ui.isPlaying) ui.playAndStop();
+    const uint64_t heartbeatsAtStop = link.streams().heartbeats();
+    if (ui.isPlaying) ui.runControl().playAndStop();
     if (ui.isPlaying) {
-        link.UDPSend2();
+        link.commands().killProcess();
         ui.isPlaying = false;
     }
     const bool saved = s.runUntil(
         [&] {
-            return link.heartbeats() > heartbeatsAtStop + 1 &&
-                   link.status.get().pcdIsSave == "PCDOK";
+            return link.streams().heartbeats() > heartbeatsAtStop + 1 &&
+                   link.streams().status.get().pcdIsSave == "PCDOK";
         },
         60s);
     if (!saved) std::cerr << "tervalo-cli: the scanner did not report the run saved\n";
 
-    const auto& c = link.pointCounters();
+    const auto& c = link.streams().pointCounters();
     std::cout << "{\"run\":" << jsonString(run)
               << ",\"datagrams_received\":" << c.pointDatagrams.load()
-              << ",\"datagrams_rejected\":" << link.rejectedSenders()
+              << ",\"datagrams_rejected\":" << link.streams().rejectedSenders()
               << ",\"points_received\":" << c.pointsReceived.load()
               << ",\"points_admitted\":" << c.pointsAdmitted.load()
-              << ",\"path_records\":" << link.pathRecords()
-              << ",\"heartbeat\":" << heartbeatJson(link.status.get())
+              << ",\"path_records\":" << link.streams().pathRecords()
+              << ",\"heartbeat\":" << heartbeatJson(link.streams().status.get())
               << ",\"firmware\":" << jsonString(firmwareText(link))
-              << ",\"model\":" << jsonString(modelName(link.deviceObjModel)) << "}\n";
+              << ",\"model\":" << jsonString(modelName(link.state().deviceObjModel)) << "}\n";
     return saved ? Done : Failed;
 }
 
 int status(Session& s, const CliOptions& o) {
     link::PointCloudRenderer& link = linkOf(s);
     if (!bind(s, o)) return NoBind;
-    const bool heard = s.runUntil([&] { return link.heartbeats() > 0; }, seconds(o.waitBind));
+    const bool heard =
+        s.runUntil([&] { return link.streams().heartbeats() > 0; }, seconds(o.waitBind));
     // The device information follows the bind's acceptance.
-    s.runUntil([&] { return link.deviceFirmwareVersionNum.has_value(); }, 2s);
-    const link::HeartbeatStatus h = link.status.get();
-    std::cout << "{\"deviceBind\":" << link.deviceBind.load()
-              << ",\"deviceObjModel\":" << link.deviceObjModel.load()
+    s.runUntil([&] { return link.state().deviceFirmwareVersionNum.has_value(); }, 2s);
+    const HeartbeatStatus h = link.streams().status.get();
+    std::cout << "{\"deviceBind\":" << link.state().deviceBind
+              << ",\"deviceObjModel\":" << link.state().deviceObjModel
               << ",\"deviceFirmwareVersionNum\":" << jsonString(firmwareText(link))
               << ",\"deviceSensorStatus\":" << number(h.deviceSensorStatus)
               << ",\"deviceScanMode\":" << number(h.deviceScanMode)
@@ -174,8 +179,8 @@ int status(Session& s, const CliOptions& o) {
               << ",\"diskSize\":" << number(h.diskSize) << ",\"diskUsed\":" << number(h.diskUsed)
               << ",\"sdCardStatus\":" << number(h.sdCardStatus)
               << ",\"pcdIsSave\":" << jsonString(h.pcdIsSave)
-              << ",\"lidarStatusStr\":" << jsonString(link.lidarStatusStr.get()) << "}\n";
-    link.linkDisconnectPress();
+              << ",\"lidarStatusStr\":" << jsonString(link.streams().lidarStatusStr.get()) << "}\n";
+    link.commands().unbind();
     if (!heard) std::cerr << "tervalo-cli: no heartbeat from the scanner\n";
     return heard ? Done : Failed;
 }
@@ -208,26 +213,27 @@ int album(Session& s, const CliOptions& o) {
     }
     if (!bind(s, o)) return NoBind;
     if (list) {
-        ui.getFileStatus = false;
-        if (!link.UDPSend3() || !s.runUntil([&] { return ui.getFileStatus; }, 15s)) {
+        ui.scannerRuns.getFileStatus = false;
+        if (!link.commands().requestFileList() ||
+            !s.runUntil([&] { return ui.scannerRuns.getFileStatus; }, 15s)) {
             std::cerr << "tervalo-cli: the scanner sent no run list\n";
             return Failed;
         }
         // The list carries the runs' names only; their sizes are not known to the phone.
         std::cout << "[";
-        for (size_t i = 0; i < ui.items.size(); ++i) {
-            std::cout << (i ? "," : "") << "{\"name\":" << jsonString(ui.items[i])
+        for (size_t i = 0; i < ui.scannerRuns.items.size(); ++i) {
+            std::cout << (i ? "," : "") << "{\"name\":" << jsonString(ui.scannerRuns.items[i])
                       << ",\"size\":null}";
         }
         std::cout << "]\n";
         return Done;
     }
-    link.changeFileNameSuccess = false;
-    const bool sent = rename ? link.UDPSendRename(a[1], a[2])
-                      : remove
-                          ? link.deletePackage(std::vector<std::string>(a.begin() + 1, a.end()))
-                          : link.deleteAllPackage();
-    if (!sent || !s.runUntil([&] { return link.changeFileNameSuccess.load(); }, 10s)) {
+    link.replies().changeFileNameSuccess = false;
+    const bool sent =
+        rename   ? link.commands().renameRun(a[1], a[2])
+        : remove ? link.commands().deleteRuns(std::vector<std::string>(a.begin() + 1, a.end()))
+                 : link.commands().deleteAllRuns();
+    if (!sent || !s.runUntil([&] { return link.replies().changeFileNameSuccess.load(); }, 10s)) {
         std::cerr << "tervalo-cli: the scanner did not confirm the change\n";
         return Failed;
     }
@@ -247,8 +253,8 @@ int scanMode(Session& s, const CliOptions& o) {
     }
     if (!bind(s, o)) return NoBind;
     const float want = static_cast<float>(code[0] - '0');
-    if (!link.UDPSendScanMode(code) ||
-        !s.runUntil([&] { return link.status.get().deviceScanMode == want; }, 10s)) {
+    if (!link.commands().setScanMode(code) ||
+        !s.runUntil([&] { return link.streams().status.get().deviceScanMode == want; }, 10s)) {
         std::cerr << "tervalo-cli: the scanner's heartbeat does not show the scan mode\n";
         return Failed;
     }
@@ -263,14 +269,14 @@ int rtk(Session& s, const CliOptions& o) {
                                          "mountPoint", "user",         "password"};
     if (!a.empty() && a[0] == "get" && a.size() == 1) {
         if (!bind(s, o)) return NoBind;
-        ui.rtkCFGReply.clear();
-        if (!link.TCPSendRTKConfigCheck() ||
-            !s.runUntil([&] { return !ui.rtkCFGReply.empty(); }, 10s)) {
+        ui.rtkPage.reply.clear();
+        if (!link.commands().requestRtkSettings() ||
+            !s.runUntil([&] { return !ui.rtkPage.reply.empty(); }, 10s)) {
             std::cerr << "tervalo-cli: the scanner sent no RTK settings\n";
             return Failed;
         }
         const std::string reply =
-            o.showPasswords ? ui.rtkCFGReply : link::maskPasswords(ui.rtkCFGReply);
+            o.showPasswords ? ui.rtkPage.reply : link::maskPasswords(ui.rtkPage.reply);
         const std::vector<std::string> f = link::splitFields(reply);
         std::cout << "{";
         for (size_t i = 0; i < 7; ++i) {
@@ -289,11 +295,11 @@ int rtk(Session& s, const CliOptions& o) {
             }
         }
         if (!bind(s, o)) return NoBind;
-        std::copy(fields.begin(), fields.end(), ui.rtkInputs.begin());
+        std::copy(fields.begin(), fields.end(), ui.rtkPage.inputs.begin());
         std::string result;
         ui.onAlert = [&](const std::string& text, int) { result = text; };
         ui.isSendingRTKCFG = true;
-        if (!link.TCPSendRTKCustomize(fields) ||
+        if (!link.commands().setRtkSettings(fields) ||
             !s.runUntil([&] { return !ui.isSendingRTKCFG.load(); }, 10s)) {
             std::cerr << "tervalo-cli: the scanner did not confirm the RTK settings\n";
             return Failed;

@@ -2,24 +2,9 @@
 
 #include <string>
 
+#include "types/camera_pose.hpp"
+
 namespace tervalo::files {
-
-struct CameraPosition {
-    float x = 0, y = 0, z = 0;
-    bool operator==(const CameraPosition&) const = default;
-};
-
-// A unit quaternion once set; a list entry that names none reads as all zero.
-struct CameraRotation {
-    float x = 0, y = 0, z = 0, w = 0;
-    bool operator==(const CameraRotation&) const = default;
-};
-
-struct CameraPose {
-    CameraPosition position;
-    CameraRotation rotation;
-    bool operator==(const CameraPose&) const = default;
-};
 
 // One entry of the project list: a run and the camera that its saved-run viewer opens with.
 struct FileData {

@@ -9,18 +9,11 @@
 #include "common/live_point.hpp"
 #include "files/point_buffer.hpp"
 #include "files/review_reader.hpp"
+#include "types/crop_vertex.hpp"
 
 // The polygon crop of the saved-run viewer: which points lie inside a polygon drawn from above,
 // and the points that a crop keeps.
 namespace tervalo::files {
-
-// Vertices are placed at this height, above any cloud, so the top-down camera sees them.
-inline constexpr float CropVertexHeight = 80.0f;
-
-struct CropVertex {
-    float x = 0, y = CropVertexHeight, z = 0;
-    bool operator==(const CropVertex&) const = default;
-};
 
 // The even-odd rule in the x/z plane (heights are ignored): the point flips between outside
 // and inside at every edge from vertex i-1 to vertex i that it passes on its left, where an

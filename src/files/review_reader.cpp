@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 
+#include "common/float_text.hpp"
 #include "files/file_reader_abi.h"
 #include "files/run_files.hpp"
 #include "files/run_in_chunks.hpp"
@@ -75,12 +76,6 @@ private:
 uint64_t reviewStep(uint64_t records, int pointLimitNum) {
     const uint64_t budget = uint64_t(std::max(pointLimitNum, 1)) * 1000000;
     return std::max<uint64_t>(1, (records + budget - 1) / budget);
-}
-
-std::string floatText(float value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
 }
 
 ReviewPoints decodePointRecords(std::span<const std::byte> bytes, int pointLimitNum,

@@ -91,7 +91,4 @@ SavedRun readSavedRun(const std::string& appDataFolder, const std::string& runNa
 // The info panel's point label: the file's record count and " Pt.".
 std::string pointCountLabel(uint64_t fileBytes);
 
-// Float text as the log lines show numbers: the shortest text that reads back the same float.
-std::string floatText(float value);
-
 }  // namespace tervalo::files

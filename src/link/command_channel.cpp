@@ -14,24 +14,21 @@ namespace {
 
 constexpr size_t CommandReadSize = 10240;
 
-const char* trueFalse(bool value) { return value ? "True" : "False"; }
-
 }  // namespace
 
-void CommandChannel::getIP() {
-    logging::info(std::string("[getIPLog]Get IP Thread, devDiscon") +
-                  trueFalse(deviceDisconnected) + "IPThdRun" + trueFalse(IPThreadRuning));
-    if (IPThreadRuning) return;
-    AutoBind = true;
+void CommandChannel::bind(uint64_t connection) {
+    if (running_) return;
     if (thread_.joinable()) thread_.join();
-    IPThreadRuning = true;
-    stop_ = false;
-    thread_ = std::jthread([this] { ipHandle(); });
+    running_ = true;
+    keepReading_ = true;
+    thread_ = std::jthread(
+        [this, connection](std::stop_token stop) { ipHandle(std::move(stop), connection); });
 }
 
-void CommandChannel::ipHandle() {
-    IPThreadRuning = true;
-    ipHandleBool = true;
+void CommandChannel::ipHandle(std::stop_token stopToken, uint64_t connection) {
+    // The connect waits on a flag; the stop token raises it.
+    std::atomic<bool> stopped{false};
+    const std::stop_callback raiseStopped(stopToken, [&] { stopped = true; });
     const std::string bindMessage = hooks_.bindMessage();
     auto stream = std::make_shared<net::TcpStream>();
     {
@@ -43,7 +40,7 @@ void CommandChannel::ipHandle() {
     }
     bool connected = false;
     auto end = [&] {
-        IPThreadRuning = false;
+        running_ = false;
         if (tap_ && connected) tap_->disconnected();
         std::lock_guard lock(mutex_);
         stream->close();
@@ -62,33 +59,34 @@ void CommandChannel::ipHandle() {
         }
         return true;
     };
-    if (stop_ || !endpoint || !stream->connect(*endpoint, &error, &stop_) || !connectedNow() ||
+    if (stopped || !endpoint || !stream->connect(*endpoint, &error, &stopped) || !connectedNow() ||
         !stream->send(bindMessage, &error)) {
-        if (stop_) error = ECANCELED;
+        if (stopped) error = ECANCELED;
         logging::error("[IPHandleError] Bind Device Error : " + net::errorText(error));
-        deviceBind = 0;
-        hooks_.unbound();
+        hooks_.unbound(connection);
         end();
         return;
     }
-    deviceDisconnected = false;
+    // An unbind asked for before this connection is not this connection's.
+    uint64_t unbindsSeen = unbindRequests_.load();
+    hooks_.connected(connection);
 
     AlignedBuffer buffer(CommandReadSize);
-    while (ipHandleBool) {
-        if (deviceDisconnected) {
+    while (keepReading_) {
+        if (unbindRequests_.load() != unbindsSeen) {
+            unbindsSeen = unbindRequests_.load();
             if (!hooks_.isPlaying()) {
                 logging::info("[IPHandleLog] User Unbind Device");
-                deviceBind = 0;
-                hooks_.unbound();
+                hooks_.unbound(connection);
                 break;
             }
             logging::info("[IPHandleLog] User Try to Disconnect While Mapping");
-            deviceDisconnected = false;
+            hooks_.unbindRefused(connection);
         }
         const long n = stream->receive({buffer.data(), buffer.size()}, &error);
-        if (stop_) {
+        if (stopped) {
             // Quit or disable: the owner closes the socket after its last commands.
-            IPThreadRuning = false;
+            running_ = false;
             return;
         }
         if (n < 0) {
@@ -101,7 +99,7 @@ void CommandChannel::ipHandle() {
         const std::string reply = decodeUtf8Lossy(buffer.data(), static_cast<size_t>(n));
         logging::info("[IPHandleLog] TCPClient Receive : " + maskPasswords(reply));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const bool goOn = hooks_.reply(reply);
+        const bool goOn = hooks_.reply(reply, connection) && keepReading_;
         // Counted once handled, so a reader of the count sees the reply's effects.
         ++replies_;
         if (goOn) continue;
@@ -138,14 +136,14 @@ bool CommandChannel::connectionAlive(int timeoutMicros) const {
 }
 
 void CommandChannel::stop(bool closeSocket) {
-    stop_ = true;
+    thread_.request_stop();
     {
         std::lock_guard lock(mutex_);
         if (stream_) closeSocket ? stream_->shutdown() : stream_->shutdownRead();
     }
     if (thread_.joinable()) thread_.join();
     if (closeSocket) close();
-    IPThreadRuning = false;
+    running_ = false;
 }
 
 void CommandChannel::close() {

@@ -5,11 +5,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "common/shared_text.hpp"
 #include "link/capture_tap.hpp"
 #include "net/socket.hpp"
 
@@ -17,16 +17,23 @@ namespace tervalo::link {
 
 // The TCP command channel to the scanner: the bind, the reply loop on its own thread, and one
 // write per command. Replies have no framing: each read is handed over as one reply.
+//
+// The channel's thread keeps no link state: it reports what it sees through the hooks, each
+// naming the connection (the number given to bind()) it came from.
 class CommandChannel {
 public:
     struct Hooks {
         std::function<std::string()> bindMessage;
         std::function<std::string()> scannerAddress;
-        // One reply, on the channel's thread. Returns true when the loop goes on without its
-        // end-of-loop line (the bind acceptance).
-        std::function<bool(const std::string& reply)> reply;
-        // The bind failed or the user's unbind was seen: unbound.
-        std::function<void()> unbound;
+        // The socket is connected and the bind message sent.
+        std::function<void(uint64_t connection)> connected;
+        // One reply, on the channel's thread. Returns true for the bind's acceptance, after
+        // which the loop goes on without its end-of-loop line.
+        std::function<bool(const std::string& reply, uint64_t connection)> reply;
+        // The bind failed, or the user's unbind was seen: unbound.
+        std::function<void(uint64_t connection)> unbound;
+        // The user's unbind was seen during a run, and refused.
+        std::function<void(uint64_t connection)> unbindRefused;
         std::function<bool()> isPlaying;
     };
 
@@ -35,14 +42,15 @@ public:
     CommandChannel(const CommandChannel&) = delete;
     CommandChannel& operator=(const CommandChannel&) = delete;
 
-    std::atomic<int> deviceBind{0};
-    std::atomic<bool> deviceDisconnected{false};
-    std::atomic<bool> IPThreadRuning{false};
-    std::atomic<bool> ipHandleBool{true};
-    std::atomic<bool> AutoBind{true};
+    // Starts binding for `connection` unless a channel thread runs.
+    void bind(uint64_t connection);
+    // The channel's thread has been started and has not ended.
+    bool running() const { return running_.load(); }
+    // The user unbinds: the loop ends (unbound) at its next turn, unless a run goes on.
+    void requestUnbind() { unbindRequests_.fetch_add(1); }
+    // The loop ends after the next reply (the scanner's address is about to change).
+    void endAfterNextReply() { keepReading_ = false; }
 
-    // Starts binding unless a channel thread runs.
-    void getIP();
     // One command as one write. False with the error text when it could not be sent.
     bool send(std::string_view text, std::string* error);
     // Logs `line`, sends, and logs `failurePrefix` + the error on failure.
@@ -61,14 +69,16 @@ public:
     void setTap(CaptureTap* tap) { tap_ = tap; }
 
 private:
-    void ipHandle();
+    void ipHandle(std::stop_token stop, uint64_t connection);
 
     uint16_t port_;
     Hooks hooks_;
     CaptureTap* tap_ = nullptr;
     mutable std::mutex mutex_;
     std::shared_ptr<net::TcpStream> stream_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> running_{false};
+    std::atomic<bool> keepReading_{true};
+    std::atomic<uint64_t> unbindRequests_{0};
     std::jthread thread_;
     std::atomic<uint64_t> replies_{0};
 };

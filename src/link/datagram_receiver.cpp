@@ -22,16 +22,18 @@ bool DatagramReceiver::bind(uint16_t port, int* error) {
 
 void DatagramReceiver::start(Handlers handlers, std::string startLine) {
     running_ = true;
-    thread_ = std::jthread([this, handlers = std::move(handlers), line = std::move(startLine)] {
-        run(handlers, line);
-        running_ = false;
-    });
+    thread_ = std::jthread(
+        [this, handlers = std::move(handlers), line = std::move(startLine)](std::stop_token stop) {
+            run(stop, handlers, line);
+            running_ = false;
+        });
 }
 
-void DatagramReceiver::run(const Handlers& handlers, const std::string& startLine) {
+void DatagramReceiver::run(const std::stop_token& stop, const Handlers& handlers,
+                           const std::string& startLine) {
     if (!startLine.empty()) logging::info(startLine);
     AlignedBuffer buffer(bufferSize_);
-    while (true) {
+    while (!stop.stop_requested()) {
         const net::ReceiveResult r = socket_.receive({buffer.data(), buffer.size()});
         if (r.kind == net::ReceiveResult::Kind::Closed) break;
         if (r.kind == net::ReceiveResult::Kind::Error) {
@@ -57,6 +59,8 @@ void DatagramReceiver::run(const Handlers& handlers, const std::string& startLin
 }
 
 void DatagramReceiver::stop() {
+    // The stop token ends the loop; the shut-down wakes a receive that blocks.
+    thread_.request_stop();
     socket_.shutdown();
     if (thread_.joinable()) thread_.join();
     socket_.close();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -38,7 +39,8 @@ public:
     net::UdpSocket& socket() { return socket_; }
     // Starts the receiving thread; `startLine` is logged on it first.
     void start(Handlers handlers, std::string startLine);
-    // Wakes the thread, joins it and closes the socket. Safe to call twice.
+    // Asks the thread to stop, wakes it (shut-down), joins it and closes the socket. Safe to
+    // call twice.
     void stop();
     // The thread has been started and has not ended.
     bool alive() const { return running_.load(); }
@@ -48,7 +50,7 @@ public:
     uint64_t failures() const { return failures_.load(); }
 
 private:
-    void run(const Handlers& handlers, const std::string& startLine);
+    void run(const std::stop_token& stop, const Handlers& handlers, const std::string& startLine);
 
     SenderFilter filter_;
     CaptureTap* tap_ = nullptr;

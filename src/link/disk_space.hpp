@@ -13,7 +13,12 @@ struct DiskSpace {
     int64_t freeMb = 0;  // available to the app
 };
 
-// Nothing when the volume cannot be queried.
-std::optional<DiskSpace> queryDiskSpace(const std::string& path);
+// The phone's storage as the link's supervision asks for it.
+class DiskSpaceQuery {
+public:
+    virtual ~DiskSpaceQuery() = default;
+    // Nothing when the volume cannot be queried.
+    virtual std::optional<DiskSpace> queryDiskSpace(const std::string& path) = 0;
+};
 
 }  // namespace tervalo::link

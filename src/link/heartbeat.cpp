@@ -7,12 +7,6 @@
 
 namespace tervalo::link {
 
-void HeartbeatStatus::resetToUnknown() {
-    deviceSensorStatus = 0, sdCardStatus = 0, insta360Status = 0;
-    diskUsed = 0, diskSize = 0, deviceCPUTemperature = 0;
-    pcdIsSave = "PCDOK";
-}
-
 namespace {
 
 // A decimal number with "." as separator, the whole field; nothing otherwise. Locale-free.

@@ -79,6 +79,9 @@ public:
     virtual void scannerRunListCleared() = 0;
     // An RTK settings reply ("CFGRTK/…") while the settings page is not waiting for one.
     virtual void managerRTKCFGUIUpdate(const std::string& reply) = 0;
+    // The scanner answered the settings page's RTK fields: `confirmed` when it holds what was
+    // sent.
+    virtual void rtkSettingsConfirmed(bool confirmed) = 0;
     // The seven RTK text fields of the settings page, in the command's order.
     virtual std::vector<std::string> rtkFields() const = 0;
     // A sub-camera photo marker at a pose (scene frame); returns how many marker positions the
@@ -88,7 +91,6 @@ public:
     virtual void forestHeightRange(float low, float high) = 0;
     // The live view was emptied: the markers and tags placed on it go too.
     virtual void liveViewCleared() = 0;
-    virtual void alertDisplay(const std::string& en, const std::string& zh, int seconds) = 0;
 };
 
 }  // namespace tervalo::link

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "link/disk_space.hpp"
-#include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 
 namespace tervalo::link {
@@ -55,120 +54,161 @@ void LinkSupervisor::update(int64_t nowMs) {
 }
 
 void LinkSupervisor::tick(int64_t nowMs) {
-    PointCloudRenderer& l = link_;
-    // 1. The phone's storage, where the app keeps its files.
-    if (const auto space = diskSpace(l.host_.appDataDir())) {
-        mobileStorageTotal = space->totalMb;
-        mobileStorageUsed = space->usedMb;
-    }
-    // 2. Threads that ended.
-    if (!l.pointReceiver_.alive()) logging::info("[PCRLog]receiveThread Close");
-    if (!l.poseReceiver_.alive()) logging::info("[PCRLog]receivePositionThread Close");
-    if (!l.gnssReceiver_.alive()) logging::info("[PCRLog]receiveGPSMsgThread Close");
-    if (l.ingest_.storageFull.exchange(false) && !l.recordFileFull) {
-        logging::error(
-            "[PCRError] the record file cannot grow (storage or file-size limit): point records "
-            "are no longer written for this run");
-        l.recordFileFull = true;
-    }
-    // 3. Points still arriving after a stop: stop the scanner again, at most every 8 s.
-    if (!l.host_.isPlaying && l.pointCloudIsReceive &&
-        nowMs - EndingMappingStillReceiveTime > StopTimeoutMs) {
-        EndingMappingStillReceiveTime = nowMs;
-        l.UDPSend2();
-        l.pointCloudIsReceive = false;
-        logging::info("ReceivePointCloud Timeout");
-    }
-    // 4. The phone's address; the streams' sender filter follows the scanner's address, which
-    // the mesh mode changes.
-    l.applyScannerAddress();
-    const std::string address = l.network_.GetWifiIPAddress();
-    l.LocalIPduan.set(address);
-    logging::info("mobiIP:" + address);
+    readPhoneStorage();
+    logEndedThreads();
+    stopRecordingOnAFullFile();
+    stopTheScannerWhenPointsOutliveTheRun(nowMs);
+    readPhoneAddress();
     SleepTime = nowMs;
-    // 5. On the scanner's network or not.
     checkNetwork();
-    // 6. The command channel.
     checkChannel(nowMs);
-    // 7. The scanner's storage.
     showScannerStorage();
 }
 
+// The phone's storage, where the app keeps its files.
+void LinkSupervisor::readPhoneStorage() {
+    if (const auto space = p_.disk.queryDiskSpace(p_.host.appDataDir())) {
+        mobileStorageTotal = space->totalMb;
+        mobileStorageUsed = space->usedMb;
+    }
+}
+
+void LinkSupervisor::logEndedThreads() {
+    if (!p_.streams.pointThreadAlive()) logging::info("[PCRLog]receiveThread Close");
+    if (!p_.streams.poseThreadAlive()) logging::info("[PCRLog]receivePositionThread Close");
+    if (!p_.streams.gnssThreadAlive()) logging::info("[PCRLog]receiveGPSMsgThread Close");
+}
+
+void LinkSupervisor::stopRecordingOnAFullFile() {
+    if (p_.streams.takeStorageFull() && !p_.streams.recordFileFull) {
+        logging::error(
+            "[PCRError] the record file cannot grow (storage or file-size limit): point records "
+            "are no longer written for this run");
+        p_.streams.recordFileFull = true;
+    }
+}
+
+// Points still arriving after a stop: stop the scanner again, at most every 8 s.
+void LinkSupervisor::stopTheScannerWhenPointsOutliveTheRun(int64_t nowMs) {
+    if (!p_.host.isPlaying && p_.streams.pointCloudIsReceive &&
+        nowMs - EndingMappingStillReceiveTime > StopTimeoutMs) {
+        EndingMappingStillReceiveTime = nowMs;
+        p_.commands.killProcess();
+        p_.streams.pointCloudIsReceive = false;
+        logging::info("ReceivePointCloud Timeout");
+    }
+}
+
+// The phone's address; the streams' sender filter follows the scanner's address, which the
+// mesh mode changes.
+void LinkSupervisor::readPhoneAddress() {
+    p_.streams.followScannerAddress(p_.state.defaultIPString.get());
+    const std::string address = p_.network.GetWifiIPAddress();
+    p_.state.LocalIPduan.set(address);
+    logging::info("mobiIP:" + address);
+}
+
 void LinkSupervisor::checkNetwork() {
-    PointCloudRenderer& l = link_;
-    if (onScannerNetwork(l.LocalIPduan.get(), l.defaultIPString.get())) {
-        l.host_.lidarStatusStandby();
+    LinkState& s = p_.state;
+    if (onScannerNetwork(s.LocalIPduan.get(), s.defaultIPString.get())) {
+        s.lidarStatusWork = 2;
+        p_.host.lidarStatusStandby();
         // A channel still counted as bound is checked (and torn down when dead) first; binding
         // next to it would let that tear-down close the new connection.
-        if (l.AutoBind && l.deviceBind == 0) l.getIP();
-        const std::string name = l.network_.GetWifiSSID();
+        if (s.AutoBind && s.deviceBind == 0) p_.commands.bind();
+        const std::string name = p_.network.GetWifiSSID();
         IPSSID = ssidScannerName(name);
         logging::info("[PCRUpdateLog] IPSSID : " + name);
         return;
     }
-    if (l.host_.isPlaying) return;  // the lost-link countdown handles a run
-    l.host_.lidarStatusStop();
+    if (p_.host.isPlaying) return;  // the lost-link countdown handles a run
+    leaveScannerNetwork();
+}
+
+void LinkSupervisor::leaveScannerNetwork() {
+    LinkState& s = p_.state;
+    s.lidarStatusWork = 1;
+    p_.host.lidarStatusStop();
     IPSSID = "N/A";
-    l.deviceBind = 0;
-    l.host_.viewerSDStatus2Alert = false;
-    l.host_.scannerRunListCleared();
-    l.host_.controlPointLabelIndex = 0;
-    l.bagCount = 0;
-    l.IPThreadRuning = false;
-    l.reconnectMappingBool = false;
-    l.channel_.stop(true);
-    l.deviceDisconnected = true;
-    l.host_.runStoppedInInterface();
-    l.host_.deviceBindLogoChangeDiscon();
+    s.deviceBind = 0;
+    p_.host.viewerSDStatus2Alert = false;
+    p_.host.scannerRunListCleared();
+    p_.host.controlPointLabelIndex = 0;
+    s.bagCount = 0;
+    p_.streams.reconnectMappingBool = false;
+    s.endConnection();
+    p_.channel.stop(true);
+    s.deviceDisconnected = true;
+    p_.host.runStoppedInInterface();
+    p_.host.deviceBindLogoChangeDiscon();
     logging::info("NetWork no exist");
 }
 
 void LinkSupervisor::checkChannel(int64_t nowMs) {
-    PointCloudRenderer& l = link_;
-    const bool alive = l.IsOnline();
-    const bool playing = l.host_.isPlaying;
+    LinkState& s = p_.state;
+    LinkHost& host = p_.host;
+    const bool alive = p_.commands.isOnline();
+    const bool playing = host.isPlaying;
     if (alive && playing) {
-        l.mappingTimeOutTimeBool = false;
-        l.host_.lostLinkAlert(false, {});
+        s.mappingTimeOutTimeBool = false;
+        host.lostLinkAlert(false, {});
     } else if (!alive && playing) {
         logging::info("IsOnline(tcpClient)Falseui.isPlayingTrue");
-        if (!l.mappingTimeOutTimeBool) {
+        if (!s.mappingTimeOutTimeBool) {
             mappingTimeOutTime = nowMs;
-            l.mappingTimeOutTimeBool = true;
-            l.host_.lostLinkAlert(true, "10");
-            logging::info("mappingTimeOutTime" + std::to_string(l.clock_.unixMs()));
+            s.mappingTimeOutTimeBool = true;
+            host.lostLinkAlert(true, "10");
+            logging::info("mappingTimeOutTime" + std::to_string(p_.clock.unixMs()));
         } else {
             const int64_t left = 10 - (nowMs - mappingTimeOutTime) / 1000;
-            l.host_.lostLinkAlert(true, std::to_string(left));
+            host.lostLinkAlert(true, std::to_string(left));
         }
         if (nowMs - mappingTimeOutTime > LostLinkMs) {
-            logging::info("mappingTimeOutTime" + std::to_string(l.clock_.unixMs()));
-            l.host_.lostLinkAlert(false, {});
-            l.mappingTimeOutTimeBool = false;
-            l.resetLink();
-            l.deviceDisconnected = true;
-            l.host_.runStoppedInInterface();
+            logging::info("mappingTimeOutTime" + std::to_string(p_.clock.unixMs()));
+            host.lostLinkAlert(false, {});
+            s.mappingTimeOutTimeBool = false;
+            resetLink();
+            s.deviceDisconnected = true;
+            host.runStoppedInInterface();
             logging::info("[PCRLog]TCP Unable when mapping,disC");
         }
-    } else if (!alive && !playing && l.deviceBind == 1) {
+    } else if (!alive && !playing && s.deviceBind == 1) {
         // A bound channel that died in standby. An unbound phone has no channel to lose: the
         // next tick binds again while AutoBind is set.
-        l.resetLink();
-        l.deviceDisconnected = true;
-        l.host_.runStoppedInInterface();
-        l.mappingTimeOutTimeBool = false;
-        l.host_.lostLinkAlert(false, {});
+        resetLink();
+        s.deviceDisconnected = true;
+        host.runStoppedInInterface();
+        s.mappingTimeOutTimeBool = false;
+        host.lostLinkAlert(false, {});
         logging::info("[PCRLog]TCP Unable when standby,disC");
     }
 }
 
+void LinkSupervisor::resetLink() {
+    LinkState& s = p_.state;
+    p_.replies.instaCTbool = true;
+    s.endConnection();
+    p_.channel.closeSocket();
+    p_.host.deviceIdentity("Unknown Device", "N/A");
+    p_.host.deviceFigure("nullObject");
+    s.deviceObjModel = 0;
+    p_.streams.status.update([](HeartbeatStatus& h) { h.deviceCPUTemperature = 0; });
+    s.deviceBind = 0;
+    p_.host.viewerSDStatus2Alert = false;
+    p_.host.scannerRunListCleared();
+    s.bagCount = 0;
+    p_.host.controlPointLabelIndex = 0;
+    p_.streams.reconnectMappingBool = false;
+    p_.channel.stop(true);
+    p_.streams.status.update([](HeartbeatStatus& h) { h.insta360Status = 0; });
+}
+
 void LinkSupervisor::showScannerStorage() {
-    PointCloudRenderer& l = link_;
-    const HeartbeatStatus s = l.status.get();
+    const HeartbeatStatus h = p_.streams.status.get();
     const ScannerStorageView v =
-        scannerStorageView(s.sdCardStatus, s.diskSize, s.diskUsed, l.lidarStatusWork);
-    if (v.full) l.host_.sdSizeFullAlert();
-    if (v.icon) l.host_.scannerStorage(*v.icon, v.low, v.high, v.title);
+        scannerStorageView(h.sdCardStatus, h.diskSize, h.diskUsed, p_.state.lidarStatusWork);
+    if (v.full) p_.host.sdSizeFullAlert();
+    if (v.icon) p_.host.scannerStorage(*v.icon, v.low, v.high, v.title);
 }
 
 }  // namespace tervalo::link

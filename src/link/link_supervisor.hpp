@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/clock.hpp"
 #include "link/disk_space.hpp"
+#include "link/link_host.hpp"
+#include "link/link_state.hpp"
+#include "link/network_info.hpp"
+#include "link/reply_handler.hpp"
+#include "link/scanner_commands.hpp"
+#include "link/telemetry_streams.hpp"
 
 namespace tervalo::link {
-
-class PointCloudRenderer;
 
 // What the scanner-storage indicator shows for a card status, its size and used space
 // (gigabytes) and the link status (2: on the scanner's network).
@@ -33,14 +37,26 @@ bool onScannerNetwork(std::string_view localAddress, std::string_view scannerAdd
 
 // The link supervision of the device-link component, every 1.5 s on the injected clock: phone
 // storage, thread health, the stop time-out, the network check with auto-bind, the command
-// channel check with the lost-link countdown, and the scanner-storage indicator.
+// channel check with the lost-link countdown, and the scanner-storage indicator. Main thread.
 class LinkSupervisor {
 public:
+    struct Parts {
+        LinkState& state;
+        ScannerCommands& commands;
+        CommandChannel& channel;
+        ReplyHandler& replies;
+        TelemetryStreams& streams;
+        LinkHost& host;
+        NetworkInfo& network;
+        DiskSpaceQuery& disk;  // of the volume that holds the app data folder
+        const Clock& clock;
+    };
+
     static constexpr int64_t TickMs = 1500;
     static constexpr int64_t StopTimeoutMs = 8000;
     static constexpr int64_t LostLinkMs = 10000;
 
-    explicit LinkSupervisor(PointCloudRenderer& link) : link_(link) {}
+    explicit LinkSupervisor(Parts parts) : p_(parts) {}
 
     void start(int64_t nowMs) { SleepTime = nowMs; }
     // Runs the tick when it is due.
@@ -53,16 +69,23 @@ public:
     int64_t mappingTimeOutTime = 0;
     int64_t mobileStorageTotal = 0, mobileStorageUsed = 0;  // megabytes
     std::string IPSSID;
-    // The disk-space query of the volume that holds the app data folder (a seam for tests).
-    std::function<std::optional<DiskSpace>(const std::string& path)> diskSpace = queryDiskSpace;
 
 private:
     void tick(int64_t nowMs);
+    void readPhoneStorage();
+    void logEndedThreads();
+    void stopRecordingOnAFullFile();
+    void stopTheScannerWhenPointsOutliveTheRun(int64_t nowMs);
+    void readPhoneAddress();
     void checkNetwork();
     void checkChannel(int64_t nowMs);
     void showScannerStorage();
+    // Off the scanner's network: unbound, and the run's interface stopped.
+    void leaveScannerNetwork();
+    // The link reset of a dead channel.
+    void resetLink();
 
-    PointCloudRenderer& link_;
+    Parts p_;
 };
 
 }  // namespace tervalo::link

@@ -8,7 +8,7 @@
 
 namespace tervalo::link {
 
-PointIngest::PointIngest(display::NodeDicList& cells, display::HandOverList& handOver,
+PointIngest::PointIngest(thinning::NodeDicList& cells, display::HandOverList& handOver,
                          SharedValue<CloudExtent>& extent, std::atomic<bool>& pointCloudIsReceive,
                          const Clock& clock, RecordWriter::Limits recordLimits)
     : processor_(cells),

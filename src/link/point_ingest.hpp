@@ -11,28 +11,12 @@
 #include "common/live_point.hpp"
 #include "common/shared_value.hpp"
 #include "display/hand_over_list.hpp"
-#include "display/node_dic_list.hpp"
 #include "link/point_stream.hpp"
 #include "link/record_writer.hpp"
+#include "thinning/node_dic_list.hpp"
+#include "types/cloud_extent.hpp"
 
 namespace tervalo::link {
-
-// The cloud's extent in the scene frame, published whole. `getAxis`: it holds at least one
-// point. maxAxisValue and minAxisValue copy the height range (scene y).
-struct CloudExtent {
-    float maxAxisX = 0, maxAxisY = 0, maxAxisZ = -99999;
-    float minAxisX = 0, minAxisY = 0, minAxisZ = 99999;
-    float maxAxisValue = 0, minAxisValue = 0;
-    bool getAxis = false;
-
-    // The extent after pointClear.
-    static CloudExtent cleared() {
-        CloudExtent e;
-        e.maxAxisX = e.maxAxisY = e.maxAxisZ = -99999;
-        e.minAxisX = e.minAxisY = e.minAxisZ = 99999;
-        return e;
-    }
-};
 
 // What the point thread reads afresh for each datagram.
 struct IngestSwitches {
@@ -58,7 +42,7 @@ struct PointStreamCounters {
 // cannot be opened drops the datagram, as it always has) and when its bounded queue is full.
 class PointIngest {
 public:
-    PointIngest(display::NodeDicList& cells, display::HandOverList& handOver,
+    PointIngest(thinning::NodeDicList& cells, display::HandOverList& handOver,
                 SharedValue<CloudExtent>& extent, std::atomic<bool>& pointCloudIsReceive,
                 const Clock& clock, RecordWriter::Limits recordLimits = {});
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/live_point.hpp"
-#include "display/node_dic_list.hpp"
+#include "thinning/node_dic_list.hpp"
 
 namespace tervalo::link {
 
@@ -32,7 +32,7 @@ struct PointDatagramResult {
 // and the 20-byte file records of the admitted ones.
 class PointDatagramProcessor {
 public:
-    explicit PointDatagramProcessor(display::NodeDicList& cells) : cells_(cells) {}
+    explicit PointDatagramProcessor(thinning::NodeDicList& cells) : cells_(cells) {}
 
     // Appends to `admittedOut`, and to `recordsOut` when `record` is set. Returns the error text
     // of a datagram that cannot be handled (shorter than one record: it has no label).
@@ -42,8 +42,8 @@ public:
                                        std::vector<std::byte>& recordsOut);
 
 private:
-    display::NodeDicList& cells_;
-    std::vector<display::CellKey> keys_;
+    thinning::NodeDicList& cells_;
+    std::vector<thinning::CellKey> keys_;
     std::vector<uint32_t> accepted_;  // record index of each key
     std::vector<uint8_t> admitted_;
 };
@@ -86,7 +86,7 @@ public:
     // The cell of the point record at `record` (x, y, z as its first three floats). False, with
     // `key` cleared, when a coordinate has none: it is not finite, or its quotient does not fit
     // a 32-bit integer.
-    bool cellOf(const std::byte* record, display::CellKey& key) const {
+    bool cellOf(const std::byte* record, thinning::CellKey& key) const {
         Float4 c;
         std::memcpy(&c, record, sizeof c);
         c = bits(asInt(c) & XyzLanes);

@@ -11,22 +11,19 @@ namespace {
 constexpr size_t MaxChunksPerWrite = 64;
 }  // namespace
 
-RecordWriter::RecordWriter(std::string subject, size_t recordSize, RecordCounters& counters,
+RecordWriter::RecordWriter(RecordSubject subject, size_t recordSize, RecordCounters& counters,
                            std::atomic<bool>& storageFull, Limits limits)
     : subject_(std::move(subject)),
       recordSize_(std::max<size_t>(recordSize, 1)),
       counters_(counters),
       storageFull_(storageFull),
       limits_(limits) {
-    thread_ = std::jthread([this] { run(); });
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
 RecordWriter::~RecordWriter() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_one();
+    // The stop wakes the writer, which writes what is queued before it ends.
+    thread_.request_stop();
     thread_.join();
 }
 
@@ -130,13 +127,13 @@ bool RecordWriter::readyLocked() const {
            front.bytes.empty();
 }
 
-void RecordWriter::run() {
+void RecordWriter::run(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, stop, [&] { return !queue_.empty(); });
         if (queue_.empty()) break;  // stopping, and everything is written
-        if (!stopping_ && !readyLocked()) {
-            wake_.wait_for(lock, limits_.gatherFor, [&] { return stopping_ || readyLocked(); });
+        if (!stop.stop_requested() && !readyLocked()) {
+            wake_.wait_for(lock, stop, limits_.gatherFor, [&] { return readyLocked(); });
         }
         // A control item alone, or the records at the front.
         batch_.clear();
@@ -240,8 +237,9 @@ void RecordWriter::closeFile() {
 }
 
 void RecordWriter::logFailure(bool fresh, const std::string& error) const {
-    logging::error(std::string("[BinaryWriterError] Binary Writer ") +
-                   (fresh ? "OpenOrCreate" : "Append") + " " + subject_ + " Error : " + error);
+    logging::error("[BinaryWriterError] " + subject_.writer + " " +
+                   (fresh ? "OpenOrCreate" : "Append") + " " + subject_.records +
+                   " Error : " + error);
 }
 
 }  // namespace tervalo::link

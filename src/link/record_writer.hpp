@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,18 @@ struct RecordCounters {
     // Appends that found the queue full and waited for room, and the longest such wait.
     std::atomic<uint64_t> stalls{0};
     std::atomic<uint64_t> longestStallUs{0};
+};
+
+// How a RecordWriter's log lines name it and its records: "[BinaryWriterError] <writer>
+// OpenOrCreate <records> Error : ...".
+struct RecordSubject {
+    RecordSubject(const char* records) : records(records) {}  // NOLINT: a subject reads as text
+    RecordSubject(std::string records) : records(std::move(records)) {}  // NOLINT
+    RecordSubject(std::string writer, std::string records)
+        : writer(std::move(writer)), records(std::move(records)) {}
+
+    std::string writer = "Binary Writer";
+    std::string records;
 };
 
 // Appends fixed-size records to one file at a time on a thread of its own, so that the thread
@@ -53,9 +66,9 @@ public:
     };
 
     // `subject` names the records in the log lines ("Point Cloud Data").
-    RecordWriter(std::string subject, size_t recordSize, RecordCounters& counters,
+    RecordWriter(RecordSubject subject, size_t recordSize, RecordCounters& counters,
                  std::atomic<bool>& storageFull, Limits limits);
-    RecordWriter(std::string subject, size_t recordSize, RecordCounters& counters,
+    RecordWriter(RecordSubject subject, size_t recordSize, RecordCounters& counters,
                  std::atomic<bool>& storageFull)
         : RecordWriter(std::move(subject), recordSize, counters, storageFull, Limits{}) {}
     // Writes what is queued, closes the file and ends the thread.
@@ -89,7 +102,7 @@ private:
         std::vector<std::function<void()>> then;
     };
 
-    void run();
+    void run(const std::stop_token& stop);
     bool readyLocked() const;
     uint64_t pushControlLocked(Kind kind, std::string path = {});
     void perform(std::vector<Item>& batch);
@@ -98,7 +111,7 @@ private:
     // `fresh`: the write went to a file its open created.
     void logFailure(bool fresh, const std::string& error) const;
 
-    const std::string subject_;
+    const RecordSubject subject_;
     const size_t recordSize_;
     RecordCounters& counters_;
     std::atomic<bool>& storageFull_;
@@ -109,11 +122,11 @@ private:
     std::chrono::steady_clock::time_point lastDropLog_{};
 
     std::mutex mutex_;
-    std::condition_variable wake_, room_, done_;
+    std::condition_variable_any wake_;  // waits on the writer's stop token too
+    std::condition_variable room_, done_;
     std::deque<Item> queue_;
     size_t queuedBytes_ = 0;
     bool busy_ = false;  // the writer works on items it took from the queue
-    bool stopping_ = false;
     uint64_t controlPushed_ = 0, controlDone_ = 0;
     std::optional<std::string> openResult_;
     std::vector<std::vector<std::byte>> spare_;

@@ -95,8 +95,8 @@ const std::vector<std::string>& AlbumScreen::phoneRuns() { return elements_.at(P
 const std::vector<std::string>& AlbumScreen::deviceRuns() { return elements_.at(DeviceList).items; }
 
 bool AlbumScreen::scannerAlbumAvailable() const {
-    if (!ctx_.link || ctx_.link->deviceBind != 1) return false;
-    return std::fmod(ctx_.link->status.get().sdCardStatus, 2.0f) == 1.0f;
+    if (!ctx_.link || ctx_.link->state().deviceBind != 1) return false;
+    return std::fmod(ctx_.link->streams().status.get().sdCardStatus, 2.0f) == 1.0f;
 }
 
 void AlbumScreen::deviceListCleared() {
@@ -135,7 +135,7 @@ void AlbumScreen::showAfterViewer() {
 void AlbumScreen::rebuild() {
     if (deviceTab()) {
         deviceListCleared();
-        if (ctx_.link) ctx_.link->UDPSend3();
+        if (ctx_.link) ctx_.link->commands().requestFileList();
         return;
     }
     phoneTabRebuild();
@@ -322,7 +322,7 @@ void AlbumScreen::rowRenamed(int index) {
 void AlbumScreen::rowDelete(int index) {
     if (index < 0 || static_cast<size_t>(index) >= deviceRuns().size()) return;
     const std::string name = deviceRuns()[static_cast<size_t>(index)];
-    if (ctx_.link) ctx_.link->deletePackage({name});
+    if (ctx_.link) ctx_.link->commands().deleteRuns({name});
     deviceListCleared();
     elements_.setText(DeviceStatus, ctx_.tr(DeletingRow));
     elements_.setDisplay(DeviceStatus, true);
@@ -332,7 +332,7 @@ void AlbumScreen::rowDelete(int index) {
 void AlbumScreen::deleteSelected() {
     const std::vector<std::string> names = selection_.names();
     if (deviceTab()) {
-        if (!names.empty() && ctx_.link) ctx_.link->deletePackage(names);
+        if (!names.empty() && ctx_.link) ctx_.link->commands().deleteRuns(names);
         deviceListCleared();
         elements_.setText(DeviceStatus, DeletingAnyLanguage);
         elements_.setDisplay(DeviceStatus, true);
@@ -348,7 +348,7 @@ void AlbumScreen::deleteSelected() {
 
 void AlbumScreen::deleteAll() {
     if (deviceTab()) {
-        if (ctx_.link) ctx_.link->deleteAllPackage();
+        if (ctx_.link) ctx_.link->commands().deleteAllRuns();
         deviceListCleared();
         elements_.setText(DeviceStatus, DeletingAnyLanguage);
         leaveMultiSelect();
@@ -368,7 +368,7 @@ void AlbumScreen::fileInfoReview() {
 
 void AlbumScreen::fileInfoDelete() {
     if (deviceTab()) {
-        if (ctx_.link) ctx_.link->deletePackage({ctx_.chosenRun});
+        if (ctx_.link) ctx_.link->commands().deleteRuns({ctx_.chosenRun});
     } else {
         logChange(files::deletePhoneRunFromPanel(ctx_.appDataDir, ctx_.chosenRun),
                   "FileAlbum Delete Error : ");
@@ -394,7 +394,7 @@ void AlbumScreen::update() {
     // for the list afresh); front ends without the screen wait on the same flags.
     if (!shown()) return;
     if (feed_.listArrived) takeArrivedList();
-    if (ctx_.link && ctx_.link->changeFileNameSuccess.exchange(false)) {
+    if (ctx_.link && ctx_.link->replies().changeFileNameSuccess.exchange(false)) {
         elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
         rebuild();
     }

@@ -233,7 +233,7 @@ void CropScreen::save(bool asNew) {
     const std::string name = ctx_.chosenRun;
     files::SaveOutcome out;
     if (asNew) {
-        const files::CameraPose pose = cut ? cut->savePose() : files::CameraPose{};
+        const CameraPose pose = cut ? cut->savePose() : CameraPose{};
         out = files::fileAlbumViewerSaveNewFile(ctx_.appDataDir, name, stack_.shown(),
                                                 ctx_.projectList, pose, thumbnail);
         // The source run's points from before the first crop are shown again.
@@ -255,7 +255,7 @@ void CropScreen::save(bool asNew) {
 void CropScreen::saveAsNewFromSideBar() {
     if (job_.running() || !viewer_.isOpen()) return;
     camera::cutSectionCameraScript* const cut = ctx_.scene.cutSection;
-    const files::CameraPose pose = cut ? cut->savePose() : files::CameraPose{};
+    const CameraPose pose = cut ? cut->savePose() : CameraPose{};
     const files::SaveOutcome out = files::fileAlbumViewerSaveNewFile(
         ctx_.appDataDir, ctx_.chosenRun, stack_.shown(), ctx_.projectList, pose,
         [this](const std::string& run) { saveThumbnail(run, false); });

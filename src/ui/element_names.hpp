@@ -53,6 +53,8 @@ inline constexpr char viewertopbarscanmodelabel[] = "viewertopbarscanmodelabel";
 inline constexpr char playtimecountelement[] = "playtimecountelement";
 inline constexpr char playtimecount[] = "playtimecount";
 inline constexpr char pointCount[] = "pointCount";
+// What the link had to drop, one line per kind of drop.
+inline constexpr char viewerlinkdropslabel[] = "viewerlinkdropslabel";
 inline constexpr char readfilename[] = "readfilename";
 inline constexpr char gpsmsg[] = "gpsmsg";
 // Clear confirmation and the lost-link alert

@@ -79,6 +79,7 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::playtimecountelement, ElementKind::Container, false},
     {el::playtimecount, ElementKind::Label, true},
     {el::pointCount, ElementKind::Label, true},
+    {el::viewerlinkdropslabel, ElementKind::Label, true},
     {el::readfilename, ElementKind::Label, true},
     {el::gpsmsg, ElementKind::Label, true},
     // Clear confirmation and the lost-link alert

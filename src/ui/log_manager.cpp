@@ -1,10 +1,13 @@
 // The manager page's log section: the list of log files, sharing one, and deleting a
 // selection.
+#include "ui/log_manager.hpp"
+
 #include <algorithm>
 #include <filesystem>
 
 #include "logging/logger.hpp"
-#include "ui/ui.hpp"
+#include "ui/element_names.hpp"
+#include "ui/texts.hpp"
 
 namespace tervalo::ui {
 
@@ -14,46 +17,44 @@ void DesktopShare::shareFile(const std::string& path) {
     logging::info("[UILog] share (no share target on this platform): " + path);
 }
 
-void UI::addManagerHandlers() {
-    elements.on("managerquitbtn", ElementEvent::Click, [this] {
-        elements.setDisplay("managertab", false);
-        managerShown = false;
-        logManagerMultiSelectBool = false;
-        logManagerSelectFileList.clear();
-        logManagerModeUpdate_ = true;
+void LogManager::addHandlers() {
+    ElementModel& elements = screen_.elements;
+    elements.on(el::managerquitbtn, ElementEvent::Click, [this] {
+        screen_.elements.setDisplay(el::managertab, false);
+        multiSelect = false;
+        selectedFiles.clear();
+        modeChanged_ = true;
     });
-    elements.on("managersidelogbtn", ElementEvent::Click, [this] {
-        elements.setDisplay("managerlogsection", true);
-        elements.setDisplay("managerrtksection", false);
+    elements.on(el::managersidelogbtn, ElementEvent::Click, [this] {
+        screen_.elements.setDisplay(el::managerlogsection, true);
+        screen_.elements.setDisplay(el::managerrtksection, false);
     });
-    elements.on("managersidertkbtn", ElementEvent::Click, [this] {
-        elements.setDisplay("managerrtksection", true);
-        elements.setDisplay("managerlogsection", false);
+    elements.on(el::managersidertkbtn, ElementEvent::Click, [this] {
+        screen_.elements.setDisplay(el::managerrtksection, true);
+        screen_.elements.setDisplay(el::managerlogsection, false);
     });
-    elements.on("logmanagerlistview", ElementEvent::ItemClick,
-                [this] { logManagerRowTapped(elements.at("logmanagerlistview").activeItem); });
-    elements.on("logmanagermultiselectbtn", ElementEvent::Click,
-                [this] { logManagerMultiSelect(); });
-    elements.on("logmanagerdeletebtn", ElementEvent::Click, [this] { logManagerDelete(); });
+    elements.on(el::logmanagerlistview, ElementEvent::ItemClick,
+                [this] { rowTapped(screen_.elements.at(el::logmanagerlistview).activeItem); });
+    elements.on(el::logmanagermultiselectbtn, ElementEvent::Click, [this] { toggleMultiSelect(); });
+    elements.on(el::logmanagerdeletebtn, ElementEvent::Click, [this] { deleteSelected(); });
 }
 
-void UI::managerButton() {
+void LogManager::managerButton() {
     logFileList.clear();
-    elements.change("logmanagerlistview", [](Element& e) {
+    screen_.elements.change(el::logmanagerlistview, [](Element& e) {
         e.items.clear();
         e.itemChecked.clear();
     });
-    if (managerShown) {
-        elements.setDisplay("managertab", false);
-        managerShown = false;
+    const Element* page = screen_.elements.find(el::managertab);
+    if (page && page->display) {
+        screen_.elements.setDisplay(el::managertab, false);
         return;
     }
-    elements.setDisplay("managertab", true);
-    managerShown = true;
-    logManagerInitilize();
+    screen_.elements.setDisplay(el::managertab, true);
+    listLogFiles();
 }
 
-void UI::logManagerInitilize() {
+void LogManager::listLogFiles() {
     logFileList.clear();
     const fs::path folder = fs::path(appDataDir_) / "Log";
     std::error_code ec;
@@ -63,65 +64,64 @@ void UI::logManagerInitilize() {
         }
         if (ec) logging::error("[UIErr] log folder listing Error : " + ec.message());
     }
-    elements.change("logmanagerlistview", [&](Element& e) {
+    screen_.elements.change(el::logmanagerlistview, [&](Element& e) {
         e.items = logFileList;
         e.itemChecked.assign(logFileList.size(), false);
-        e.itemSelectors = logManagerMultiSelectBool;
+        e.itemSelectors = multiSelect;
     });
 }
 
-void UI::logManagerRowTapped(int row) {
+void LogManager::rowTapped(int row) {
     if (row < 0 || static_cast<size_t>(row) >= logFileList.size()) return;
     const std::string& name = logFileList[static_cast<size_t>(row)];
-    if (!logManagerMultiSelectBool) {
-        ExportLogs(name);
+    if (!multiSelect) {
+        exportLog(name);
         return;
     }
-    const auto selected =
-        std::find(logManagerSelectFileList.begin(), logManagerSelectFileList.end(), name);
-    const bool tick = selected == logManagerSelectFileList.end();
+    const auto selected = std::find(selectedFiles.begin(), selectedFiles.end(), name);
+    const bool tick = selected == selectedFiles.end();
     if (tick) {
-        logManagerSelectFileList.push_back(name);
+        selectedFiles.push_back(name);
     } else {
-        logManagerSelectFileList.erase(selected);
+        selectedFiles.erase(selected);
     }
-    elements.change("logmanagerlistview", [&](Element& e) {
+    screen_.elements.change(el::logmanagerlistview, [&](Element& e) {
         e.itemChecked.resize(e.items.size(), false);
         if (static_cast<size_t>(row) < e.itemChecked.size()) e.itemChecked[row] = tick;
     });
 }
 
-void UI::ExportLogs(const std::string& fileName) {
+void LogManager::exportLog(const std::string& fileName) {
     logging::info("[UILog]ExportLogs");
-    share->shareFile(appDataDir_ + "/Log/" + fileName);
+    share_->shareFile(appDataDir_ + "/Log/" + fileName);
 }
 
-void UI::logManagerMultiSelect() {
+void LogManager::toggleMultiSelect() {
     if (logFileList.empty()) return;
-    if (logManagerMultiSelectBool) {
-        logManagerMultiSelectBool = false;
-        logManagerSelectFileList.clear();
-        elements.change("logmanagerlistview",
-                        [](Element& e) { e.itemChecked.assign(e.items.size(), false); });
+    if (multiSelect) {
+        multiSelect = false;
+        selectedFiles.clear();
+        screen_.elements.change(el::logmanagerlistview,
+                                [](Element& e) { e.itemChecked.assign(e.items.size(), false); });
     } else {
-        logManagerMultiSelectBool = true;
+        multiSelect = true;
     }
-    logManagerModeUpdate_ = true;
+    modeChanged_ = true;
 }
 
-// The next frame after the mode changed: selection boxes, the button's text, the delete button.
-void UI::logManagerModeApply() {
-    logManagerModeUpdate_ = false;
-    const bool on = logManagerMultiSelectBool;
-    elements.change("logmanagerlistview", [&](Element& e) { e.itemSelectors = on; });
-    const std::string text = on ? tr("Cancel", "取消") : tr("Delete", "删除");
-    if (!text.empty()) elements.setText("logmanagermultiselectbtn", text);
-    elements.setDisplay("logmanagerdeletebtn", on);
+void LogManager::supervise() {
+    if (!modeChanged_) return;
+    modeChanged_ = false;
+    const bool on = multiSelect;
+    screen_.elements.change(el::logmanagerlistview, [&](Element& e) { e.itemSelectors = on; });
+    const std::string text = screen_.tr(on ? text::Cancel : text::Delete);
+    if (!text.empty()) screen_.elements.setText(el::logmanagermultiselectbtn, text);
+    screen_.elements.setDisplay(el::logmanagerdeletebtn, on);
 }
 
-void UI::logManagerDelete() {
+void LogManager::deleteSelected() {
     const fs::path folder = fs::path(appDataDir_) / "Log";
-    for (const std::string& name : logManagerSelectFileList) {
+    for (const std::string& name : selectedFiles) {
         // Only names of our own listing reach here; a name that is not a plain file name in the
         // log folder is refused rather than followed elsewhere.
         if (std::find(logFileList.begin(), logFileList.end(), name) == logFileList.end() ||
@@ -138,10 +138,10 @@ void UI::logManagerDelete() {
         }
         logging::info("[UILog] log File delete :" + path);
     }
-    logManagerMultiSelectBool = false;
-    logManagerSelectFileList.clear();
-    logManagerModeUpdate_ = true;
-    logManagerInitilize();
+    multiSelect = false;
+    selectedFiles.clear();
+    modeChanged_ = true;
+    listLogFiles();
 }
 
 }  // namespace tervalo::ui

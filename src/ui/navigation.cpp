@@ -1,10 +1,14 @@
 // Screens and navigation: the start screen, the live viewer's buttons that open and close
 // panels, the side bar and its tabs, the on-screen controls, and the two passes that close
 // pop-ups and slide-in panels when the user taps elsewhere.
+#include "ui/navigation.hpp"
+
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "ui/element_names.hpp"
-#include "ui/ui.hpp"
+#include "ui/log_manager.hpp"
+#include "ui/status_presentation.hpp"
+#include "ui/viewer_settings.hpp"
 
 namespace tervalo::ui {
 
@@ -44,300 +48,260 @@ ScreenRect tapOutsideRect(const ElementModel& elements, TapOutsidePopup popup) {
 namespace {
 // The buttons the side bar and the hidden on-screen controls take away from the live view.
 constexpr const char* LiveButtons[] = {
-    "viewerrendermodebtn",  "viewercameramodebtn",  "playBag", "cleanPoint", "cameraReset",
-    "viewerhistorypathbtn", "viewerfollowdevicebtn"};
+    el::viewerrendermodebtn,  el::viewercameramodebtn, el::playBag,
+    el::cleanPoint,           el::cameraReset,         el::viewerhistorypathbtn,
+    el::viewerfollowdevicebtn};
 struct Tab {
     const char* button;
     const char* scrollView;
 };
 constexpr Tab Tabs[] = {
-    {"viewersidebardisplaybtn", "viewersidebardisplayscrollview"},
-    {"viewersidebarconnectbtn", "viewersidebarconnectscrollview"},
-    {"viewersidebarrtkbtn", "viewersidebarrtkscrollview"},
-    {"viewersidebarmeshnetbtn", "viewersidebarmeshnetscrollview"},
-    {"viewersidebaraboutbtn", "viewersidebaraboutscrollview"},
+    {el::viewersidebardisplaybtn, el::viewersidebardisplayscrollview},
+    {el::viewersidebarconnectbtn, el::viewersidebarconnectscrollview},
+    {el::viewersidebarrtkbtn, el::viewersidebarrtkscrollview},
+    {el::viewersidebarmeshnetbtn, el::viewersidebarmeshnetscrollview},
+    {el::viewersidebaraboutbtn, el::viewersidebaraboutscrollview},
 };
+constexpr uint32_t ChosenLanguage = 0xa0a0a0a0, OtherLanguage = 0xa0a0a000;
 }  // namespace
 
-void UI::addNavigationHandlers() {
-    auto click = [this](const char* name, std::function<void()> handler) {
+bool Navigation::shown(const char* name) const {
+    const Element* e = screen_.elements.find(name);
+    return e && e->display;
+}
+
+void Navigation::addHandlers() {
+    ElementModel& elements = screen_.elements;
+    auto click = [&elements](const char* name, std::function<void()> handler) {
         elements.on(name, ElementEvent::Click, std::move(handler));
     };
-    click("mainindexstartbtn", [this] {
+    click(el::mainindexstartbtn, [this] {
         // The start screen fades out over the live viewer, then leaves the layout.
-        elements.setDisplay("mainindex", true, 0);
-        elements.setOpacity("mainindex", 0);
-        elements.setDisplay("mainindex", false, 0.2f);
-        mainIndexShown = false;
-        sliderAddTicks();
+        screen_.elements.setDisplay(el::mainindex, true, 0);
+        screen_.elements.setOpacity(el::mainindex, 0);
+        screen_.elements.setDisplay(el::mainindex, false, 0.2f);
+        parts_.viewer.sliderAddTicks();
     });
-    click("viewertomainindex", [this] {
-        if (isPlaying) return;
-        elements.setOpacity("mainindex", 1);
-        elements.setDisplay("mainindex", true, 0);
-        mainIndexShown = true;
+    click(el::viewertomainindex, [this] {
+        if (parts_.host.isPlaying) return;
+        screen_.elements.setOpacity(el::mainindex, 1);
+        screen_.elements.setDisplay(el::mainindex, true, 0);
     });
-    click("mainindexmanagerbtn", [this] { managerButton(); });
-    click("mainindexfilebtn", [] {
-        // The album's screens come with their own work; the button is present and waits.
-        logging::info("[UILog] album Btn Click");
-    });
-    click("mainindexlanguageen", [this] {
-        elements.change("mainindexlanguageen", [](Element& e) { e.backgroundColour = 0xa0a0a0a0; });
-        elements.change("mainindexlanguagezh", [](Element& e) { e.backgroundColour = 0xa0a0a000; });
-        languageSetting_en();
-    });
-    click("mainindexlanguagezh", [this] {
-        elements.change("mainindexlanguagezh", [](Element& e) { e.backgroundColour = 0xa0a0a0a0; });
-        elements.change("mainindexlanguageen", [](Element& e) { e.backgroundColour = 0xa0a0a000; });
-        languageSetting_zh();
-    });
-    click("cameraReset", [this] {
+    click(el::mainindexmanagerbtn, [this] { parts_.logs.managerButton(); });
+    for (const auto& [chosen, other, code] :
+         {std::tuple{el::mainindexlanguageen, el::mainindexlanguagezh, "en"},
+          std::tuple{el::mainindexlanguagezh, el::mainindexlanguageen, "zh"}}) {
+        click(chosen, [this, chosen = chosen, other = other, code = std::string(code)] {
+            screen_.elements.change(chosen,
+                                    [](Element& e) { e.backgroundColour = ChosenLanguage; });
+            screen_.elements.change(other, [](Element& e) { e.backgroundColour = OtherLanguage; });
+            parts_.setLanguage(code);
+        });
+    }
+    click(el::cameraReset, [this] {
         logging::info("[UILog] cameraReset Btn Click");
-        cameras->CameraReset();
-        cameras->TPVChange();
-        cameras->FPVChange();
+        parts_.cameras->CameraReset();
+        parts_.cameras->TPVChange();
+        parts_.cameras->FPVChange();
     });
-    click("cleanPoint", [this] {
+    click(el::cleanPoint, [this] {
         logging::info("[UILog] cleanPoint Btn Click");
-        elements.setDisplay("viewerconfirmdeletetab", true);
-        viewerDeleteConfirmTabBool = true;
+        screen_.elements.setDisplay(el::viewerconfirmdeletetab, true);
     });
-    click("viewerdeleteconfirmyes", [this] {
-        elements.setDisplay("viewerconfirmdeletetab", false);
-        viewerDeleteConfirmTabBool = false;
-        elements.setText("readfilename", "");
+    click(el::viewerdeleteconfirmyes, [this] {
+        screen_.elements.setDisplay(el::viewerconfirmdeletetab, false);
+        screen_.elements.setText(el::readfilename, "");
         // Each clear on its own: a failure of the live one does not keep the saved run's.
         try {
-            if (pointCloud) pointCloud->pointClear();
+            if (parts_.link) parts_.link->pointClear();
         } catch (const std::exception& e) {
             logging::error(std::string("[UIErr] pointClear Error : ") + e.what());
         }
         try {
-            if (bwPointClear) bwPointClear();
+            if (parts_.clearSavedRun) parts_.clearSavedRun();
         } catch (const std::exception& e) {
             logging::error(std::string("[UIErr] bwPointClear Error : ") + e.what());
         }
     });
-    click("viewerdeleteconfirmno", [this] {
-        elements.setDisplay("viewerconfirmdeletetab", false);
-        viewerDeleteConfirmTabBool = false;
-    });
-    click("linkdevice", [this] {
+    click(el::viewerdeleteconfirmno,
+          [this] { screen_.elements.setDisplay(el::viewerconfirmdeletetab, false); });
+    click(el::linkdevice, [this] {
         logging::info("[UILog] linkDevice Btn Click");
-        if (pointCloud) pointCloud->getIP();
+        if (parts_.link) parts_.link->commands().bind();
     });
-    click("linkdisconnect", [this] {
+    click(el::linkdisconnect, [this] {
         logging::info("[UILog] linkDisconnect Btn Click");
-        if (pointCloud) pointCloud->linkDisconnectPress();
+        if (parts_.link) parts_.link->commands().unbind();
     });
-    click("topl1", [this] {
-        elements.setDisplay("statusdisplay", true);
-        isStatusDisplayShown = true;
+    click(el::topl1, [this] { screen_.elements.setDisplay(el::statusdisplay, true); });
+    click(el::viewertopbarrtkstatus, [this] {
+        if (!parts_.link || !parts_.link->streams().rtkStatus) return;
+        screen_.elements.setDisplay(el::rtkstatusdisplay, true);
     });
-    click("viewertopbarrtkstatus", [this] {
-        if (!pointCloud || !pointCloud->rtkStatus) return;
-        elements.setDisplay("rtkstatusdisplay", true);
-        isRTKStatusDisplayShown = true;
-    });
-    click("viewershowsidebarbtn", [this] { openSideBar(); });
-    click("datadisplay", [this] { hudToggle(); });
+    click(el::viewershowsidebarbtn, [this] { openSideBar(); });
+    click(el::datadisplay, [this] { hudToggle(); });
     for (const Tab& t : Tabs) {
         const std::string view = t.scrollView;
         click(t.button, [this, view] { showTab(view); });
     }
-    click("devicefirmwareupdatebtn", [this] {
-        deviceFirmwareNeedUpdate = false;
-        elements.setDisplay("devicefirmwareupdatetip", false);
-    });
+    click(el::devicefirmwareupdatebtn, [this] { parts_.status.dismissFirmwareTip(); });
 }
 
-void UI::showTab(const std::string& scrollView) {
-    currentSideBarTab = scrollView;
+void Navigation::showTab(const std::string& scrollView) {
     for (const Tab& t : Tabs) {
         const bool chosen = scrollView == t.scrollView;
-        elements.setDisplay(t.scrollView, chosen);
+        screen_.elements.setDisplay(t.scrollView, chosen);
         // The chosen tab button: a 1-pixel bottom border and bold text (the layout's class).
-        elements.change(t.button, [&](Element& e) {
+        screen_.elements.change(t.button, [&](Element& e) {
             e.classes.clear();
             if (chosen) e.classes.push_back("selectedtab");
         });
     }
 }
 
-bool UI::subCameraDuringRun() const {
-    return pointCloud && pointCloud->status.get().insta360Status == 1 && isPlaying;
+bool Navigation::subCameraDuringRun() const {
+    return parts_.link && parts_.link->streams().status.get().insta360Status == 1 &&
+           parts_.host.isPlaying;
 }
 
-void UI::openSideBar() {
+void Navigation::openSideBar() {
     if (viewerSidebarShowBool) return;
-    elements.setRight("viewersidebar", 0);
-    elements.setTop("viewertopbar", -20);
-    for (const char* b : LiveButtons) elements.setDisplay(b, false);
-    elements.setTop("viewerpointsizescroller", -100);
-    elements.setDisplay("viewerpointsizevisualelement", false);
-    elements.setDisplay("viewerdatavisualelement", false);
+    ElementModel& e = screen_.elements;
+    e.setRight(el::viewersidebar, 0);
+    e.setTop(el::viewertopbar, -20);
+    for (const char* b : LiveButtons) e.setDisplay(b, false);
+    e.setTop(el::viewerpointsizescroller, -100);
+    e.setDisplay(el::viewerpointsizevisualelement, false);
+    e.setDisplay(el::viewerdatavisualelement, false);
     if (subCameraDuringRun()) {
-        isSetControlPointDisplay = true;
-        isViewerControlPointBarDisplay = true;
-        elements.setDisplay("setcontrolpoint", false);
-        elements.setDisplay("viewershowcontrolpointbtn", false);
+        photoButtonTakenAway = true;
+        e.setDisplay(el::setcontrolpoint, false);
+        e.setDisplay(el::viewershowcontrolpointbtn, false);
     }
     viewerSidebarShowBool = true;
 }
 
-// The live view's controls back after a side bar or a slide-in panel closes.
-void UI::liveControlsBack() {
-    elements.setTop("viewertopbar", 0);
-    elements.setDisplay("viewerrendermodebtn", true);
-    elements.setDisplay("viewercameramodebtn", true);
-    elements.setTop("viewerpointsizescroller", 20);
-    elements.setDisplay("viewerpointsizevisualelement", true);
-    elements.setDisplay("playBag", true);
-    elements.setDisplay("cleanPoint", true);
-    elements.setDisplay("cameraReset", true);
+void Navigation::liveControlsBack() {
+    ElementModel& e = screen_.elements;
+    e.setTop(el::viewertopbar, 0);
+    e.setDisplay(el::viewerrendermodebtn, true);
+    e.setDisplay(el::viewercameramodebtn, true);
+    e.setTop(el::viewerpointsizescroller, 20);
+    e.setDisplay(el::viewerpointsizevisualelement, true);
+    e.setDisplay(el::playBag, true);
+    e.setDisplay(el::cleanPoint, true);
+    e.setDisplay(el::cameraReset, true);
     if (subCameraDuringRun()) {
-        elements.setDisplay("setcontrolpoint", true);
-        elements.setDisplay("viewershowcontrolpointbtn", true);
-        isSetControlPointDisplay = false;
-        isViewerControlPointBarDisplay = false;
+        e.setDisplay(el::setcontrolpoint, true);
+        e.setDisplay(el::viewershowcontrolpointbtn, true);
+        photoButtonTakenAway = false;
     }
-    elements.setDisplay("viewerhistorypathbtn", true);
-    elements.setDisplay("viewerdatavisualelement", true);
-    elements.setDisplay("viewerfollowdevicebtn", true);
+    e.setDisplay(el::viewerhistorypathbtn, true);
+    e.setDisplay(el::viewerdatavisualelement, true);
+    e.setDisplay(el::viewerfollowdevicebtn, true);
 }
 
-void UI::closeSideBar() {
-    elements.setRight("viewersidebar", -40);
+void Navigation::closeSideBar() {
+    screen_.elements.setRight(el::viewersidebar, -40);
     liveControlsBack();
     viewerSidebarShowBool = false;
     viewerSideBarShown = false;
 }
 
-void UI::hudToggle() {
+void Navigation::hudToggle() {
     if (viewerSidebarShowBool) return;
-    static constexpr const char* HudElements[] = {"viewerfollowdevicebtn",
-                                                  "viewerhistorypathbtn",
-                                                  "viewerdatavisualelement",
-                                                  "viewerrendermodebtn",
-                                                  "viewercameramodebtn",
-                                                  "viewerpointsizevisualelement",
-                                                  "playBag",
-                                                  "cameraReset",
-                                                  "cleanPoint"};
+    static constexpr const char* HudElements[] = {el::viewerfollowdevicebtn,
+                                                  el::viewerhistorypathbtn,
+                                                  el::viewerdatavisualelement,
+                                                  el::viewerrendermodebtn,
+                                                  el::viewercameramodebtn,
+                                                  el::viewerpointsizevisualelement,
+                                                  el::playBag,
+                                                  el::cameraReset,
+                                                  el::cleanPoint};
+    ElementModel& elements = screen_.elements;
     const bool show = !viewerHudDisplay;
-    elements.setTop("viewertopbar", show ? 0 : -20);
+    elements.setTop(el::viewertopbar, show ? 0 : -20);
     for (const char* e : HudElements) elements.setDisplay(e, show);
-    elements.setTop("viewerpointsizescroller", show ? 20 : -100);
+    elements.setTop(el::viewerpointsizescroller, show ? 20 : -100);
     if (subCameraDuringRun()) {
-        elements.setDisplay("setcontrolpoint", show);
-        isSetControlPointDisplay = !show;
-        isViewerControlPointBarDisplay = !show;
+        elements.setDisplay(el::setcontrolpoint, show);
+        photoButtonTakenAway = !show;
     }
-    elements.setDisplay("viewershowcontrolpointbtn", show);
+    elements.setDisplay(el::viewershowcontrolpointbtn, show);
     viewerHudDisplay = show;
 }
 
-void UI::pointerEvent(const PointerEvent& event) {
-    // 1. A side bar asked to open is open from the first input after the request.
+void Navigation::pointerEvent(const PointerEvent& event) {
     if (viewerSidebarShowBool) viewerSideBarShown = true;
-    if (fileAlbumViewerSidebarShowBool) fileAlbumViewerSideBarShown = true;
-    // 2. The point-size scroller fades when the drag ends anywhere.
     if (!event.down) {
-        if (viewerPointSizeScrolling) {
-            viewerPointSizeScrolling = false;
-            elements.setOpacity("viewerpointsizescroller", 0);
-        }
+        parts_.viewer.pointSizeReleased();
         return;
     }
-    // 3. Pop-ups close on a press outside them.
     tapOutside(event.x, event.y);
     if (!event.overElement) pointerDown3D_ = true;
 }
 
-void UI::tapOutside(float x, float y) {
-    auto outside = [&](TapOutsidePopup p) { return !tapOutsideRect(elements, p).contains(x, y); };
-    if (viewerDeleteConfirmTabBool && outside(TapOutsidePopup::ClearConfirmation)) {
-        elements.setDisplay("viewerconfirmdeletetab", false);
-        viewerDeleteConfirmTabBool = false;
+void Navigation::tapOutside(float x, float y) {
+    ElementModel& e = screen_.elements;
+    auto outside = [&](TapOutsidePopup p) { return !tapOutsideRect(e, p).contains(x, y); };
+    if (shown(el::viewerconfirmdeletetab) && outside(TapOutsidePopup::ClearConfirmation)) {
+        e.setDisplay(el::viewerconfirmdeletetab, false);
     }
-    if (viewerRenderModeMultiSelectBool && outside(TapOutsidePopup::ColourModeSelector)) {
-        elements.setBottom("viewerrendermodemultiselect", -80);
-        elements.setOpacity("viewerrendermodemultiselect", 0);
-        viewerRenderModeMultiSelectBool = false;
+    if (parts_.viewer.renderModes.selectorOpen && outside(TapOutsidePopup::ColourModeSelector)) {
+        parts_.viewer.closeRenderModeSelector();
     }
-    if (isStatusDisplayShown && outside(TapOutsidePopup::StatusPopup)) {
-        elements.setDisplay("statusdisplay", false);
-        isStatusDisplayShown = false;
+    if (shown(el::statusdisplay) && outside(TapOutsidePopup::StatusPopup)) {
+        e.setDisplay(el::statusdisplay, false);
     }
-    if (isRTKStatusDisplayShown && outside(TapOutsidePopup::RtkStatusPopup)) {
-        elements.setDisplay("rtkstatusdisplay", false);
-        isRTKStatusDisplayShown = false;
+    if (shown(el::rtkstatusdisplay) && outside(TapOutsidePopup::RtkStatusPopup)) {
+        e.setDisplay(el::rtkstatusdisplay, false);
     }
-    if (saveFileNameInfoTabShown && !qrCodeScanShown && outside(TapOutsidePopup::FileNameDialog)) {
-        elements.setDisplay("savefilenameinfotab", false);
-        elements.setText("savefilenameinput", "");
-        saveFileNameInfoTabShown = false;
-        if (stopQRCodeScan) stopQRCodeScan();
+    if (shown(el::savefilenameinfotab) && !panels.qrCodeScanShown &&
+        outside(TapOutsidePopup::FileNameDialog)) {
+        e.setDisplay(el::savefilenameinfotab, false);
+        e.setText(el::savefilenameinput, "");
+        if (panels.stopQRCodeScan) panels.stopQRCodeScan();
     }
-    if (forestTagPanelShown && viewerSidebarDisplayForestModeToggle &&
+    if (panels.forestTagPanelShown && parts_.host.viewerSidebarDisplayForestModeToggle &&
         outside(TapOutsidePopup::ForestTagPanel)) {
-        if (cancelSelectedAnnotation) cancelSelectedAnnotation();
+        if (panels.cancelSelectedAnnotation) panels.cancelSelectedAnnotation();
     }
     // Of the last three only the first open one counts.
-    if (isViewerCameraShutterTabShown || isViewerCameraISOTabShown ||
-        isViewerCameraApertureTabShown) {
+    constexpr const char* CameraTabs[] = {el::viewercamerashuttertab, el::viewercameraisotab,
+                                          el::viewercameraaperturetab};
+    if (shown(CameraTabs[0]) || shown(CameraTabs[1]) || shown(CameraTabs[2])) {
         if (outside(TapOutsidePopup::CameraOptionTab)) {
-            for (const char* tab :
-                 {"viewercamerashuttertab", "viewercameraisotab", "viewercameraaperturetab"}) {
-                elements.setDisplay(tab, false);
-            }
-            isViewerCameraShutterTabShown = false;
-            isViewerCameraISOTabShown = false;
-            isViewerCameraApertureTabShown = false;
+            for (const char* tab : CameraTabs) e.setDisplay(tab, false);
         }
     } else if (forestModeOptionShownBool) {
         if (outside(TapOutsidePopup::ForestOptionPanel)) {
-            elements.setLeft("viewerforestmodeoptionvisualelement", -30);
-            elements.setDisplay("viewerforestmodeoptionbtn", true);
+            e.setLeft(el::viewerforestmodeoptionvisualelement, -30);
+            e.setDisplay(el::viewerforestmodeoptionbtn, true);
             forestModeOptionShownBool = false;
         }
-    } else if (customTagImportOptionShown) {
+    } else if (shown(el::customtagimportoptionvisualelement)) {
         if (outside(TapOutsidePopup::TagImportDialog)) {
-            elements.setDisplay("customtagimportoptionvisualelement", false);
-            customTagImportOptionShown = false;
+            e.setDisplay(el::customtagimportoptionvisualelement, false);
         }
     }
 }
 
-void UI::LateUpdate() {
-    if (!pointerDown3D_) return;
+bool Navigation::takeTapOnView() {
+    const bool tapped = pointerDown3D_;
     pointerDown3D_ = false;
-    // 1. The saved-run viewer's side bar.
-    if (fileAlbumViewerSideBarShown) {
-        elements.setRight("filealbumviewersidebar", -20);
-        elements.setTop("filealbumviewertopbar", 0);
-        elements.setDisplay("filealbumviewerrendermode", true);
-        elements.setDisplay("filealbumviewerhistorypath", true);
-        elements.setDisplay("filealbumviewerinfo", true);
-        if (cutSectionDrawing) {
-            elements.setDisplay("viewercutsectionconfirm", true);
-            elements.setDisplay("viewercutsectionreturn", true);
-            elements.setDisplay("filealbumviewercropinvert", true);
-        }
-        fileAlbumViewerSidebarShowBool = false;
-        fileAlbumViewerSideBarShown = false;
-    }
-    // 2. The live side bar.
+    return tapped;
+}
+
+void Navigation::closePanelsOnTap() {
     if (viewerSideBarShown) closeSideBar();
-    // 3. The control-point bar.
     if (viewerSetControlPointBarShowBool) {
-        elements.setLeft("viewercontrolpointbar", -40);
+        screen_.elements.setLeft(el::viewercontrolpointbar, -40);
         liveControlsBack();
-        elements.setDisplay("viewershowcontrolpointbtn", true);
-        elements.setDisplay("datadisplay", true);
+        screen_.elements.setDisplay(el::viewershowcontrolpointbtn, true);
+        screen_.elements.setDisplay(el::datadisplay, true);
         viewerSetControlPointBarShowBool = false;
-        if (stopControlPointReorder) stopControlPointReorder();
+        if (panels.stopControlPointReorder) panels.stopControlPointReorder();
     }
 }
 

@@ -1,5 +1,7 @@
 // Mapping run control of the interface controller: the start/stop trigger, the start and stop
 // sequences, the run's per-frame supervision and the resumption of a run the scanner kept.
+#include "ui/run_control.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +9,10 @@
 #include "common/run_name.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
-#include "ui/ui.hpp"
+#include "ui/element_names.hpp"
+#include "ui/navigation.hpp"
+#include "ui/texts.hpp"
+#include "ui/viewer_settings.hpp"
 
 namespace tervalo::ui {
 
@@ -53,7 +58,70 @@ std::optional<LocalTime> parseStamp(std::string_view s) {
 
 }  // namespace
 
-std::string UI::playTimeText(int64_t elapsedMs) {
+void RunControl::addHandlers() {
+    ElementModel& elements = screen_.elements;
+    elements.on(el::playBag, ElementEvent::Click, [this] {
+        logging::info("[UILog] Mapping Btn Click");
+        startStopTrigger();
+    });
+    elements.on(el::savefilenameinput, ElementEvent::TextChange,
+                [this] { checkSaveFileName(screen_.elements.at(el::savefilenameinput).text); });
+    elements.on(el::savefilenameinfotabconfirm, ElementEvent::Click, [this] {
+        if (!saveFileNameInputIsLegal || screen_.elements.at(el::savefilenameinput).text.empty()) {
+            return;
+        }
+        playAndStop();
+        screen_.elements.setDisplay(el::savefilenameinfotab, false);
+        if (parts_.panels.stopQRCodeScan) parts_.panels.stopQRCodeScan();
+    });
+    elements.on(el::closesavefileinfotabbtn, ElementEvent::Click, [this] {
+        screen_.elements.setDisplay(el::savefilenameinfotab, false);
+        screen_.elements.setText(el::savefilenameinput, "");
+    });
+    elements.on(el::viewersidebarsettingscustomfilename, ElementEvent::ValueChange, [this] {
+        viewerSidebarSettingsCustomFilename =
+            screen_.elements.at(el::viewersidebarsettingscustomfilename).checked;
+    });
+    elements.on(el::viewersidebarsettingscontinueshot, ElementEvent::ValueChange, [this] {
+        parts_.host.viewerSidebarSettingsContinueShot =
+            screen_.elements.at(el::viewersidebarsettingscontinueshot).checked;
+    });
+    elements.on(el::savebag, ElementEvent::ValueChange, [this] {
+        logging::info("[UILog] Save Bag Toggle Change");
+        saveBag = screen_.elements.at(el::savebag).checked;
+        screen_.settings.setBool("SaveBag", saveBag);
+    });
+    elements.on(el::mobilesave, ElementEvent::ValueChange, [this] {
+        logging::info("[UILog] Save On Mobile Toggle Change");
+        parts_.host.mobileSave = screen_.elements.at(el::mobilesave).checked;
+        screen_.settings.setBool("MobileSave", parts_.host.mobileSave);
+    });
+}
+
+void RunControl::restoreOpenRun() {
+    link::LinkHost& host = parts_.host;
+    mobileSaveName = screen_.settings.getString("mobileSaveName");
+    recordStartTime = screen_.settings.getString("recordStartTime");
+    if (mobileSaveName.empty()) {
+        logging::info("[UILog] no run was open: no run paths");
+    } else if (!isSafeFileName(mobileSaveName)) {
+        // A stored name reaches file paths: one that is not a plain file name is not used.
+        logging::error("[UIErr] stored mobileSaveName is not a file name: " + mobileSaveName);
+        mobileSaveName.clear();
+    } else {
+        host.mobileSavePath.set("/record/" + mobileSaveName);
+        host.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
+        mobileCSVPath = "/CSV/" + mobileSaveName;
+        logging::info("mobileSavePath = " + host.mobileSavePath.get() + " mobilePathSavePath = " +
+                      host.mobilePathSavePath.get() + " mobileCSVPath = " + mobileCSVPath);
+    }
+    if (screen_.settings.getInt("SaveBag") == 1) saveBag = true;
+    if (screen_.settings.getInt("MobileSave") == 0) host.mobileSave = false;
+    screen_.elements.setChecked(el::savebag, saveBag);
+    screen_.elements.setChecked(el::mobilesave, host.mobileSave);
+}
+
+std::string RunControl::playTimeText(int64_t elapsedMs) {
     const int64_t total = std::max<int64_t>(0, elapsedMs / 1000);
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>((total / 3600) % 24),
@@ -61,209 +129,240 @@ std::string UI::playTimeText(int64_t elapsedMs) {
     return text;
 }
 
-bool UI::checkSaveFileName(const std::string& name) {
-    auto refuse = [&](const char* en, const char* zh) {
-        elements.setText("savefilenameinfoalertlabel", tr(en, zh));
-        elements.setDisplay("savefilenameinfoalert", true);
+bool RunControl::checkSaveFileName(const std::string& name) {
+    auto refuse = [&](const Bilingual& why) {
+        screen_.elements.setText(el::savefilenameinfoalertlabel, screen_.tr(why));
+        screen_.elements.setDisplay(el::savefilenameinfoalert, true);
         saveFileNameInputIsLegal = false;
         return false;
     };
-    if (name.empty()) return refuse("Filename can't no be empty", "文件名不能为空");
+    if (name.empty()) return refuse(text::NameEmpty);
     for (const char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                         (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
-        if (!ok) {
-            return refuse("only letters numbers score and underscore are allowed",
-                          "只有字母,数字,和 _ -允许使用");
-        }
+        if (!ok) return refuse(text::NameCharacters);
     }
-    elements.setDisplay("savefilenameinfoalert", false);
+    screen_.elements.setDisplay(el::savefilenameinfoalert, false);
     saveFileNameInputIsLegal = true;
     return true;
 }
 
-void UI::startStopTrigger() {
-    if (viewerSidebarSettingsCustomFilename && !isPlaying) {
+void RunControl::startStopTrigger() {
+    if (viewerSidebarSettingsCustomFilename && !parts_.host.isPlaying) {
         logging::info("[UILog]Custom FileName");
-        elements.setDisplay("savefilenameinfotab", true);
-        saveFileNameInfoTabShown = true;
+        screen_.elements.setDisplay(el::savefilenameinfotab, true);
         return;
     }
     playAndStop();
 }
 
-void UI::playAndStop() {
-    link::PointCloudRenderer& link = *pointCloud;
-    const link::HeartbeatStatus s = link.status.get();
+void RunControl::playAndStop() {
+    link::PointCloudRenderer& link = *parts_.link;
+    const link::LinkHost& host = parts_.host;
+    const HeartbeatStatus s = link.streams().status.get();
     char sd[32];
     std::snprintf(sd, sizeof sd, "%g", static_cast<double>(s.sdCardStatus));
-    logging::info(std::string("[UILog] Mapping Status : ") + trueFalse(isPlaying) +
-                  " DeviceBind : " + std::to_string(link.deviceBind.load()) +
+    logging::info(std::string("[UILog] Mapping Status : ") + trueFalse(host.isPlaying) +
+                  " DeviceBind : " + std::to_string(link.state().deviceBind) +
                   " sdCardStatus : " + sd + " LXFileStatus : " + s.pcdIsSave +
-                  " SDCardAvilable : " + trueFalse(sdCardAvil) +
-                  " deviceSensorWorkBool : " + trueFalse(deviceSensorWorkBool) +
-                  "mobileSave:" + trueFalse(mobileSave) + ", saveBag:" + trueFalse(saveBag));
-    if (isPlaying) {
+                  " SDCardAvilable : " + trueFalse(host.sdCardAvil) +
+                  " deviceSensorWorkBool : " + trueFalse(host.deviceSensorWorkBool) +
+                  "mobileSave:" + trueFalse(host.mobileSave) + ", saveBag:" + trueFalse(saveBag));
+    if (host.isPlaying) {
         stopRun();
     } else {
         startRun();
     }
 }
 
-void UI::lockRunSettings() {
-    elements.setReadOnly("resolution", true);
-    elements.setEnabled("viewersidebarsettingscontinueshot", false);
-    elements.setEnabled("mobilesave", false);
-    elements.setEnabled("viewersidebarsettingscustomfilename", false);
+void RunControl::lockRunSettings() {
+    screen_.elements.setReadOnly(el::resolution, true);
+    screen_.elements.setEnabled(el::viewersidebarsettingscontinueshot, false);
+    screen_.elements.setEnabled(el::mobilesave, false);
+    screen_.elements.setEnabled(el::viewersidebarsettingscustomfilename, false);
 }
 
 // After a stop all run settings are free again; after a waiting time-out the save-on-mobile and
 // custom-name toggles stay locked until the next regular stop.
-void UI::unlockRunSettings(bool all) {
-    elements.setReadOnly("resolution", false);
-    elements.setEnabled("viewersidebarsettingscontinueshot", true);
+void RunControl::unlockRunSettings(bool all) {
+    screen_.elements.setReadOnly(el::resolution, false);
+    screen_.elements.setEnabled(el::viewersidebarsettingscontinueshot, true);
     if (!all) return;
-    elements.setEnabled("mobilesave", true);
-    elements.setEnabled("viewersidebarsettingscustomfilename", true);
+    screen_.elements.setEnabled(el::mobilesave, true);
+    screen_.elements.setEnabled(el::viewersidebarsettingscustomfilename, true);
 }
 
-void UI::stopRun() {
-    link::PointCloudRenderer& link = *pointCloud;
-    // 1. Only a run this phone is in charge of, with points arriving, while bound.
-    if (!link.pointCloudIsReceive || link.deviceBind != 1 || !link.reconnectMappingBool) {
-        lastRunMessage = "the run cannot be stopped yet: no points are arriving";
-        return;
-    }
-    // 2-7. The run is over for the interface; the saving message stays until the scanner says
-    // it has closed its run.
-    link.instaCTbool = true;
-    if (viewerFollowDeviceBool) {
-        viewerFollowDeviceBool = false;
-        cameras->ResetAngleZ();
-        elements.setBackgroundImage("viewerfollowdevicebtn", "icon/freemove");
-    }
-    isPlaying = false;
-    elements.setText("alertmsg",
-                     tr("Data saving to " + mobileSaveName, "文件保存为 " + mobileSaveName));
-    elements.setDisplay("alert", true);
+void RunControl::showStartIcon(bool start) {
+    screen_.elements.setBackgroundImage(el::playBag,
+                                        start ? "icon/startMapping" : "icon/stopMapping");
+}
+
+void RunControl::stopRun() {
+    if (stopRefused()) return;
+    endRunInInterface();
+    addToProjectList();
+    if (captureThumbnail) captureThumbnail(mobileSaveName);
+    stopScanner();
+    photoMarkers.clear();
+    screen_.elements.setDisplay(el::playtimecountelement, false);
+    showStartIcon(true);
+    lastRunMessage.clear();
+}
+
+// Only a run this phone is in charge of, with points arriving, while bound, can be stopped.
+bool RunControl::stopRefused() {
+    const link::PointCloudRenderer& link = *parts_.link;
+    if (link.streams().pointCloudIsReceive && link.state().deviceBind == 1 &&
+        link.streams().reconnectMappingBool)
+        return false;
+    lastRunMessage = "the run cannot be stopped yet: no points are arriving";
+    return true;
+}
+
+// The run is over for the interface; the saving message stays until the scanner says it has
+// closed its run. The sub-camera stops recording and the device figure leaves the view.
+void RunControl::endRunInInterface() {
+    link::PointCloudRenderer& link = *parts_.link;
+    link.replies().instaCTbool = true;
+    parts_.viewer.stopFollowing();
+    parts_.host.isPlaying = false;
+    parts_.alerts.message(screen_.tr(text::DataSaving, mobileSaveName));
     savingAlert_ = true;
     link.mappingStopped();
     unlockRunSettings(true);
     playtimeStart = false;
-    // 8. The sub-camera stops recording with the run.
-    if (link.subCamRecBool) link.UDPSendSubCamRecEnd();
-    // 9-10. The device figure leaves the view; forest marks come with the forest tagging.
-    deviceObjectParked = true;
-    cameras->showDeviceFigure(false);
-    // 11-12. The project-list entry with a camera that looks straight down on the run.
-    const link::CloudExtent e = link.extent.get();
-    const files::CameraPose pose =
+    if (link.replies().subCamRecBool) link.commands().stopSubCameraRecording();
+    parts_.cameras->showDeviceFigure(false);
+}
+
+// The project-list entry, with a camera that looks straight down on the run.
+void RunControl::addToProjectList() {
+    const CloudExtent e = parts_.link->streams().extent.get();
+    const CameraPose pose =
         files::topDownCameraPose(e.minAxisX, e.maxAxisX, e.minAxisZ, e.maxAxisZ);
-    fileCameraRotationVec3 = {pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w};
-    const files::ChangeResult added = projectList.AddFile(mobileSaveName, playTimeString, pose);
+    const files::ChangeResult added = parts_.projects.AddFile(mobileSaveName, playTimeString, pose);
     if (added.status == files::ChangeStatus::SaveFailed) {
-        alertDisplay("The project list could not be saved: " + added.error,
-                     "项目列表无法保存: " + added.error, 5);
+        parts_.alerts.show(text::ProjectListUnsaved, added.error, 5);
     }
-    // 13. The thumbnail, where a renderer can take one.
-    if (captureThumbnail) captureThumbnail(mobileSaveName);
-    // 14-15. Stop the scanner; the run's name is no longer the one to append to.
-    link.UDPSend2();
-    settings().setString("mobileSaveName", "");
-    settings().setString("recordStartTime", "");
-    // 16-18. The run's markers and timer go; the button offers a new start.
-    controlPointPosList.clear();
-    playtimecountelementVisible = false;
-    elements.setDisplay("playtimecountelement", false);
-    startStopIcon = "icon/startMapping";
-    elements.setBackgroundImage("playBag", startStopIcon);
+}
+
+// The scanner stops; the run's name is no longer the one to append to.
+void RunControl::stopScanner() {
+    parts_.link->commands().killProcess();
+    screen_.settings.setString("mobileSaveName", "");
+    screen_.settings.setString("recordStartTime", "");
+}
+
+void RunControl::startRun() {
+    if (startRefused()) return;
+    waitForPoints();
+    takeChargeOfRun();
+    parts_.viewer.resolutionChange();
+    // The start message stays until the first points.
+    parts_.alerts.message(screen_.tr(text::Initializing));
+    nameRunAndFiles();
+    startRunCapture();
+    if (!sendStart()) return;
+    showStartIcon(false);
     lastRunMessage.clear();
 }
 
-void UI::startRun() {
-    link::PointCloudRenderer& link = *pointCloud;
-    const link::HeartbeatStatus s = link.status.get();
-    // 1. Bound, a card that can take a run, and the sensors working.
+// A run needs a bound scanner with a card that can take it and working sensors; a scanner that
+// still closes a run is stopped again and the user asked for patience.
+bool RunControl::startRefused() {
+    link::PointCloudRenderer& link = *parts_.link;
+    const link::LinkHost& host = parts_.host;
+    const HeartbeatStatus s = link.streams().status.get();
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
-    if (link.deviceBind != 1 || !cardOdd || !sdCardAvil || !deviceSensorWorkBool) {
-        lastRunMessage = link.deviceBind != 1 ? "not bound to a scanner"
-                         : !cardOdd           ? "the scanner's card cannot take a run"
-                         : !sdCardAvil        ? "the scanner's card is full"
-                                              : "the scanner's sensors are not working";
-        return;
+    if (link.state().deviceBind != 1 || !cardOdd || !host.sdCardAvil ||
+        !host.deviceSensorWorkBool) {
+        lastRunMessage = link.state().deviceBind != 1 ? "not bound to a scanner"
+                         : !cardOdd                   ? "the scanner's card cannot take a run"
+                         : !host.sdCardAvil           ? "the scanner's card is full"
+                                                      : "the scanner's sensors are not working";
+        return true;
     }
-    // 2. The scanner still closes a run: stop it again and ask for patience.
     if (s.pcdIsSave == "PCDNOOK") {
-        link.UDPSend2();
-        alertDisplay("mapping Error,Try Later.", "启动错误，请稍候重试.", 5);
+        link.commands().killProcess();
+        parts_.alerts.show(text::StillSaving, 5);
         lastRunMessage = "the scanner is still saving a run";
-        return;
+        return true;
     }
-    // 3. Location permission: there is none to ask on the desktop.
-    // 4-8. The wait for points starts; the run's settings are locked.
-    pointWaitTime = clock->steadyMs();
-    cameras->CameraReset();
-    controlPointLabelIndex = 0;
-    elements.change("viewercontrolpointlistview", [](Element& e) { e.items.clear(); });
-    link.pointCloudIsReceive = false;
-    link.recordFileFull = false;
+    return false;
+}
+
+// The wait for points starts; the run's settings are locked. (The desktop has no location
+// permission to ask for first.)
+void RunControl::waitForPoints() {
+    link::PointCloudRenderer& link = *parts_.link;
+    pointWaitMs_ = screen_.clock.steadyMs();
+    parts_.cameras->CameraReset();
+    parts_.host.controlPointLabelIndex = 0;
+    screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
+    link.streams().pointCloudIsReceive = false;
+    link.streams().recordFileFull = false;
     lockRunSettings();
-    link.instaCTbool = true;
-    forestToggleWhenMapping = false;
-    // 9-11. The run is this phone's; the spacing in force is the field's.
-    isPlaying = true;
-    link.reconnectMappingBool = true;
-    // 10. The third-person view shows the device figure at the origin.
-    deviceObjectParked = CameraMode != 0;
-    if (CameraMode == 0) cameras->showDeviceFigure(true);
-    resolutionChange();
-    // 12. The start message stays until the first points.
-    elements.setText("alertmsg",
-                     tr("Initializing! Keep the device stationary!", "启动中！请保持平稳"));
-    elements.setDisplay("alert", true);
-    // 13-14. The run's name and its files.
-    recordStartTime = recordStartTimeText(clock->localTime());
-    settings().setString("recordStartTime", recordStartTime);
+    link.replies().instaCTbool = true;
+}
+
+// The run is this phone's; the third-person view shows the device figure at the origin.
+void RunControl::takeChargeOfRun() {
+    parts_.host.isPlaying = true;
+    parts_.link->streams().reconnectMappingBool = true;
+    if (parts_.viewer.camera.mode == 0) parts_.cameras->showDeviceFigure(true);
+}
+
+void RunControl::nameRunAndFiles() {
+    link::LinkHost& host = parts_.host;
+    recordStartTime = recordStartTimeText(screen_.clock.localTime());
+    screen_.settings.setString("recordStartTime", recordStartTime);
     logging::info("[UILog]mappingFile:" + recordStartTime);
-    const std::string custom = elements.at("savefilenameinput").text;
-    mobileSaveName = runName(clock->localTime(), viewerSidebarSettingsCustomFilename, custom);
+    const std::string custom = screen_.elements.at(el::savefilenameinput).text;
+    mobileSaveName =
+        runName(screen_.clock.localTime(), viewerSidebarSettingsCustomFilename, custom);
     if (!isSafeFileName(mobileSaveName)) {
         // Only a checked name reaches this point; a name that still is no file name records
         // nothing rather than writing elsewhere.
         logging::error("[UIErr] the run name is not a file name: " + mobileSaveName);
         mobileSaveName = recordStartTime;
     }
-    mobileSavePath.set("/record/" + mobileSaveName);
-    mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
+    host.mobileSavePath.set("/record/" + mobileSaveName);
+    host.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
     mobileCSVPath = "/CSV/" + mobileSaveName;
-    settings().setString("mobileSaveName", mobileSaveName);
-    startRunCapture();
-    // 15. The start command. A failed send leaves the run waiting; the 20-s time-out ends it.
+    screen_.settings.setString("mobileSaveName", mobileSaveName);
+}
+
+// The start command. A failed send leaves the run waiting; the 20-s time-out ends it.
+bool RunControl::sendStart() {
     std::string error;
-    if (!link.UDPSend(mobileSaveName, saveBag, viewerSideBarDownSampleValue,
-                      viewerSideBArOffLineString, &error)) {
-        logging::error("[UIErr] Send START Error : " + error);
-        lastRunMessage = "the start command could not be sent: " + error;
-        return;
+    const ViewerSettings& viewer = parts_.viewer;
+    if (parts_.link->commands().startRun(mobileSaveName, saveBag, viewer.downSampleValue,
+                                         viewer.offlineEnd, &error)) {
+        return true;
     }
-    // 16.
-    startStopIcon = "icon/stopMapping";
-    elements.setBackgroundImage("playBag", startStopIcon);
-    lastRunMessage.clear();
+    logging::error("[UIErr] Send START Error : " + error);
+    lastRunMessage = "the start command could not be sent: " + error;
+    return false;
+}
+
+void RunControl::runStoppedInInterface() {
+    screen_.elements.setDisplay(el::playtimecountelement, false);
+    showStartIcon(true);
+    parts_.host.isPlaying = false;
+    playtimeStart = false;
 }
 
 // Taking charge of a run the scanner reports as recording: the timer counts from the run's
 // stored start stamp.
-void UI::reconnectMapping() {
+void RunControl::reconnectMapping() {
     logging::info("[UILog] reconnectMapping");
     ++reconnectCount;
     lockRunSettings();
     playtimeStart = true;
-    if (pointCloud) pointCloud->instaCTbool = true;
-    forestToggleWhenMapping = false;
-    isPlaying = true;
-    const int64_t now = clock->steadyMs();
-    playTimeNow = now;
+    if (parts_.link) parts_.link->replies().instaCTbool = true;
+    parts_.host.isPlaying = true;
+    const int64_t now = screen_.clock.steadyMs();
+    timerOriginMs_ = now;
     std::string stamp;
     if (recordStartTime.find("MT") != std::string::npos) {
         stamp = recordStartTime.substr(2);
@@ -272,8 +371,8 @@ void UI::reconnectMapping() {
     }
     if (!stamp.empty()) {
         if (const auto start = parseStamp(stamp)) {
-            const int64_t elapsed = secondsOf(clock->localTime()) - secondsOf(*start);
-            playTimeNow = now - elapsed * 1000;
+            const int64_t elapsed = secondsOf(screen_.clock.localTime()) - secondsOf(*start);
+            timerOriginMs_ = now - elapsed * 1000;
         } else {
             logging::error("[UIErr]reconnect mapping Error:the start stamp \"" + recordStartTime +
                            "\" is not yyyyMMdd-HHmmss");
@@ -282,57 +381,67 @@ void UI::reconnectMapping() {
     stopIconNextFrame_ = true;
 }
 
-void UI::superviseRun() {
-    link::PointCloudRenderer& link = *pointCloud;
-    const int64_t now = clock->steadyMs();
+void RunControl::supervise() {
+    const int64_t now = screen_.clock.steadyMs();
     if (stopIconNextFrame_) {
         stopIconNextFrame_ = false;
-        startStopIcon = "icon/stopMapping";
-        elements.setBackgroundImage("playBag", startStopIcon);
+        showStartIcon(false);
     }
-    // 1. First points: the start message goes, the timer starts.
-    if (link.pointCloudIsReceive && isPlaying) {
-        elements.setDisplay("alert", false, 2);
-        playtimecountelementVisible = true;
-        elements.setDisplay("playtimecountelement", true);
-        if (!playtimeStart) {
-            playTimeNow = now;
-            playtimeStart = true;
-        }
-    }
-    // 2. The timer.
+    showTimerOnFirstPoints(now);
     if (playtimeStart) {
-        playTimeString = playTimeText(now - playTimeNow);
-        elements.setText("playtimecount", playTimeString);
+        playTimeString = playTimeText(now - timerOriginMs_);
+        screen_.elements.setText(el::playtimecount, playTimeString);
     }
-    // 3. No points 20 s after the start.
-    if (now - pointWaitTime > PointWaitMs && !link.pointCloudIsReceive && isPlaying) {
-        alertDisplay("Mapping Time Out", "等待超时", 2);
-        isPlaying = false;
-        link.UDPSend2();
-        unlockRunSettings(false);
-        playtimeStart = false;
-        playtimecountelementVisible = false;
-        elements.setDisplay("playtimecountelement", false);
-        logging::info("[UILog] mapping timeout ");
-        startStopIcon = "icon/startMapping";
-        elements.setBackgroundImage("playBag", startStopIcon);
-        lastRunMessage = "no points within 20 s";
-    }
+    timeOutWithoutPoints(now);
     // The saving message hides once the scanner has closed its run.
-    if (savingAlert_ && !isPlaying && link.status.get().pcdIsSave == "PCDOK") {
-        elements.setDisplay("alert", false, 3);
+    if (savingAlert_ && !parts_.host.isPlaying &&
+        parts_.link->streams().status.get().pcdIsSave == "PCDOK") {
+        parts_.alerts.hideAfter(3);
         savingAlert_ = false;
     }
 }
 
-void UI::startRunCapture() {
-    link::PointCloudRenderer& link = *pointCloud;
+// First points: the start message goes, the timer starts.
+void RunControl::showTimerOnFirstPoints(int64_t now) {
+    if (!parts_.link->streams().pointCloudIsReceive || !parts_.host.isPlaying) return;
+    parts_.alerts.hideAfter(2);
+    screen_.elements.setDisplay(el::playtimecountelement, true);
+    if (!playtimeStart) {
+        timerOriginMs_ = now;
+        playtimeStart = true;
+    }
+}
+
+void RunControl::timeOutWithoutPoints(int64_t now) {
+    link::PointCloudRenderer& link = *parts_.link;
+    if (now - pointWaitMs_ <= PointWaitMs || link.streams().pointCloudIsReceive ||
+        !parts_.host.isPlaying) {
+        return;
+    }
+    parts_.alerts.show(text::MappingTimeOut, 2);
+    parts_.host.isPlaying = false;
+    link.commands().killProcess();
+    unlockRunSettings(false);
+    playtimeStart = false;
+    screen_.elements.setDisplay(el::playtimecountelement, false);
+    logging::info("[UILog] mapping timeout ");
+    showStartIcon(true);
+    lastRunMessage = "no points within 20 s";
+}
+
+int RunControl::placePhotoMarker(const float position[3], const float[4], bool keep) {
+    const int number = static_cast<int>(photoMarkers.size());
+    if (keep) photoMarkers.push_back({position[0], position[1], position[2]});
+    return number;
+}
+
+void RunControl::startRunCapture() {
+    link::PointCloudRenderer& link = *parts_.link;
     // The previous run's capture ends where the next run starts.
     endRunCapture();
-    if (settings().getInt("captureNextRun") != 1) return;
-    settings().setInt("captureNextRun", 0);
-    const std::string folder = appDataDir_ + "/capture";
+    if (screen_.settings.getInt("captureNextRun") != 1) return;
+    screen_.settings.setInt("captureNextRun", 0);
+    const std::string folder = parts_.appDataDir + "/capture";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::string error = ec ? ec.message() : "";
@@ -341,13 +450,13 @@ void UI::startRunCapture() {
         return;
     }
     logging::error("[UIErr] the run is not captured: " + error);
-    alertDisplay("The run is not captured: " + error, "本次扫描未能抓包: " + error, 5);
+    parts_.alerts.show(text::NotCaptured, error, 5);
 }
 
-void UI::endRunCapture() {
+void RunControl::endRunCapture() {
     if (!runCapture_) return;
     runCapture_ = false;
-    pointCloud->stopCapture();
+    parts_.link->stopCapture();
 }
 
 }  // namespace tervalo::ui

@@ -26,7 +26,7 @@ bool renameChosenRun(const SavedRunsContext& ctx, const std::string& field, Rena
             elements.setText(field, ctx.chosenRun);
             return false;
         case RenameTarget::Scanner:
-            if (ctx.link) ctx.link->UDPSendRename(ctx.chosenRun, text);
+            if (ctx.link) ctx.link->commands().renameRun(ctx.chosenRun, text);
             break;
         case RenameTarget::Phone: {
             const files::RenameOutcome out =

@@ -284,7 +284,7 @@ void SavedRunViewer::storeCamera() {
     if (!ctx_.scene.viewerCameraPose) return;
     const std::string& name = ctx_.chosenRun;
     try {
-        const files::CameraPose pose = ctx_.scene.viewerCameraPose();
+        const CameraPose pose = ctx_.scene.viewerCameraPose();
         if (ctx_.scene.capture) {
             files::storeViewerCamera(ctx_.projectList, name, pose, *ctx_.scene.capture);
         } else if (auto r = ctx_.projectList.changeFileCamera(name, pose);

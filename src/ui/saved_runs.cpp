@@ -8,30 +8,30 @@ SavedRunsContext UI::savedRunsContext() {
     return {elements,
             settings_,
             appDataDir_,
-            appLanguage,
+            language_.code(),
             projectList,
             pointCloud,
             savedRunScene,
             savedRunQueue_,
             chosenRun_,
             [this](const std::string& en, const std::string& zh, int seconds) {
-                alertDisplay(en, zh, seconds);
+                alerts_.show(en, zh, seconds);
             }};
 }
 
 SavedRunViewerHooks UI::savedRunViewerHooks() {
     return {cameras,
-            CameraMode,
-            viewerFollowDeviceBool,
-            viewerLateFollowDeviceBool,
+            viewerSettings_.camera.mode,
+            viewerSettings_.followDevice,
+            viewerSettings_.camera.followForLive,
             pointLimitNum,
             fileAlbumViewerSidebarShowBool,
             fileAlbumViewerSideBarShown,
             savedRunPointCount,
             onAlert,
-            [this] { restoreLiveView(); },
-            [this] { liveControlsBack(); },
-            [this] { return subCameraDuringRun(); },
+            [this] { viewerSettings_.restoreLiveView(); },
+            [this] { navigation_.liveControlsBack(); },
+            [this] { return navigation_.subCameraDuringRun(); },
             [this] { album_.showAfterViewer(); }};
 }
 

@@ -38,7 +38,7 @@ struct SavedRunsScene {
     camera::cutSectionCameraScript* cutSection = nullptr;
     files::captureCameraScript* capture = nullptr;
     // The third-person camera's world pose, and its pivot and orbit distance.
-    std::function<files::CameraPose()> viewerCameraPose;
+    std::function<CameraPose()> viewerCameraPose;
     std::function<ViewerOrbit()> viewerOrbit;
 };
 

@@ -3,6 +3,8 @@
 #include <span>
 #include <string>
 
+#include "ui/element_names.hpp"
+
 namespace tervalo::ui {
 
 // One fixed element text in the two interface languages.
@@ -14,135 +16,135 @@ struct ElementText {
 
 // The fixed texts a language switch writes, in the order they are written.
 inline constexpr ElementText ElementTexts[] = {
-    {"alertlabel", "Warning!", "警告!"},
-    {"mainindexstartbtn", "START", "开始扫描"},
-    {"mainindexfilebtnlabel", "Album", "项目列表"},
-    {"viewerstatusstoragetitle", "Storage : ", "手机空间 : "},
-    {"viewerstatustemperaturetitle", "Temperature : ", "设备温度 : "},
-    {"viewerstatussdtitle", "SD Status : ", "SD卡状态 : "},
-    {"viewerstatuslidartitle", "Lidar Status : ", "雷达状态 : "},
-    {"viewerstatuscameratitle", "Camera Status : ", "相机状态 : "},
-    {"viewerstatuscameralabel", "---", "---"},
-    {"viewerstatuslidarlabel", "---", "---"},
-    {"viewerstatussdlabel", "---", "---"},
-    {"viewersizelabel", "S\nI\nZ\nE", "点\n云\n大\n小"},
-    {"viewerdeletetextlabel", "Clear the display pointcloud?", "是否清空当前显示的点云?"},
-    {"viewerdeleteconfirmyes", "YES", "是"},
-    {"viewerdeleteconfirmno", "NO", "否"},
-    {"viewersetcontrolpointbtn", "Set Point", "添加控制点"},
-    {"viewersidebardisplaybtn", "DISPLAY", "显示"},
-    {"viewersidebarconnectbtn", "SETTINGS", "机器设置"},
-    {"viewersidebarrtkbtn", "RTK", "RTK设置"},
-    {"viewersidebaraboutbtn", "ABOUT", "关于"},
-    {"viewersidebardisplayalphalabel", "alpha", "透明度"},
-    {"viewersidebardisplaycameralabel", "Camera", "相机视角"},
-    {"viewersidebardisplayfovlabel", "FOV", "视场角"},
-    {"viewersidebardisplayeffectlabel", "Effect", "显示效果"},
-    {"viewersidebardisplaypreviewlabel", "Preview Display", "预览设置"},
-    {"viewersidebardisplaypointlimitlabel", "preview cache", "预览缓存"},
-    {"viewersidebarpreviewcachelowbtn", "low", "低"},
-    {"viewersidebarpreviewcachemidbtn", "mid", "中"},
-    {"viewersidebarpreviewcachehighbtn", "high", "高"},
-    {"viewersidebardisplaypointlimitunitlabel", "mio", "百万"},
-    {"viewersidebardisplayresolutionlabel", "resolution", "点间隔"},
-    {"viewersidebardisplayresolutionunitylabel", "cm", "厘米"},
-    {"viewersidebarfovcustom", "custom", "自定义"},
-    {"viewersidebarsettingscontinueshotlabel", "auto shoot", "自动拍摄"},
-    {"viewersidebarsettingscameralabel", "Camera", "外置相机"},
-    {"viewersidebarsettingslinklabel", "Link", "链接"},
-    {"linkdevice", "connect", "连接"},
-    {"linkdisconnect", "disconnect", "断开连接"},
-    {"viewersidebarscanmodeout", "outdoor", "户外模式"},
-    {"viewersidebarscanmodede", "degenerate", "退化模式"},
-    {"viewersidebarscanmodein", "normal", "常规模式"},
-    {"viewersidebarsettingsdeviceconnectionlabel", "device connection", "设备连接"},
-    {"viewersidebarsettingsstatuslabel", "status : ", "设备连接状态 :"},
-    {"viewersidebarsettingslidarlabel", "Li-DAR", "激光雷达"},
-    {"viewersidebarsettingsscanmodelabel", "scan mode", "扫描模式"},
-    {"viewersidebarsettingsstoragelabel", "Storage", "数据存储"},
-    {"viewersidebarsettingssaveonmobilelabel", "save on mobile", "存储在本地"},
-    {"viewersidebarsettingscustomfilenamelabel", "custom filename", "自定义文件名"},
-    {"viewersidebarsettingsrawsavelabel", "raw save", "保存BAG文件"},
-    {"viewersidebaraboutmodellabel", "model", "设备型号"},
-    {"viewersidebaraboutdeviceinfolabel", "device info", "设备信息"},
-    {"viewersidebaraboutfirmwareversionlabel", "firmware version", "固件版本"},
-    {"viewersidebaraboutappversionlabel", "APP version", "APP版本"},
-    {"viewersidebaraboutwifistatuslabel", "Wi-Fi status", "Wifi状态"},
-    {"viewersidebaraboutdevicebindstatus", "device bind status", "设备绑定状态"},
-    {"savefileinfotitlelabel", "Saved File Name", "保存文件名称"},
-    {"savefilenameinfotabconfirm", "Confirm", "确定"},
-    {"savefilenameinfoalertlabel", "only letters numbers score and underscore are allowed",
+    {el::alertlabel, "Warning!", "警告!"},
+    {el::mainindexstartbtn, "START", "开始扫描"},
+    {el::mainindexfilebtnlabel, "Album", "项目列表"},
+    {el::viewerstatusstoragetitle, "Storage : ", "手机空间 : "},
+    {el::viewerstatustemperaturetitle, "Temperature : ", "设备温度 : "},
+    {el::viewerstatussdtitle, "SD Status : ", "SD卡状态 : "},
+    {el::viewerstatuslidartitle, "Lidar Status : ", "雷达状态 : "},
+    {el::viewerstatuscameratitle, "Camera Status : ", "相机状态 : "},
+    {el::viewerstatuscameralabel, "---", "---"},
+    {el::viewerstatuslidarlabel, "---", "---"},
+    {el::viewerstatussdlabel, "---", "---"},
+    {el::viewersizelabel, "S\nI\nZ\nE", "点\n云\n大\n小"},
+    {el::viewerdeletetextlabel, "Clear the display pointcloud?", "是否清空当前显示的点云?"},
+    {el::viewerdeleteconfirmyes, "YES", "是"},
+    {el::viewerdeleteconfirmno, "NO", "否"},
+    {el::viewersetcontrolpointbtn, "Set Point", "添加控制点"},
+    {el::viewersidebardisplaybtn, "DISPLAY", "显示"},
+    {el::viewersidebarconnectbtn, "SETTINGS", "机器设置"},
+    {el::viewersidebarrtkbtn, "RTK", "RTK设置"},
+    {el::viewersidebaraboutbtn, "ABOUT", "关于"},
+    {el::viewersidebardisplayalphalabel, "alpha", "透明度"},
+    {el::viewersidebardisplaycameralabel, "Camera", "相机视角"},
+    {el::viewersidebardisplayfovlabel, "FOV", "视场角"},
+    {el::viewersidebardisplayeffectlabel, "Effect", "显示效果"},
+    {el::viewersidebardisplaypreviewlabel, "Preview Display", "预览设置"},
+    {el::viewersidebardisplaypointlimitlabel, "preview cache", "预览缓存"},
+    {el::viewersidebarpreviewcachelowbtn, "low", "低"},
+    {el::viewersidebarpreviewcachemidbtn, "mid", "中"},
+    {el::viewersidebarpreviewcachehighbtn, "high", "高"},
+    {el::viewersidebardisplaypointlimitunitlabel, "mio", "百万"},
+    {el::viewersidebardisplayresolutionlabel, "resolution", "点间隔"},
+    {el::viewersidebardisplayresolutionunitylabel, "cm", "厘米"},
+    {el::viewersidebarfovcustom, "custom", "自定义"},
+    {el::viewersidebarsettingscontinueshotlabel, "auto shoot", "自动拍摄"},
+    {el::viewersidebarsettingscameralabel, "Camera", "外置相机"},
+    {el::viewersidebarsettingslinklabel, "Link", "链接"},
+    {el::linkdevice, "connect", "连接"},
+    {el::linkdisconnect, "disconnect", "断开连接"},
+    {el::viewersidebarscanmodeout, "outdoor", "户外模式"},
+    {el::viewersidebarscanmodede, "degenerate", "退化模式"},
+    {el::viewersidebarscanmodein, "normal", "常规模式"},
+    {el::viewersidebarsettingsdeviceconnectionlabel, "device connection", "设备连接"},
+    {el::viewersidebarsettingsstatuslabel, "status : ", "设备连接状态 :"},
+    {el::viewersidebarsettingslidarlabel, "Li-DAR", "激光雷达"},
+    {el::viewersidebarsettingsscanmodelabel, "scan mode", "扫描模式"},
+    {el::viewersidebarsettingsstoragelabel, "Storage", "数据存储"},
+    {el::viewersidebarsettingssaveonmobilelabel, "save on mobile", "存储在本地"},
+    {el::viewersidebarsettingscustomfilenamelabel, "custom filename", "自定义文件名"},
+    {el::viewersidebarsettingsrawsavelabel, "raw save", "保存BAG文件"},
+    {el::viewersidebaraboutmodellabel, "model", "设备型号"},
+    {el::viewersidebaraboutdeviceinfolabel, "device info", "设备信息"},
+    {el::viewersidebaraboutfirmwareversionlabel, "firmware version", "固件版本"},
+    {el::viewersidebaraboutappversionlabel, "APP version", "APP版本"},
+    {el::viewersidebaraboutwifistatuslabel, "Wi-Fi status", "Wifi状态"},
+    {el::viewersidebaraboutdevicebindstatus, "device bind status", "设备绑定状态"},
+    {el::savefileinfotitlelabel, "Saved File Name", "保存文件名称"},
+    {el::savefilenameinfotabconfirm, "Confirm", "确定"},
+    {el::savefilenameinfoalertlabel, "only letters numbers score and underscore are allowed",
      "只有字母,数字,和 _ -允许使用"},
-    {"filealbumlidarfilelabel", "Device Album", "设备项目"},
-    {"filealbummobilefilebtn", "Mobile Album", "本地项目"},
-    {"filealbummultiselectlabel", "Select", "选择数据"},
-    {"filealbumquitbtnlabel", "Back", "返回主界面"},
-    {"filealbumlidarfilestatus", "Loading", "数据加载中"},
-    {"filealbumlidarfilemodifylabel", "Modify Only", "只允许修改"},
-    {"filealbummobilefilestatus", "Empty", "无文件"},
-    {"filealbumviewercropinvert", "CropInside", "裁掉内部"},
-    {"filealbumviewersidebareffectlabel", "Effect", "渲染"},
-    {"filealbumviewersidebarcroplabel", "Crop", "裁剪点云"},
-    {"filealbumsidebarsectiondeletebtn", "Edit", "编辑"},
-    {"filealbumviewersidebaruploadlabel", "Upload", "上传"},
-    {"filealbumviewersidebarsettingslabel", "Settings", "设置"},
-    {"cutsectionexitmsglabel", "file modify,confirm?", "文件已修改，确认?"},
-    {"cutsectionexitdiscard", "Discard", "放弃"},
-    {"cutsectionexitsave", "Save", "保存"},
-    {"cutsectionoptionmsglabel", "Save File", "保存文件"},
-    {"cutsectionoptionsave", "Save", "覆盖原文件"},
-    {"cutsectionoptionsaveasnew", "Save as copy", "另存为新文件"},
-    {"uploadprocessmsglabel", "Uploading...", "上传中..."},
-    {"viewerrtkstatuslatitudetitle", "Latitude : ", "纬度 : "},
-    {"viewerrtkstatuslongitudetitle", "Longitude : ", "经度 : "},
-    {"viewerrtkstatusaltitudetitle", "Altitude : ", "海拔 : "},
-    {"viewerrtkstatusqualitytitle", "Quality : ", "精度 : "},
-    {"viewerrtkstatusnumsvtitle", "Satellites : ", "卫星数 : "},
-    {"viewermappingalertlabel", "Connection Error,shut down in  ", "连接异常，断开倒计时 "},
-    {"managerquitbtnlabel", "back", "返回"},
-    {"managertitlelabel", "Manager", "管理页面"},
-    {"managersidelogbtn", "Log", "日志"},
-    {"managerrtkwifilabel", "WiFi", "WiFi"},
-    {"managerrtkwifissidlabel", "SSID", "SSID"},
-    {"managerrtkwifipwdlabel", "Password", "密码"},
-    {"managerrtkserverlabel", "Server", "服务端"},
-    {"managerrtkserveriplabel", "Address : Port", "地址 : 端口"},
-    {"managerrtkservermountpointlabel", "Mount point", "接入点"},
-    {"managerrtkserverusernamelabel", "Username", "帐号"},
-    {"managerrtkserverpasswordlabel", "Password", "密码"},
-    {"managerrtksavebtn", "Save", "保存"},
-    {"viewersidebardisplayforestscanmodelabel", "Annotate Mode", "标注模式"},
-    {"viewersidebardisplayforestscanviewlabel", "enter annotate mode", "进入标注模式"},
-    {"viewersidebardisplaycutplatwidthlabel", "cut plat width", "切面宽度"},
-    {"viewersidebardisplayimportcustomtagslabel", "customize tags", "自定标签"},
-    {"viewersidebarclippinglabel", "clipping", "裁切"},
-    {"viewersidebardisplayimportcustomtagsbtn", "Import", "导入"},
-    {"viewersidebarclipdislabel", "m", "米"},
-    {"viewersidebardisplaycueplatwidthdislabel", "cm", "厘米"},
-    {"viewerforestmodeoptionrotaionlabel", "Rotation", "旋转"},
-    {"viewerforestmodeoptionscalelabel", " Scale", " 缩放"},
-    {"customtagimportoptionselectfilelabel", "Tags Import...", "导入标签..."},
-    {"customtagimportoptionselectbtn", "select", "选择"},
-    {"customtagimportoptionconfirmbtn", "confirm", "确认"},
-    {"viewersidebarsettingsdownsamplelabel", "down sample", "降采样"},
-    {"mainindexmanagerbtn", "Manager", "管理页面"},
-    {"logmanagermultiselectbtn", "Delete", "删除"},
-    {"managerrtkrefreshbtn", "Refresh", "刷新"},
-    {"viewersidebarmeshwifilabel", "WiFi", "WiFi"},
-    {"viewersidebarmeshwifissidlabel", "ssid", "ssid"},
-    {"viewersidebarmeshwifipwdlabel", "password", "密码"},
-    {"viewersidebarmeshstaticiplabel", "static address", "静态地址"},
-    {"viewersidebarmeshenterbtn", "Enter Mesh Mode", "进入Mesh模式"},
-    {"viewersidebarmeshexitbtn", "Exit Mesh Mode", "退出Mesh模式"},
-    {"viewersidebarmeshnetbtn", "MESH NET", "Mesh组网"},
-    {"filealbumviewersidebarplanelabel", "Plane", "切面"},
-    {"filealbumviewersidebarplanedislabel", "cm", "厘米"},
-    {"viewersidebarclipnonebtn", "none", "无"},
-    {"viewersidebarclipplanebtn", "plane", "平面"},
-    {"viewersidebarclipsolidbtn", "solid", "立体"},
-    {"viewersidebarofflinemappingendlabel", "offline mapping end", "离线停止扫描"},
-    {"viewersidebarofflineautobtn", "automatic", "自动"},
-    {"viewersidebarofflinemanualbtn", "manual", "手动"},
+    {el::filealbumlidarfilelabel, "Device Album", "设备项目"},
+    {el::filealbummobilefilebtn, "Mobile Album", "本地项目"},
+    {el::filealbummultiselectlabel, "Select", "选择数据"},
+    {el::filealbumquitbtnlabel, "Back", "返回主界面"},
+    {el::filealbumlidarfilestatus, "Loading", "数据加载中"},
+    {el::filealbumlidarfilemodifylabel, "Modify Only", "只允许修改"},
+    {el::filealbummobilefilestatus, "Empty", "无文件"},
+    {el::filealbumviewercropinvert, "CropInside", "裁掉内部"},
+    {el::filealbumviewersidebareffectlabel, "Effect", "渲染"},
+    {el::filealbumviewersidebarcroplabel, "Crop", "裁剪点云"},
+    {el::filealbumsidebarsectiondeletebtn, "Edit", "编辑"},
+    {el::filealbumviewersidebaruploadlabel, "Upload", "上传"},
+    {el::filealbumviewersidebarsettingslabel, "Settings", "设置"},
+    {el::cutsectionexitmsglabel, "file modify,confirm?", "文件已修改，确认?"},
+    {el::cutsectionexitdiscard, "Discard", "放弃"},
+    {el::cutsectionexitsave, "Save", "保存"},
+    {el::cutsectionoptionmsglabel, "Save File", "保存文件"},
+    {el::cutsectionoptionsave, "Save", "覆盖原文件"},
+    {el::cutsectionoptionsaveasnew, "Save as copy", "另存为新文件"},
+    {el::uploadprocessmsglabel, "Uploading...", "上传中..."},
+    {el::viewerrtkstatuslatitudetitle, "Latitude : ", "纬度 : "},
+    {el::viewerrtkstatuslongitudetitle, "Longitude : ", "经度 : "},
+    {el::viewerrtkstatusaltitudetitle, "Altitude : ", "海拔 : "},
+    {el::viewerrtkstatusqualitytitle, "Quality : ", "精度 : "},
+    {el::viewerrtkstatusnumsvtitle, "Satellites : ", "卫星数 : "},
+    {el::viewermappingalertlabel, "Connection Error,shut down in  ", "连接异常，断开倒计时 "},
+    {el::managerquitbtnlabel, "back", "返回"},
+    {el::managertitlelabel, "Manager", "管理页面"},
+    {el::managersidelogbtn, "Log", "日志"},
+    {el::managerrtkwifilabel, "WiFi", "WiFi"},
+    {el::managerrtkwifissidlabel, "SSID", "SSID"},
+    {el::managerrtkwifipwdlabel, "Password", "密码"},
+    {el::managerrtkserverlabel, "Server", "服务端"},
+    {el::managerrtkserveriplabel, "Address : Port", "地址 : 端口"},
+    {el::managerrtkservermountpointlabel, "Mount point", "接入点"},
+    {el::managerrtkserverusernamelabel, "Username", "帐号"},
+    {el::managerrtkserverpasswordlabel, "Password", "密码"},
+    {el::managerrtksavebtn, "Save", "保存"},
+    {el::viewersidebardisplayforestscanmodelabel, "Annotate Mode", "标注模式"},
+    {el::viewersidebardisplayforestscanviewlabel, "enter annotate mode", "进入标注模式"},
+    {el::viewersidebardisplaycutplatwidthlabel, "cut plat width", "切面宽度"},
+    {el::viewersidebardisplayimportcustomtagslabel, "customize tags", "自定标签"},
+    {el::viewersidebarclippinglabel, "clipping", "裁切"},
+    {el::viewersidebardisplayimportcustomtagsbtn, "Import", "导入"},
+    {el::viewersidebarclipdislabel, "m", "米"},
+    {el::viewersidebardisplaycueplatwidthdislabel, "cm", "厘米"},
+    {el::viewerforestmodeoptionrotaionlabel, "Rotation", "旋转"},
+    {el::viewerforestmodeoptionscalelabel, " Scale", " 缩放"},
+    {el::customtagimportoptionselectfilelabel, "Tags Import...", "导入标签..."},
+    {el::customtagimportoptionselectbtn, "select", "选择"},
+    {el::customtagimportoptionconfirmbtn, "confirm", "确认"},
+    {el::viewersidebarsettingsdownsamplelabel, "down sample", "降采样"},
+    {el::mainindexmanagerbtn, "Manager", "管理页面"},
+    {el::logmanagermultiselectbtn, "Delete", "删除"},
+    {el::managerrtkrefreshbtn, "Refresh", "刷新"},
+    {el::viewersidebarmeshwifilabel, "WiFi", "WiFi"},
+    {el::viewersidebarmeshwifissidlabel, "ssid", "ssid"},
+    {el::viewersidebarmeshwifipwdlabel, "password", "密码"},
+    {el::viewersidebarmeshstaticiplabel, "static address", "静态地址"},
+    {el::viewersidebarmeshenterbtn, "Enter Mesh Mode", "进入Mesh模式"},
+    {el::viewersidebarmeshexitbtn, "Exit Mesh Mode", "退出Mesh模式"},
+    {el::viewersidebarmeshnetbtn, "MESH NET", "Mesh组网"},
+    {el::filealbumviewersidebarplanelabel, "Plane", "切面"},
+    {el::filealbumviewersidebarplanedislabel, "cm", "厘米"},
+    {el::viewersidebarclipnonebtn, "none", "无"},
+    {el::viewersidebarclipplanebtn, "plane", "平面"},
+    {el::viewersidebarclipsolidbtn, "solid", "立体"},
+    {el::viewersidebarofflinemappingendlabel, "offline mapping end", "离线停止扫描"},
+    {el::viewersidebarofflineautobtn, "automatic", "自动"},
+    {el::viewersidebarofflinemanualbtn, "manual", "手动"},
 };
 
 inline std::span<const ElementText> elementTexts() { return ElementTexts; }
@@ -162,6 +164,68 @@ inline std::string textFor(const std::string& language, const std::string& en,
     return {};
 }
 
+// A text with "{}" where a value goes (a name, a version, an error's text), filled in after the
+// language is chosen.
+inline std::string withValue(std::string pattern, const std::string& value) {
+    const size_t at = pattern.find("{}");
+    if (at != std::string::npos) pattern.replace(at, 2, value);
+    return pattern;
+}
+
+// The texts the controller writes while running, in both languages.
+namespace text {
+// Indicators and status rows: the side bar's network and bind rows say "not connected", the
+// top bar's link label "disconnected".
+inline constexpr Bilingual Connected{"Connected", "已连接"};
+inline constexpr Bilingual Disconnected{"Disconnected", "未连接"};
+inline constexpr Bilingual LinkDisconnected{"Disconnected", "已断开"};
+inline constexpr Bilingual Work{"Work", "正常"};
+inline constexpr Bilingual NoDevice{"Unknown Device", "设备未连接"};
+inline constexpr Bilingual FirmwareAvailable{"Device Firmware Version ({}) Available Now.",
+                                             "新固件版本 ({}) 已推出."};
+inline constexpr Bilingual GnssMetre{"Meter", "米"};
+inline constexpr Bilingual GnssDecimetre{"Decimeter", "分米"};
+inline constexpr Bilingual GnssCentimetre{"Centimeter", "厘米"};
+// What the link had to drop; each follows its count.
+inline constexpr Bilingual RejectedSenders{" datagrams from other senders ignored",
+                                           " 个来自其他发送方的数据包已忽略"};
+inline constexpr Bilingual PointsNotShown{" points not shown, the view fell behind",
+                                          " 个点未显示（显示滞后）"};
+inline constexpr Bilingual PointsNotRecorded{" points not recorded", " 个点未记录"};
+inline constexpr Bilingual UpdatesDropped{" updates dropped", " 次更新被丢弃"};
+// Alerts.
+inline constexpr Bilingual StorageFull{"Devices Storage Full", "设备存储已满"};
+inline constexpr Bilingual CardRemoved{"SD unexpectedly removed,format SD to exfat",
+                                       "SD卡被不正确移除,请格式化SD卡为exfat格式"};
+inline constexpr Bilingual ResolutionOutOfRange{"Resolution out of range, Set to {} cm.",
+                                                "点云密度超限， 自动设置为 {} 厘米."};
+inline constexpr Bilingual ProjectListUnreadable{
+    "The project list could not be read and was kept aside: {}", "项目列表无法读取，已另存: {}"};
+inline constexpr Bilingual ProjectListUnsaved{"The project list could not be saved: {}",
+                                              "项目列表无法保存: {}"};
+inline constexpr Bilingual FirmwareTooOld{"Firmware not support, Please upgrade.",
+                                          "固件不支持，请更新固件."};
+// Run control.
+inline constexpr Bilingual NameEmpty{"Filename can't no be empty", "文件名不能为空"};
+inline constexpr Bilingual NameCharacters{"only letters numbers score and underscore are allowed",
+                                          "只有字母,数字,和 _ -允许使用"};
+inline constexpr Bilingual DataSaving{"Data saving to {}", "文件保存为 {}"};
+inline constexpr Bilingual StillSaving{"mapping Error,Try Later.", "启动错误，请稍候重试."};
+inline constexpr Bilingual Initializing{"Initializing! Keep the device stationary!",
+                                        "启动中！请保持平稳"};
+inline constexpr Bilingual MappingTimeOut{"Mapping Time Out", "等待超时"};
+inline constexpr Bilingual NotCaptured{"The run is not captured: {}", "本次扫描未能抓包: {}"};
+// Scan modes, as the top bar names them.
+inline constexpr Bilingual OutdoorMode{"OUTDOOR MODE", "室外模式"};
+inline constexpr Bilingual NormalMode{"NORMAL MODE", "常规模式"};
+inline constexpr Bilingual DegenerateMode{"DEGENERATE MODE", "退化模式"};
+// Log manager.
+inline constexpr Bilingual Cancel{"Cancel", "取消"};
+inline constexpr Bilingual Delete{"Delete", "删除"};
+// The Chinese language button names its language in it, whatever the language.
+inline constexpr char ChineseButton[] = "中文";
+}  // namespace text
+
 // The colour-mode icon of a mode (0 RGB, 1 intensity, 2 monochrome, 3 height) in a language;
 // empty for a mode outside 0..3.
 inline std::string renderModeIcon(int mode, const std::string& language) {
@@ -172,6 +236,10 @@ inline std::string renderModeIcon(int mode, const std::string& language) {
     if (mode < 0 || mode > 3) return {};
     return language == "zh" ? Icons[mode].zh : Icons[mode].en;
 }
+
+// The scanner holds the RTK fields the settings page sent, or not.
+inline constexpr Bilingual RtkSettingsConfirmed{"Success", "成功"};
+inline constexpr Bilingual RtkSettingsNotConfirmed{"Failed", "失败"};
 
 // The album's, the saved-run viewer's and the crop's texts.
 inline constexpr Bilingual AlbumLoading{"Loading", "数据加载中"};

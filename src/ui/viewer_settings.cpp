@@ -1,354 +1,358 @@
 // Viewer settings: colour mode, camera mode and field of view, point size, trajectory, follow
-// mode, clipping, preview cache, down-sampling, scan mode, offline end of mapping, eye-dome
-// lighting and the mesh network.
+// mode, clipping, preview cache, down-sampling, resolution, offline end of mapping and eye-dome
+// lighting.
+#include "ui/viewer_settings.hpp"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "settings/stored_settings.hpp"
+#include "ui/element_names.hpp"
 #include "ui/texts.hpp"
-#include "ui/ui.hpp"
 
 namespace tervalo::ui {
 
 namespace {
 constexpr float Unlimited = 10000;
-
-// The highlight of the scan-mode selector and the top bar's label for a mode.
-struct ScanModeView {
-    const char* mode;
-    float right;
-    Bilingual label;
-};
-constexpr ScanModeView ScanModes[] = {
-    {"0", 33, {"OUTDOOR MODE", "室外模式"}},
-    {"1", 18, {"NORMAL MODE", "常规模式"}},
-    {"2", 3, {"DEGENERATE MODE", "退化模式"}},
-};
-const ScanModeView* scanModeView(const std::string& mode) {
-    for (const ScanModeView& v : ScanModes) {
-        if (mode == v.mode) return &v;
+// A stored JSON string list: {"stringList": [...]}; an error text when it is not one.
+std::optional<std::vector<std::string>> parseStringList(const std::string& text,
+                                                        std::string& error) {
+    try {
+        const nlohmann::json j = nlohmann::json::parse(text);
+        std::vector<std::string> out;
+        for (const auto& v : j.at("stringList")) out.push_back(v.get<std::string>());
+        return out;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return std::nullopt;
     }
-    return nullptr;
-}
-// The reported mode as a choice; nothing for a value other than 0, 1 or 2.
-std::optional<std::string> reportedMode(float deviceScanMode) {
-    if (deviceScanMode == 0) return "0";
-    if (deviceScanMode == 1) return "1";
-    if (deviceScanMode == 2) return "2";
-    return std::nullopt;
 }
 }  // namespace
 
-void UI::addViewerSettingHandlers() {
-    auto click = [this](const char* name, std::function<void()> handler) {
+void ViewerSettings::addHandlers() {
+    ElementModel& elements = screen_.elements;
+    auto click = [&elements](const char* name, std::function<void()> handler) {
         elements.on(name, ElementEvent::Click, std::move(handler));
     };
-    auto changed = [this](const char* name, std::function<void()> handler) {
+    auto changed = [&elements](const char* name, std::function<void()> handler) {
         elements.on(name, ElementEvent::ValueChange, std::move(handler));
     };
-    changed("alpha", [this] {
-        alphaSlider = elements.at("alpha").value;
+    changed(el::alpha, [this] {
+        alpha = screen_.elements.at(el::alpha).value;
         try {
-            if (pointCloud) pointCloud->returnAlpha(alphaSlider);  // stores "Alpha" too
+            if (link_) link_->view().returnAlpha(alpha);  // stores "Alpha" too
         } catch (const std::exception& e) {
             logging::error(std::string("[UIErr] returnAlpha Error : ") + e.what());
         }
     });
-    changed("edlrender", [this] { edlRenderOn = elements.at("edlrender").checked; });
-    click("viewerrendermodebtn", [this] { toggleRenderModeSelector(); });
-    click("viewerrendermodeselect1", [this] { chooseRenderMode(1); });
-    click("viewerrendermodeselect2", [this] { chooseRenderMode(2); });
-    click("viewerrendermodeselect3", [this] { chooseRenderMode(3); });
-    click("viewercameramodebtn", [this] { switchCameraMode(); });
-    click("viewerhistorypathbtn", [this] { toggleHistoryPath(); });
-    click("viewerfollowdevicebtn", [this] { toggleFollowDevice(); });
-    elements.on("viewerpointsizescroller", ElementEvent::PointerDown, [this] {
-        viewerPointSizeScrolling = true;
-        elements.setOpacity("viewerpointsizescroller", 1);
+    changed(el::edlrender, [this] { edlRenderOn = screen_.elements.at(el::edlrender).checked; });
+    click(el::viewerrendermodebtn, [this] { toggleRenderModeSelector(); });
+    click(el::viewerrendermodeselect1, [this] { chooseRenderMode(1); });
+    click(el::viewerrendermodeselect2, [this] { chooseRenderMode(2); });
+    click(el::viewerrendermodeselect3, [this] { chooseRenderMode(3); });
+    click(el::viewercameramodebtn, [this] { switchCameraMode(); });
+    click(el::viewerhistorypathbtn, [this] { toggleHistoryPath(); });
+    click(el::viewerfollowdevicebtn, [this] { toggleFollowDevice(); });
+    elements.on(el::viewerpointsizescroller, ElementEvent::PointerDown, [this] {
+        pointSize.scrolling = true;
+        screen_.elements.setOpacity(el::viewerpointsizescroller, 1);
     });
-    changed("viewerpointsizescroller", [this] {
-        const Element& e = elements.at("viewerpointsizescroller");
+    changed(el::viewerpointsizescroller, [this] {
+        const Element& e = screen_.elements.at(el::viewerpointsizescroller);
         pointSizeScrolled(e.value, e.high - e.low);
     });
-    click("viewersidebarfov28mm", [this] { fovPreset(75.4f, 54); });
-    click("viewersidebarfov35mm", [this] { fovPreset(63.4f, 42); });
-    click("viewersidebarfov50mm", [this] { fovPreset(46.8f, 30); });
-    click("viewersidebarfov85mm", [this] { fovPreset(28.6f, 18); });
-    click("viewersidebarfovcustom", [this] { fovCustom(); });
-    changed("viewersidebarcamerafov", [this] {
-        cameras->setFieldOfView(viewerLateCameraModeBool,
-                                elements.at("viewersidebarcamerafov").value);
+    click(el::viewersidebarfov28mm, [this] { fovPreset(75.4f, 54); });
+    click(el::viewersidebarfov35mm, [this] { fovPreset(63.4f, 42); });
+    click(el::viewersidebarfov50mm, [this] { fovPreset(46.8f, 30); });
+    click(el::viewersidebarfov85mm, [this] { fovPreset(28.6f, 18); });
+    click(el::viewersidebarfovcustom, [this] { fovCustom(); });
+    changed(el::viewersidebarcamerafov, [this] {
+        cameras_->setFieldOfView(camera.firstPersonForLive,
+                                 screen_.elements.at(el::viewersidebarcamerafov).value);
     });
-    click("viewersidebarpreviewcachelowbtn", [this] { previewCacheChoice(1); });
-    click("viewersidebarpreviewcachemidbtn", [this] { previewCacheChoice(5); });
-    click("viewersidebarpreviewcachehighbtn", [this] { previewCacheChoice(10); });
-    click("viewersidebarclipnonebtn", [this] { clipChoice(0); });
-    click("viewersidebarclipplanebtn", [this] { clipChoice(1); });
-    click("viewersidebarclipsolidbtn", [this] { clipChoice(2); });
-    elements.on("viewersidebarclipinput", ElementEvent::TextChange, [this] { clipInputChanged(); });
-    click("viewersidebarscanmodein", [this] { scanModeChoice("1"); });
-    click("viewersidebarscanmodeout", [this] { scanModeChoice("0"); });
-    click("viewersidebarscanmodede", [this] { scanModeChoice("2"); });
-    click("viewersidebarofflineautobtn", [this] { offlineEndChoice("0"); });
-    click("viewersidebarofflinemanualbtn", [this] { offlineEndChoice("1"); });
-    changed("viewersidebarsettingsdownsampleslider", [this] { downSampleChanged(); });
-    click("viewersidebarmeshenterbtn", [this] { meshEnter(); });
-    click("viewersidebarmeshexitbtn", [this] { meshExit(); });
+    click(el::viewersidebarpreviewcachelowbtn, [this] { previewCacheChoice(1); });
+    click(el::viewersidebarpreviewcachemidbtn, [this] { previewCacheChoice(5); });
+    click(el::viewersidebarpreviewcachehighbtn, [this] { previewCacheChoice(10); });
+    click(el::viewersidebarclipnonebtn, [this] { clipChoice(0); });
+    click(el::viewersidebarclipplanebtn, [this] { clipChoice(1); });
+    click(el::viewersidebarclipsolidbtn, [this] { clipChoice(2); });
+    elements.on(el::viewersidebarclipinput, ElementEvent::TextChange,
+                [this] { clipInputChanged(); });
+    click(el::viewersidebarofflineautobtn, [this] { offlineEndChoice("0"); });
+    click(el::viewersidebarofflinemanualbtn, [this] { offlineEndChoice("1"); });
+    changed(el::viewersidebarsettingsdownsampleslider, [this] { downSampleChanged(); });
+    elements.on(el::resolution, ElementEvent::TextChange,
+                [this] { setResolutionText(screen_.elements.at(el::resolution).text); });
 }
 
-void UI::toggleRenderModeSelector() {
-    viewerRenderModeMultiSelectBool = !viewerRenderModeMultiSelectBool;
-    elements.setBottom("viewerrendermodemultiselect", viewerRenderModeMultiSelectBool ? 2 : -80);
-    elements.setOpacity("viewerrendermodemultiselect", viewerRenderModeMultiSelectBool ? 1 : 0);
+void ViewerSettings::loadStoredControls() {
+    resolutionText_ = screen_.settings.getString("ResolutionText");
+    screen_.elements.setText(el::resolution, resolutionText_);
+    alpha = screen_.settings.getFloat("Alpha");
+    screen_.elements.setValue(el::alpha, alpha);
+    host_.pointLimitNum = screen_.settings.getInt("pointLimitNum");
 }
 
-void UI::chooseRenderMode(int choice) {
-    int* fields[] = {&viewerRenderModeSelect1Int, &viewerRenderModeSelect2Int,
-                     &viewerRenderModeSelect3Int};
+void ViewerSettings::loadForestTags() {
+    const settings::StoredSettings& stored = screen_.settings;
+    if (stored.hasKey("forestModeTagList")) {
+        const std::string text = stored.getString("forestModeTagList");
+        std::string error;
+        if (auto list = parseStringList(text, error)) {
+            forest.tagList = std::move(*list);
+            logging::info("[UILog] forest Tag List Read : " + text);
+        } else {
+            logging::error("[UIErr] settings load : Load TagList Error : " + error);
+        }
+    }
+    if (stored.hasKey("forestModeTagFileQueue")) {
+        const std::string text = stored.getString("forestModeTagFileQueue");
+        std::string error;
+        if (auto list = parseStringList(text, error)) {
+            forest.tagHistory = std::move(*list);
+            logging::info("[UILog] forest Tag History Read : " + text);
+        } else {
+            logging::error("[UIErr] settings load : Load historyTagFile Error : " + error);
+        }
+    }
+}
+
+// The highlight of the stored cache; a value the selector does not offer leaves it.
+void ViewerSettings::previewCacheHighlight() {
+    const int limit = host_.pointLimitNum;
+    if (limit == 10) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 5);
+    if (limit == 5) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 17);
+    if (limit == 1) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 29);
+}
+
+void ViewerSettings::toggleRenderModeSelector() {
+    renderModes.selectorOpen = !renderModes.selectorOpen;
+    screen_.elements.setBottom(el::viewerrendermodemultiselect, renderModes.selectorOpen ? 2 : -80);
+    screen_.elements.setOpacity(el::viewerrendermodemultiselect, renderModes.selectorOpen ? 1 : 0);
+}
+
+void ViewerSettings::closeRenderModeSelector() {
+    screen_.elements.setBottom(el::viewerrendermodemultiselect, -80);
+    screen_.elements.setOpacity(el::viewerrendermodemultiselect, 0);
+    renderModes.selectorOpen = false;
+}
+
+void ViewerSettings::chooseRenderMode(int choice) {
     if (choice >= 1 && choice <= 3) {
-        int& offered = *fields[choice - 1];
+        int& offered = renderModes.offered[static_cast<size_t>(choice - 1)];
         const int mode = offered;
         if (mode >= 0 && mode <= 3) {
             // The choice takes the button's mode; the button the chosen one.
-            offered = viewerRenderModeInt;
-            viewerRenderModeInt = mode;
+            offered = renderModes.button;
+            renderModes.button = mode;
             renderModeIcons();
-            if (pointCloud) pointCloud->displayModeChange(mode);
+            if (link_) link_->view().displayModeChange(mode);
         }
     }
-    viewerRenderModeMultiSelectBool = false;
-    elements.setBottom("viewerrendermodemultiselect", -80);
-    elements.setOpacity("viewerrendermodemultiselect", 0);
+    renderModes.selectorOpen = false;
+    screen_.elements.setBottom(el::viewerrendermodemultiselect, -80);
+    screen_.elements.setOpacity(el::viewerrendermodemultiselect, 0);
 }
 
-void UI::switchCameraMode() {
-    if (viewerSidebarDisplayForestModeToggle) return;
-    const bool toFirstPerson = !viewerCameraModeBool;
-    viewerCameraModeBool = toFirstPerson;
-    viewerLateCameraModeBool = toFirstPerson;
-    CameraMode = toFirstPerson ? 1 : 0;
+void ViewerSettings::renderModeIcons() {
+    const std::string& language = screen_.language.code();
+    ElementModel& e = screen_.elements;
+    e.setBackgroundImage(el::viewerrendermodebtn, renderModeIcon(renderModes.button, language));
+    e.setBackgroundImage(el::viewerrendermodeselect1,
+                         renderModeIcon(renderModes.offered[0], language));
+    e.setBackgroundImage(el::viewerrendermodeselect2,
+                         renderModeIcon(renderModes.offered[1], language));
+    e.setBackgroundImage(el::viewerrendermodeselect3,
+                         renderModeIcon(renderModes.offered[2], language));
+}
+
+void ViewerSettings::switchCameraMode() {
+    if (host_.viewerSidebarDisplayForestModeToggle) return;
+    const bool toFirstPerson = !camera.firstPerson;
+    camera.firstPerson = toFirstPerson;
+    camera.firstPersonForLive = toFirstPerson;
+    camera.mode = toFirstPerson ? 1 : 0;
     if (toFirstPerson) {
-        cameras->FPVChange();
+        cameras_->FPVChange();
     } else {
-        cameras->TPVChange();
+        cameras_->TPVChange();
     }
-    elements.setValue("viewersidebarcamerafov", cameras->fieldOfView(toFirstPerson));
-    cameras->activateView(toFirstPerson);
-    if (isPlaying) cameras->showDeviceFigure(!toFirstPerson);
-    elements.setBackgroundImage("viewercameramodebtn",
-                                toFirstPerson ? "icon/fpvview" : "icon/tpvview");
+    screen_.elements.setValue(el::viewersidebarcamerafov, cameras_->fieldOfView(toFirstPerson));
+    cameras_->activateView(toFirstPerson);
+    if (host_.isPlaying) cameras_->showDeviceFigure(!toFirstPerson);
+    screen_.elements.setBackgroundImage(el::viewercameramodebtn,
+                                        toFirstPerson ? "icon/fpvview" : "icon/tpvview");
 }
 
-void UI::restoreLiveView() {
-    const bool firstPerson = viewerLateCameraModeBool;
-    CameraMode = firstPerson ? 1 : 0;
+void ViewerSettings::restoreLiveView() {
+    const bool firstPerson = camera.firstPersonForLive;
+    camera.mode = firstPerson ? 1 : 0;
     if (firstPerson) {
-        cameras->FPVChange();
+        cameras_->FPVChange();
     } else {
-        cameras->TPVChange();
+        cameras_->TPVChange();
     }
-    cameras->activateView(firstPerson);
-    if (isPlaying) cameras->showDeviceFigure(!firstPerson);
+    cameras_->activateView(firstPerson);
+    if (host_.isPlaying) cameras_->showDeviceFigure(!firstPerson);
 }
 
-void UI::fovPreset(float degrees, float highlightRight) {
-    elements.setRight("viewersidebarfovselect", highlightRight);
-    elements.setDisplay("viewersidebarcamerafov", false);
-    elements.setValue("viewersidebarcamerafov", degrees);
-    cameras->setFieldOfView(viewerLateCameraModeBool, degrees);
-    elements.setTop("viewersidebarfovelement", 3);
+void ViewerSettings::fovPreset(float degrees, float highlightRight) {
+    ElementModel& e = screen_.elements;
+    e.setRight(el::viewersidebarfovselect, highlightRight);
+    e.setDisplay(el::viewersidebarcamerafov, false);
+    e.setValue(el::viewersidebarcamerafov, degrees);
+    cameras_->setFieldOfView(camera.firstPersonForLive, degrees);
+    e.setTop(el::viewersidebarfovelement, 3);
 }
 
-void UI::fovCustom() {
-    elements.setRight("viewersidebarfovselect", 6);
-    elements.setDisplay("viewersidebarcamerafov", true);
-    elements.setValue("viewersidebarcamerafov", cameras->fieldOfView(viewerLateCameraModeBool));
-    elements.setTop("viewersidebarfovelement", 10);
+void ViewerSettings::fovCustom() {
+    ElementModel& e = screen_.elements;
+    e.setRight(el::viewersidebarfovselect, 6);
+    e.setDisplay(el::viewersidebarcamerafov, true);
+    e.setValue(el::viewersidebarcamerafov, cameras_->fieldOfView(camera.firstPersonForLive));
+    e.setTop(el::viewersidebarfovelement, 10);
 }
 
-void UI::pointSizeScrolled(float offset, float range) {
+void ViewerSettings::pointSizeScrolled(float offset, float range) {
     const float t = range > 0 ? std::clamp(offset / range, 0.0f, 1.0f) : 0.0f;
-    viewerPointSizeValue = viewerPointSizeMin + t * (viewerPointSizeMax - viewerPointSizeMin);
+    pointSize.value = pointSize.min + t * (pointSize.max - pointSize.min);
     char text[16];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(viewerPointSizeValue));
-    elements.setText("viewerpointsizelabel", text);
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(pointSize.value));
+    screen_.elements.setText(el::viewerpointsizelabel, text);
     try {
-        if (pointCloud) pointCloud->returnPointSize(viewerPointSizeValue);
+        if (link_) link_->view().returnPointSize(pointSize.value);
     } catch (const std::exception& e) {
         logging::error(std::string("[UIErr] returnPointSize Error : ") + e.what());
     }
 }
 
-void UI::toggleHistoryPath() {
-    viewerHistoryPathBool = !viewerHistoryPathBool;
-    cameras->showTrajectory(viewerHistoryPathBool);
-    elements.setBackgroundImage("viewerhistorypathbtn", viewerHistoryPathBool
-                                                            ? "icon/historypath_show"
-                                                            : "icon/historypath_hide");
+void ViewerSettings::pointSizeReleased() {
+    if (!pointSize.scrolling) return;
+    pointSize.scrolling = false;
+    screen_.elements.setOpacity(el::viewerpointsizescroller, 0);
 }
 
-void UI::toggleFollowDevice() {
-    if (viewerFollowDeviceBool) {
-        viewerFollowDeviceBool = false;
-        elements.setBackgroundImage("viewerfollowdevicebtn", "icon/freemove");
-    } else if (isPlaying) {
-        viewerFollowDeviceBool = true;
-        elements.setBackgroundImage("viewerfollowdevicebtn", "icon/followmove");
+void ViewerSettings::toggleHistoryPath() {
+    historyPath = !historyPath;
+    cameras_->showTrajectory(historyPath);
+    screen_.elements.setBackgroundImage(
+        el::viewerhistorypathbtn, historyPath ? "icon/historypath_show" : "icon/historypath_hide");
+}
+
+void ViewerSettings::toggleFollowDevice() {
+    if (followDevice) {
+        followDevice = false;
+        screen_.elements.setBackgroundImage(el::viewerfollowdevicebtn, "icon/freemove");
+    } else if (host_.isPlaying) {
+        followDevice = true;
+        screen_.elements.setBackgroundImage(el::viewerfollowdevicebtn, "icon/followmove");
     }
 }
 
-void UI::clipChoice(int mode) {
-    if (mode != 0 && viewerSidebarDisplayForestModeToggle) return;
+void ViewerSettings::stopFollowing() {
+    if (!followDevice) return;
+    followDevice = false;
+    cameras_->ResetAngleZ();
+    screen_.elements.setBackgroundImage(el::viewerfollowdevicebtn, "icon/freemove");
+}
+
+void ViewerSettings::clipChoice(int mode) {
+    if (mode != 0 && host_.viewerSidebarDisplayForestModeToggle) return;
     const float range =
-        settings::textToFloat(elements.at("viewersidebarclipinput").text).value_or(0.0f);
-    link::PointCloudRenderer* link = pointCloud;
+        settings::textToFloat(screen_.elements.at(el::viewersidebarclipinput).text).value_or(0.0f);
+    link::PointCloudRenderer* link = link_;
     if (mode == 0) {
-        clipMode = 0;
+        host_.clipMode = 0;
         if (link) {
-            link->returnDisplayRange(Unlimited);
-            link->returnZPlatRange(Unlimited);
-            link->returnZPlat(0);
+            link->view().returnDisplayRange(Unlimited);
+            link->view().returnZPlatRange(Unlimited);
+            link->view().returnZPlat(0);
         }
-        elements.setLeft("viewersidebarclipselect", 33);
+        screen_.elements.setLeft(el::viewersidebarclipselect, 33);
     } else if (mode == 1) {
-        clipRange = range;
-        if (link) link->returnZPlatRange(range);
-        clipMode = 1;
-        if (link) link->returnDisplayRange(Unlimited);
-        elements.setLeft("viewersidebarclipselect", 45);
+        host_.clipRange = range;
+        if (link) link->view().returnZPlatRange(range);
+        host_.clipMode = 1;
+        if (link) link->view().returnDisplayRange(Unlimited);
+        screen_.elements.setLeft(el::viewersidebarclipselect, 45);
     } else {
-        clipRange = range;
-        if (link) link->returnZPlatRange(Unlimited);
-        clipMode = 2;
+        host_.clipRange = range;
+        if (link) link->view().returnZPlatRange(Unlimited);
+        host_.clipMode = 2;
         if (link) {
-            link->returnZPlat(0);
-            link->returnDisplayRange(range);
+            link->view().returnZPlat(0);
+            link->view().returnDisplayRange(range);
         }
-        elements.setLeft("viewersidebarclipselect", 57);
+        screen_.elements.setLeft(el::viewersidebarclipselect, 57);
     }
 }
 
-void UI::clipInputChanged() {
+void ViewerSettings::clipInputChanged() {
     const float range =
-        settings::textToFloat(elements.at("viewersidebarclipinput").text).value_or(0.0f);
-    if (clipMode == 0) return;
-    clipRange = range;
-    if (!pointCloud) return;
-    if (clipMode == 1) pointCloud->returnZPlatRange(range);
-    if (clipMode == 2) pointCloud->returnDisplayRange(range);
+        settings::textToFloat(screen_.elements.at(el::viewersidebarclipinput).text).value_or(0.0f);
+    if (host_.clipMode == 0) return;
+    host_.clipRange = range;
+    if (!link_) return;
+    if (host_.clipMode == 1) link_->view().returnZPlatRange(range);
+    if (host_.clipMode == 2) link_->view().returnDisplayRange(range);
 }
 
-void UI::previewCacheChoice(int limit) {
+void ViewerSettings::previewCacheChoice(int limit) {
     const float right = limit == 10 ? 5 : limit == 5 ? 17 : 29;
-    elements.setRight("viewersidebarpreviewcacheselect", right);
-    pointLimitNum = limit;
-    settings_.setInt("pointLimitNum", limit);
+    screen_.elements.setRight(el::viewersidebarpreviewcacheselect, right);
+    host_.pointLimitNum = limit;
+    screen_.settings.setInt("pointLimitNum", limit);
 }
 
-void UI::offlineEndChoice(const std::string& value) {
-    viewerSideBArOffLineString = value;
-    elements.setRight("viewersidebarofflinemappingendselect", value == "0" ? 18 : 3);
+void ViewerSettings::offlineEndChoice(const std::string& value) {
+    offlineEnd = value;
+    screen_.elements.setRight(el::viewersidebarofflinemappingendselect, value == "0" ? 18 : 3);
 }
 
-void UI::downSampleChanged() {
+void ViewerSettings::downSampleChanged() {
     // The nearest integer, a value halfway between two going to the even one.
-    const float value = elements.at("viewersidebarsettingsdownsampleslider").value;
+    const float value = screen_.elements.at(el::viewersidebarsettingsdownsampleslider).value;
     const int rounded = static_cast<int>(std::nearbyint(value));
-    viewerSideBarDownSampleValue = rounded;
-    elements.setValue("viewersidebarsettingsdownsampleslider", static_cast<float>(rounded));
+    downSampleValue = rounded;
+    screen_.elements.setValue(el::viewersidebarsettingsdownsampleslider,
+                              static_cast<float>(rounded));
 }
 
-void UI::scanModeChoice(const std::string& mode) {
-    if (!pointCloud) return;
-    link::PointCloudRenderer& link = *pointCloud;
-    // 1. The degenerate mode needs firmware 0.0.14 or newer.
-    if (mode == "2" &&
-        (!link.deviceFirmwareVersionNum || *link.deviceFirmwareVersionNum < firmwareVersion0011)) {
-        alertDisplay("Firmware not support, Please upgrade.", "固件不支持，请更新固件.", 2);
-        return;
-    }
-    // 2. A change, with none pending, no run, and the scanner not saving.
-    if (mode == viewerSideBarScanModeString || viewerSideBarScanModeChangingBool || isPlaying ||
-        link.status.get().pcdIsSave != "PCDOK") {
-        return;
-    }
-    elements.setRight("viewersidebarscanmodeselect", scanModeView(mode)->right);
-    viewerSideBarScanModeString = mode;
-    scanModeOverTime = clock->steadyMs();
-    viewerSideBarScanModeChangingBool = true;
-    link.UDPSendScanMode(mode);
+void ViewerSettings::sliderAddTicks() {
+    if (downSampleTicks != 0) return;
+    // Eleven marks at 0 %, 10 % ... 100 % of the track; the layout draws them (1 x 3 px,
+    // white) while the slider carries the class "ticks".
+    downSampleTicks = 11;
+    screen_.elements.change(el::viewersidebarsettingsdownsampleslider,
+                            [](Element& e) { e.classes.push_back("ticks"); });
 }
 
-void UI::superviseScanMode() {
-    link::PointCloudRenderer& link = *pointCloud;
-    const float reported = link.status.get().deviceScanMode;
-    const int64_t now = clock->steadyMs();
-    // 3. The top bar's indicator shows while the scanner reports a mode.
-    elements.setOpacity("viewertopbarscanmodevisualelement", reported == -1 ? 0 : 1);
-    const auto mode = reportedMode(reported);
-    if (viewerSideBarScanModeChangingBool) {
-        // 4. Pending: blink until the scanner reports the choice; after 10 s take its mode.
-        if (now - scanModeAnimeTime > 1000) {
-            scanModeAnimeTime = now;
-            if (mode != viewerSideBarScanModeString) {
-                elements.toggleClass("viewersidebarscanmodeselect",
-                                     "viewersidebarscanmodeoutloading");
-            } else {
-                elements.removeClass("viewersidebarscanmodeselect",
-                                     "viewersidebarscanmodeoutloading");
-                elements.setRight("viewersidebarscanmodeselect",
-                                  scanModeView(viewerSideBarScanModeString)->right);
-                viewerSideBarScanModeChangingBool = false;
-            }
-            if (viewerSideBarScanModeChangingBool && now - scanModeOverTime > 10000 && mode) {
-                viewerSideBarScanModeString = *mode;
-                elements.removeClass("viewersidebarscanmodeselect",
-                                     "viewersidebarscanmodeoutloading");
-                elements.setRight("viewersidebarscanmodeselect", scanModeView(*mode)->right);
-                viewerSideBarScanModeChangingBool = false;
-            }
-        }
-        return;
-    }
-    // 5. Not pending: choice, highlight and label follow the reported mode.
-    if (!mode) return;
-    const ScanModeView& v = *scanModeView(*mode);
-    viewerSideBarScanModeString = *mode;
-    elements.setRight("viewersidebarscanmodeselect", v.right);
-    elements.setText("viewertopbarscanmodelabel", tr(v.label.en, v.label.zh));
+void ViewerSettings::setResolutionText(const std::string& text) {
+    resolutionText_ = text;
+    screen_.elements.setText(el::resolution, text);
+    resolutionChange();
 }
 
-void UI::meshEnter() {
-    if (!pointCloud) return;
-    link::PointCloudRenderer& link = *pointCloud;
-    const std::string ssid = elements.at("viewersidebarmeshwifissidinput").text;
-    const std::string password = elements.at("viewersidebarmeshwifipwdinput").text;
-    const std::string address = elements.at("viewersidebarmeshstaticipinput").text;
-    if (link.deviceBind == 1) {
-        if (ssid.empty() || password.empty() || address.empty()) return;
-        // A field holding "/" is refused by the sender (logged); the mode is then not entered.
-        if (!link.TCPSendMeshMode(ssid, password, address)) return;
-    } else if (address.empty()) {
-        return;
+void ViewerSettings::resolutionChange() {
+    const float value = settings::textToFloat(resolutionText_).value_or(0.0f);
+    if (value < 1) {
+        host_.resolutionNum = 0.01f;
+        setResolutionText("1");
+        alerts_.show(text::ResolutionOutOfRange, resolutionText_, 2);
+    } else if (value > 10) {
+        host_.resolutionNum = 0.1f;
+        setResolutionText("10");
+        alerts_.show(text::ResolutionOutOfRange, resolutionText_, 2);
+    } else {
+        host_.resolutionNum = value * 0.01f;
     }
-    link.defaultIPString.set(address);
-    elements.setDisplay("viewersidebarmeshenterbtn", false);
-    elements.setDisplay("viewersidebarmeshexitbtn", true);
-    link.ipHandleBool = false;
-    meshModeEntered = true;
+    screen_.settings.setString("ResolutionText", resolutionText_);
 }
 
-void UI::meshExit() {
-    if (!pointCloud) return;
-    link::PointCloudRenderer& link = *pointCloud;
-    if (link.deviceBind == 1) link.TCPSendExitMeshMode();
-    link.defaultIPString.set(link.config().scannerAddress);
-    elements.setDisplay("viewersidebarmeshenterbtn", true);
-    elements.setDisplay("viewersidebarmeshexitbtn", false);
-    link.ipHandleBool = false;
-    meshModeEntered = false;
-}
+void ViewerSettings::readEdlToggle() { edlRenderOn = screen_.elements.at(el::edlrender).checked; }
 
 }  // namespace tervalo::ui

@@ -30,11 +30,11 @@ protected:
         return c;
     }
     void setPose(float x, float y, float z, const glm::quat& q = glm::quat(1, 0, 0, 0)) {
-        link::LivePose p;
+        LivePose p;
         p.camPos_x = x, p.camPos_y = y, p.camPos_z = z;
         p.camQua_x = q.x, p.camQua_y = q.y, p.camQua_z = q.z, p.camQua_w = q.w;
         p.valid = true;
-        scene.pointCloud.livePose.set(p);
+        scene.pointCloud.streams().livePose.set(p);
     }
 
     support::TempDir dir{"tervalo-cameras"};
@@ -71,9 +71,9 @@ TEST_F(AppCamerasTest, TheShownCameraFollowsTheActiveViewCamera) {
 
     // First-person view in follow mode: at the scanner, looking along its forward (x) axis.
     scene.setCameraMode(1);
-    EXPECT_EQ(scene.ui.CameraMode, 1);
-    EXPECT_TRUE(scene.ui.viewerCameraModeBool);
-    scene.ui.viewerFollowDeviceBool = true;
+    EXPECT_EQ(scene.ui.viewerSettings().camera.mode, 1);
+    EXPECT_TRUE(scene.ui.viewerSettings().camera.firstPerson);
+    scene.ui.viewerSettings().followDevice = true;
     setPose(4, 1, 2, camera::fromEuler({20, 0, 0}));  // the scanner rolled about its x axis
     scene.frame();
     EXPECT_FALSE(figure.active);  // hidden in the first-person view during a run
@@ -83,7 +83,7 @@ TEST_F(AppCamerasTest, TheShownCameraFollowsTheActiveViewCamera) {
     EXPECT_NEAR(camera::eulerAngles(scene.cameras.FPVcamera.rotation).z, 20, 1e-2);
 
     // Stopping in follow mode takes the roll off the first-person view.
-    scene.ui.viewerFollowDeviceBool = false;
+    scene.ui.viewerSettings().followDevice = false;
     scene.ui.isPlaying = false;
     scene.frame();
     EXPECT_NEAR(camera::eulerAngles(scene.cameras.FPVcamera.rotation).z, 0, 1e-3);

@@ -65,7 +65,7 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
 
     std::lock_guard lock(mutex);
     // The spacing as the interface computes it from the field's "5" (centimetres).
-    const std::string expected = link::testing::referenceRecords(sent, 5.0f * 0.01f);
+    const std::string expected = reference::referenceRecords(sent, 5.0f * 0.01f);
     const std::string actual = readFile(dir / "record" / run);
     EXPECT_GT(actual.size(), 0u);
     EXPECT_TRUE(actual == expected)

@@ -9,7 +9,6 @@
 #include <memory>
 #include <set>
 
-#include "app/live_view_model.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/ui/element_model_bridge.hpp"
 #include "platform/ui/platform_info.hpp"
@@ -58,7 +57,6 @@ private slots:
         model_.at("viewerforestmodeoptionvisualelement").left = -30;
         bridge_ = std::make_unique<ElementModelBridge>(model_);
         ElementModelBridge::setInstance(bridge_.get());
-        qmlRegisterSingletonInstance("Tervalo.Live", 1, 0, "LiveView", &liveView_);
         tervalo::platform::PlatformInfo::setInstance(&platformInfo_);
         qInstallMessageHandler(collectWarnings);
         engine_.load(QUrl(LayoutUrl));
@@ -427,7 +425,6 @@ private:
 
     ElementModel model_;
     std::map<std::string, int> counts_;
-    tervalo::app::LiveViewModel liveView_;
     tervalo::platform::PlatformInfo platformInfo_{false};
     std::unique_ptr<ElementModelBridge> bridge_;
     QQmlApplicationEngine engine_;

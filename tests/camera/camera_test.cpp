@@ -44,8 +44,8 @@ struct OverUi : PointerOverUi {
 // The live view's cameras in a scene of their own, ticked frame by frame.
 struct Rig {
     FakeHost host;
-    SharedValue<link::LivePose> pose;
-    SharedValue<link::CloudExtent> extent;
+    SharedValue<LivePose> pose;
+    SharedValue<CloudExtent> extent;
     scene::Node root{"scene"};
     ViewCameras cams{{host, pose, extent, root}};
     scene::Camera shown;
@@ -122,7 +122,7 @@ TEST(TPSmove, ResetFitsTheDistanceToHalfTheLongestSide) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        link::CloudExtent e;
+        CloudExtent e;
         e.getAxis = c.known;
         e.minAxisX = c.lo.x, e.minAxisY = c.lo.y, e.minAxisZ = c.lo.z;
         e.maxAxisX = c.hi.x, e.maxAxisY = c.hi.y, e.maxAxisZ = c.hi.z;
@@ -279,7 +279,7 @@ TEST(TPSmove, DeviceFigureAndMarkersKeepAReadableSize) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scannerZ);
-        link::LivePose p;
+        LivePose p;
         p.camPos_z = c.scannerZ;
         rig.pose.set(p);
         t.CameraDistence = c.cameraDistance;
@@ -295,7 +295,7 @@ TEST(TPSmove, FollowModeKeepsThePivotOnTheScannerUntilAControlPointIsChosen) {
     Rig rig;
     rig.host.playing = true;
     rig.host.follow = true;
-    link::LivePose p;
+    LivePose p;
     p.camPos_x = 3, p.camPos_y = 1, p.camPos_z = -2;
     rig.pose.set(p);
     rig.frame();
@@ -311,7 +311,7 @@ TEST(Move, FollowModeTakesTheScannersRotationTurnedByNinetyDegrees) {
     Rig rig;
     rig.cams.setCameraMode(ViewCameras::FirstPerson);
     rig.host.follow = true;
-    link::LivePose p;
+    LivePose p;
     p.camPos_x = 1, p.camPos_y = 2, p.camPos_z = 3;
     const glm::quat yaw30 = fromEuler({0, 30, 0});
     p.camQua_x = yaw30.x, p.camQua_y = yaw30.y, p.camQua_z = yaw30.z, p.camQua_w = yaw30.w;
@@ -335,16 +335,16 @@ TEST(Move, APoseThatIsNotUsableLeavesTheViewAtTheLastOne) {
     Rig rig;
     rig.cams.setCameraMode(ViewCameras::FirstPerson);
     rig.host.follow = rig.host.playing = true;
-    link::LivePose good;
+    LivePose good;
     good.camPos_x = 2;
     rig.pose.set(good);
     rig.frame();
     const glm::vec3 angles = rig.cams.move.DeltAngle;
-    link::LivePose zeroRotation = good;
+    LivePose zeroRotation = good;
     zeroRotation.camPos_x = 5, zeroRotation.camQua_w = 0;
-    link::LivePose notANumber = good;
+    LivePose notANumber = good;
     notANumber.camPos_y = std::nanf("");
-    for (const link::LivePose& bad : {zeroRotation, notANumber}) {
+    for (const LivePose& bad : {zeroRotation, notANumber}) {
         rig.pose.set(bad);
         rig.frame();
         expectNear(rig.cams.FPVcamera.position, {2, 0, 0});

@@ -1,22 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
-#include <tuple>
 
 #include "display/display_parameters.hpp"
 #include "display/edl_camera.hpp"
 #include "display/live_mesh.hpp"
 #include "display/models.hpp"
-#include "display/node_dic_list.hpp"
 #include "link/point_stream.hpp"
 #include "logging/logger.hpp"
 #include "scene/change_stamp.hpp"
+#include "thinning/cell_key.hpp"
 
 namespace tervalo::display {
 namespace {
 
-CellKey cellOf(float x, float y, float z, float r) {
+thinning::CellKey cellOf(float x, float y, float z, float r) {
     return {*link::cellIndex(x, r), *link::cellIndex(y, r), *link::cellIndex(z, r)};
 }
 
@@ -35,76 +33,6 @@ TEST(CellIndex, RejectsWhatDoesNotFitAnInteger) {
     EXPECT_EQ(link::cellIndex(-21474836.0f, 0.01f).value_or(0) < 0, true);
 }
 
-TEST(NodeDicList, TestAddCountClear) {
-    NodeDicList set(100);
-    const CellKey a{1, 2, 3}, b{-1, 2, 3}, far{2000000, 0, -2000000};
-    EXPECT_FALSE(set.containsKeyItem(a));
-    set.addItem(a);
-    set.addItem(far);
-    EXPECT_TRUE(set.containsKeyItem(a));
-    EXPECT_FALSE(set.containsKeyItem(b));
-    EXPECT_TRUE(set.containsKeyItem(far));
-    EXPECT_EQ(set.count(), 2);
-    set.clearDic();
-    EXPECT_EQ(set.count(), 0);
-    EXPECT_FALSE(set.containsKeyItem(a));
-    EXPECT_FALSE(set.containsKeyItem(far));
-}
-
-TEST(NodeDicList, ForgetsTheOldestGenerationWhenAnEleventhStarts) {
-    std::vector<int> logged;
-    NodeDicList set(3, [&](int maps) { logged.push_back(maps); });
-    // Ten generations of three cells each; key i lives in generation i / 3.
-    for (int i = 0; i < 30; ++i) set.addItem({i, 0, 0});
-    EXPECT_EQ(set.mapCount(), 10);
-    EXPECT_TRUE(set.containsKeyItem({0, 0, 0}));
-    set.addItem({30, 0, 0});
-    EXPECT_EQ(set.mapCount(), 10);
-    EXPECT_EQ(set.count(), 28);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(set.containsKeyItem({i, 0, 0})) << i;
-    for (int i = 3; i <= 30; ++i) EXPECT_TRUE(set.containsKeyItem({i, 0, 0})) << i;
-    EXPECT_EQ(logged.front(), 2);
-    // A cell of the forgotten generation is admitted again.
-    const CellKey again{1, 0, 0};
-    uint8_t admitted = 0;
-    EXPECT_EQ(set.admitBatch(&again, 1, &admitted), 1u);
-}
-
-// Whatever the batch, the set admits exactly what a plain set of cells would.
-TEST(NodeDicList, BatchAdmissionMatchesAPlainSetAcrossGenerationsAndRebuilds) {
-    NodeDicList set(5000);
-    std::set<std::tuple<int, int, int>> reference;
-    std::vector<std::set<std::tuple<int, int, int>>> generations(1);
-    uint64_t state = 42;
-    auto next = [&] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<int>((state >> 33) % 200) - 100;
-    };
-    std::vector<CellKey> keys(4000);
-    std::vector<uint8_t> admitted(keys.size());
-    for (int round = 0; round < 60; ++round) {
-        for (auto& k : keys) k = {next(), next(), next() / 8 + (round % 3 ? 0 : 3000000)};
-        set.admitBatch(keys.data(), keys.size(), admitted.data());
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const auto t = std::make_tuple(keys[i].x, keys[i].y, keys[i].z);
-            const bool free = !reference.contains(t);
-            ASSERT_EQ(admitted[i] != 0, free) << "round " << round << " key " << i;
-            if (!free) continue;
-            if (generations.back().size() == 5000) {
-                generations.emplace_back();
-                if (generations.size() > 10) {
-                    for (const auto& old : generations.front()) reference.erase(old);
-                    generations.erase(generations.begin());
-                }
-            }
-            generations.back().insert(t);
-            reference.insert(t);
-        }
-    }
-    EXPECT_EQ(set.count(), static_cast<int64_t>(reference.size()));
-    EXPECT_EQ(set.mapCount(), 10);
-}
-
 // A full hand-over drops its oldest points, at least half of those waiting, and counts them; a
 // batch larger than the whole bound keeps its newest points only.
 TEST(HandOverList, DropsTheOldestWhenFull) {
@@ -116,7 +44,7 @@ TEST(HandOverList, DropsTheOldestWhenFull) {
     };
     auto waiting = [&] {
         std::vector<float> xs;
-        for (const LivePoint& p : handOver.vertices_copy) xs.push_back(p.x);
+        for (const LivePoint& p : handOver.waiting()) xs.push_back(p.x);
         return xs;
     };
     hand(0, 6);

@@ -109,13 +109,13 @@ TEST(UIStartUp, FirstStartWithAnEmptyStore) {
     ui.startUp();
     EXPECT_EQ(ui.resolutionText(), "1");
     EXPECT_FLOAT_EQ(ui.resolutionNum, 0.01f);
-    EXPECT_EQ(ui.alphaSlider, 1.0f);
+    EXPECT_EQ(ui.viewerSettings().alpha, 1.0f);
     EXPECT_EQ(ui.pointLimitNum, 1);
-    EXPECT_FALSE(ui.saveBag);
+    EXPECT_FALSE(ui.runControl().saveBag);
     EXPECT_TRUE(ui.mobileSave);
     EXPECT_EQ(ui.mobileSavePath.get(), "/record/tmp");
     EXPECT_EQ(ui.mobilePathSavePath.get(), "/pathRecord/tmp");
-    EXPECT_EQ(ui.mobileCSVPath, "/CSV/tmp");
+    EXPECT_EQ(ui.runControl().mobileCSVPath, "/CSV/tmp");
     EXPECT_EQ(ui.deviceFirmwareUpdateVersionNum->toString(), "0.0.1");
 }
 
@@ -155,7 +155,7 @@ TEST(ResolutionChange, ClampsWithTheAlert) {
             alerts.push_back(text);
             EXPECT_EQ(seconds, 2);
         };
-        ui.setResolutionText(c.text);
+        ui.viewerSettings().setResolutionText(c.text);
         EXPECT_FLOAT_EQ(ui.resolutionNum, c.metres) << c.text;
         EXPECT_EQ(ui.resolutionText(), c.field) << c.text;
         EXPECT_EQ(*store.getString("ResolutionText"), c.field) << c.text;
@@ -170,10 +170,10 @@ TEST(ResolutionChange, ClampsWithTheAlert) {
 TEST(ResolutionChange, ChineseAlert) {
     settings::MemorySettingsStore store;
     ui::UI ui(store, "/data");
-    ui.appLanguage = "zh";
+    ui.setLanguage("zh");
     std::string shown;
     ui.onAlert = [&](const std::string& text, int) { shown = text; };
-    ui.setResolutionText("12");
+    ui.viewerSettings().setResolutionText("12");
     EXPECT_EQ(shown, "点云密度超限， 自动设置为 10 厘米.");
 }
 

@@ -8,9 +8,9 @@
 #include "link/gga.hpp"
 #include "link/heartbeat.hpp"
 #include "link/link_supervisor.hpp"
-#include "link/live_pose.hpp"
-#include "link/network_info.hpp"
 #include "link/replies.hpp"
+#include "link/scanner_pose.hpp"
+#include "platform/system/route_network_info.hpp"
 
 namespace tervalo::link {
 namespace {
@@ -208,10 +208,10 @@ TEST(Network, ScannerNetworkAndItsName) {
     EXPECT_EQ(ssidScannerName("\"ORB-A1B2-5G\""), "A1B2");
     EXPECT_EQ(ssidScannerName("\"ORB-A1B2\""), "A1B2");
     EXPECT_EQ(ssidScannerName("\"home\""), "Unknown");
-    EXPECT_EQ(activeSsidFromNmcli("no:other\nyes:ORB-A1B2\n"), "\"ORB-A1B2\"");
-    EXPECT_EQ(activeSsidFromNmcli("yes:a\\:b\n"), "\"a:b\"");
-    EXPECT_EQ(activeSsidFromNmcli("no:x\n"), "");
-    EXPECT_EQ(activeSsidFromNmcli(""), "");
+    EXPECT_EQ(platform::activeSsidFromNmcli("no:other\nyes:ORB-A1B2\n"), "\"ORB-A1B2\"");
+    EXPECT_EQ(platform::activeSsidFromNmcli("yes:a\\:b\n"), "\"a:b\"");
+    EXPECT_EQ(platform::activeSsidFromNmcli("no:x\n"), "");
+    EXPECT_EQ(platform::activeSsidFromNmcli(""), "");
 }
 
 TEST(Gga, FieldsAndPosition) {
@@ -233,7 +233,7 @@ TEST(Gga, FieldsAndPosition) {
 
 TEST(Pose, AxisChangeAndPathRecord) {
     const net::ScannerPose in{1, 2, 3, 0.1f, 0.2f, 0.3f, 0.9f, 42};
-    const LivePose p = LivePose::fromScanner(in);
+    const LivePose p = livePoseFromScanner(in);
     EXPECT_EQ(p.camPos_x, 1);
     EXPECT_EQ(p.camPos_y, 3);
     EXPECT_EQ(p.camPos_z, 2);

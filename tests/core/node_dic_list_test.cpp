@@ -1,62 +1,23 @@
-#include "display/node_dic_list.hpp"
+#include "thinning/node_dic_list.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
-#include <set>
 #include <vector>
 
-namespace tervalo::display {
+#include "reference_thinning.hpp"
+
+namespace tervalo::thinning {
 namespace {
 
 constexpr int32_t Max = std::numeric_limits<int32_t>::max();
 constexpr int32_t Min = std::numeric_limits<int32_t>::min();
 
-// The rule as the product states it: a list of sets of cell corners (index * size in float),
-// `capacity` corners each; a corner is looked up in every set, a new one goes into the newest,
-// a full newest starts another and an eleventh drops the oldest; clearing empties the sets.
-class LiteralCells {
-public:
-    explicit LiteralCells(size_t capacity) : capacity_(capacity), sets_(1) {}
-
-    static std::array<float, 3> corner(const CellKey& k, float r) {
-        return {static_cast<float>(k.x) * r, static_cast<float>(k.y) * r,
-                static_cast<float>(k.z) * r};
-    }
-    bool contains(const CellKey& k, float r) const {
-        for (const auto& set : sets_) {
-            if (set.contains(corner(k, r))) return true;
-        }
-        return false;
-    }
-    bool admit(const CellKey& k, float r) {
-        if (contains(k, r)) return false;
-        if (sets_.back().size() >= capacity_) {
-            sets_.emplace_back();
-            if (sets_.size() > NodeDicList::MaxGenerations) sets_.pop_front();
-        }
-        sets_.back().insert(corner(k, r));
-        return true;
-    }
-    void clear() {
-        for (auto& set : sets_) set.clear();
-    }
-    int64_t count() const {
-        int64_t n = 0;
-        for (const auto& set : sets_) n += static_cast<int64_t>(set.size());
-        return n;
-    }
-    int sets() const { return static_cast<int>(sets_.size()); }
-
-private:
-    size_t capacity_;
-    std::deque<std::set<std::array<float, 3>>> sets_;
-};
+using reference::cornerOf;
+using Literal = reference::LiteralCellSet<>;
 
 std::vector<uint8_t> admit(NodeDicList& set, const std::vector<CellKey>& keys, float r = 0.01f) {
     std::vector<uint8_t> admitted(keys.size(), 9);
@@ -173,8 +134,7 @@ TEST(NodeDicList, FarIndicesWithOneCornerAreOneCell) {
         EXPECT_EQ(set.containsKeyItem(c.second), c.sameCell) << c.second.x << " " << c.second.y;
         EXPECT_EQ(admit(set, {c.second}), (std::vector<uint8_t>{!c.sameCell}));
         // The rule's own verdict on the corners.
-        EXPECT_EQ(LiteralCells::corner(c.first, 0.01f) == LiteralCells::corner(c.second, 0.01f),
-                  c.sameCell);
+        EXPECT_EQ(cornerOf(c.first, 0.01f) == cornerOf(c.second, 0.01f), c.sameCell);
     }
 }
 
@@ -244,7 +204,7 @@ struct LiteralRun {
 void matchLiteral(const LiteralRun& run, uint64_t seed) {
     const size_t capacity = run.capacity;
     NodeDicList set(static_cast<int64_t>(capacity));
-    LiteralCells literal(capacity);
+    Literal literal(capacity);
     uint64_t state = seed;
     auto next = [&](uint64_t range) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -291,18 +251,19 @@ void matchLiteral(const LiteralRun& run, uint64_t seed) {
         admitted.assign(keys.size(), 9);
         set.admitBatch(keys.data(), keys.size(), admitted.data(), size);
         for (size_t i = 0; i < keys.size(); ++i) {
-            ASSERT_EQ(admitted[i] != 0, literal.admit(keys[i], size))
+            ASSERT_EQ(admitted[i] != 0, literal.admit(cornerOf(keys[i], size)))
                 << "round " << round << " key " << i << " (" << keys[i].x << ", " << keys[i].y
                 << ", " << keys[i].z << ") at " << size;
         }
-        ASSERT_EQ(set.count(), literal.count()) << "round " << round;
-        ASSERT_EQ(set.mapCount(), literal.sets()) << "round " << round;
+        ASSERT_EQ(set.count(), static_cast<int64_t>(literal.count())) << "round " << round;
+        ASSERT_EQ(set.mapCount(), static_cast<int>(literal.mapCount())) << "round " << round;
     }
     // Lookups of every size agree too.
     for (const float s : sizes) {
         for (int i = -40; i < 40; ++i) {
             const CellKey k{i, i / 3, -i / 2};
-            EXPECT_EQ(set.containsKeyItem(k, s), literal.contains(k, s)) << i << " at " << s;
+            EXPECT_EQ(set.containsKeyItem(k, s), literal.contains(cornerOf(k, s)))
+                << i << " at " << s;
         }
     }
 }
@@ -327,7 +288,7 @@ TEST(NodeDicList, MatchesTheLiteralRule) {
 // new generations.
 TEST(NodeDicList, MatchesTheLiteralRuleForLongBatches) {
     NodeDicList set(90000);
-    LiteralCells literal(90000);
+    Literal literal(90000);
     std::vector<CellKey> keys;
     for (int i = 0; i < 300000; ++i) {
         keys.push_back(
@@ -336,10 +297,10 @@ TEST(NodeDicList, MatchesTheLiteralRuleForLongBatches) {
     std::vector<uint8_t> admitted(keys.size());
     set.admitBatch(keys.data(), keys.size(), admitted.data());
     for (size_t i = 0; i < keys.size(); ++i) {
-        ASSERT_EQ(admitted[i] != 0, literal.admit(keys[i], 0.01f)) << i;
+        ASSERT_EQ(admitted[i] != 0, literal.admit(cornerOf(keys[i], 0.01f))) << i;
     }
-    EXPECT_EQ(set.count(), literal.count());
-    EXPECT_EQ(set.mapCount(), literal.sets());
+    EXPECT_EQ(set.count(), static_cast<int64_t>(literal.count()));
+    EXPECT_EQ(set.mapCount(), static_cast<int>(literal.mapCount()));
 }
 
 // A datagram whose first free cell forgets the last generation holding cells of its own size:
@@ -358,5 +319,64 @@ TEST(NodeDicList, ASizeWhoseLastCellsAreForgottenTakesNewOnes) {
     EXPECT_EQ(admit(set, {{1, 2, 3}, {20, 40, 60}}, 0.02f), (std::vector<uint8_t>{0, 0}));
 }
 
+TEST(NodeDicList, TestAddCountClear) {
+    NodeDicList set(100);
+    const CellKey a{1, 2, 3}, b{-1, 2, 3}, far{2000000, 0, -2000000};
+    EXPECT_FALSE(set.containsKeyItem(a));
+    set.addItem(a);
+    set.addItem(far);
+    EXPECT_TRUE(set.containsKeyItem(a));
+    EXPECT_FALSE(set.containsKeyItem(b));
+    EXPECT_TRUE(set.containsKeyItem(far));
+    EXPECT_EQ(set.count(), 2);
+    set.clearDic();
+    EXPECT_EQ(set.count(), 0);
+    EXPECT_FALSE(set.containsKeyItem(a));
+    EXPECT_FALSE(set.containsKeyItem(far));
+}
+
+TEST(NodeDicList, ForgetsTheOldestGenerationWhenAnEleventhStarts) {
+    std::vector<int> logged;
+    NodeDicList set(3, [&](int maps) { logged.push_back(maps); });
+    // Ten generations of three cells each; key i lives in generation i / 3.
+    for (int i = 0; i < 30; ++i) set.addItem({i, 0, 0});
+    EXPECT_EQ(set.mapCount(), 10);
+    EXPECT_TRUE(set.containsKeyItem({0, 0, 0}));
+    set.addItem({30, 0, 0});
+    EXPECT_EQ(set.mapCount(), 10);
+    EXPECT_EQ(set.count(), 28);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(set.containsKeyItem({i, 0, 0})) << i;
+    for (int i = 3; i <= 30; ++i) EXPECT_TRUE(set.containsKeyItem({i, 0, 0})) << i;
+    EXPECT_EQ(logged.front(), 2);
+    // A cell of the forgotten generation is admitted again.
+    const CellKey again{1, 0, 0};
+    uint8_t admitted = 0;
+    EXPECT_EQ(set.admitBatch(&again, 1, &admitted), 1u);
+}
+
+// Whatever the batch, the set admits exactly what the plain rule does, across generations and
+// the tables' rebuilds.
+TEST(NodeDicList, BatchAdmissionMatchesAPlainSetAcrossGenerationsAndRebuilds) {
+    NodeDicList set(5000);
+    Literal literal(5000);
+    uint64_t state = 42;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int>((state >> 33) % 200) - 100;
+    };
+    std::vector<CellKey> keys(4000);
+    std::vector<uint8_t> admitted(keys.size());
+    for (int round = 0; round < 60; ++round) {
+        for (auto& k : keys) k = {next(), next(), next() / 8 + (round % 3 ? 0 : 3000000)};
+        set.admitBatch(keys.data(), keys.size(), admitted.data());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            ASSERT_EQ(admitted[i] != 0, literal.admit(cornerOf(keys[i], 0.01f)))
+                << "round " << round << " key " << i;
+        }
+    }
+    EXPECT_EQ(set.count(), static_cast<int64_t>(literal.count()));
+    EXPECT_EQ(set.mapCount(), 10);
+}
+
 }  // namespace
-}  // namespace tervalo::display
+}  // namespace tervalo::thinning

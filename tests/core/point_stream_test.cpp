@@ -43,7 +43,7 @@ struct Processed {
     std::vector<std::byte> records;
 };
 
-Processed process(display::NodeDicList& cells, std::span<const std::byte> datagram,
+Processed process(thinning::NodeDicList& cells, std::span<const std::byte> datagram,
                   float resolution = 0.05f) {
     Processed p;
     PointDatagramProcessor processor(cells);
@@ -60,7 +60,7 @@ TEST(PointDatagram, PointCountFollowsTheLength) {
     for (const Case c :
          {Case{10, 0, true}, Case{16, 0, false}, Case{47, 0, false}, Case{48, 1, false},
           Case{63, 1, false}, Case{1600, 98, false}, Case{65472, 4090, false}}) {
-        display::NodeDicList cells(100000);
+        thinning::NodeDicList cells(100000);
         const auto bytes = datagramOfLength(c.length);
         const Processed p = process(cells, bytes);
         EXPECT_EQ(p.error.has_value(), c.fails) << c.length;
@@ -73,7 +73,7 @@ TEST(PointDatagram, PointCountFollowsTheLength) {
 TEST(PointDatagram, SwapsAxesIntoTheSceneFrameAndWritesTheRecord) {
     const ScannerPoint in[] = {{1, 2, 3, 10, 20, 30, 40}, {5, 6, 7, 255, 0, 128, 1}};
     const auto bytes = encodePointDatagram(in);
-    display::NodeDicList cells(100);
+    thinning::NodeDicList cells(100);
     const Processed p = process(cells, bytes);
     ASSERT_EQ(p.points.size(), 2u);
     const LivePoint& a = p.points[0];
@@ -96,7 +96,7 @@ TEST(PointDatagram, SwapsAxesIntoTheSceneFrameAndWritesTheRecord) {
 TEST(PointDatagram, AnOccupiedCellWidensTheExtentButIsNotAdmitted) {
     const ScannerPoint in[] = {{0.01f, 0, 0}, {0.04f, 0, 0}, {-0.04f, 0, 9}, {0.06f, 0, 0}};
     const auto bytes = encodePointDatagram(in);
-    display::NodeDicList cells(100);
+    thinning::NodeDicList cells(100);
     const Processed p = process(cells, bytes);
     ASSERT_EQ(p.points.size(), 3u);  // 0.04 shares the cell of 0.01; -0.04 is in another z cell
     EXPECT_EQ(p.points[0].x, 0.01f);
@@ -113,7 +113,7 @@ TEST(PointDatagram, NonFinitePointsAreRejectedAndCounted) {
     const ScannerPoint in[] = {
         {nan, 0, 0}, {0, std::numeric_limits<float>::infinity(), 0}, {1e30f, 0, 0}, {1, 1, 1}};
     const auto bytes = encodePointDatagram(in);
-    display::NodeDicList cells(100);
+    thinning::NodeDicList cells(100);
     const Processed p = process(cells, bytes, 0.01f);
     EXPECT_EQ(p.result.rejected, 3u);
     ASSERT_EQ(p.points.size(), 1u);
@@ -183,12 +183,12 @@ TEST(CellGrid, GivesTheCellsOfTheDivision) {
                 std::byte record[PointRecordSize];
                 std::memset(record, 0xff, sizeof record);  // colour bytes that are a NaN as a float
                 std::memcpy(record, p, sizeof p);
-                display::CellKey key;
+                thinning::CellKey key;
                 const bool has = grid.cellOf(record, key);
                 const auto x = cellIndex(p[0], r), y = cellIndex(p[1], r), z = cellIndex(p[2], r);
                 const bool expected = x && y && z;
-                const display::CellKey expectedKey =
-                    expected ? display::CellKey{*x, *y, *z} : display::CellKey{};
+                const thinning::CellKey expectedKey =
+                    expected ? thinning::CellKey{*x, *y, *z} : thinning::CellKey{};
                 if (has != expected || !(key == expectedKey)) {
                     if (++differ <= 5) {
                         ADD_FAILURE()
@@ -376,7 +376,7 @@ TEST(RecordWriter, AQueueThatStaysFullDropsAndCounts) {
 }
 
 struct IngestFixture {
-    display::NodeDicList cells{100000};
+    thinning::NodeDicList cells{100000};
     display::HandOverList handOver;
     SharedValue<CloudExtent> extent;
     std::atomic<bool> receiving{false};

@@ -51,7 +51,7 @@ TEST_F(CaptureTest, EveryDatagramCommandAndReplyReachesTheFileInOrder) {
     bind();
     heartbeat("3/1/45/64/52/1/PCDOK");
     sendPoints();
-    ASSERT_TRUE(h.link->UDPSend3());
+    ASSERT_TRUE(h.link->commands().requestFileList());
     EXPECT_EQ(readSome(*channel), "FILELIST");
     reply("2x");
     const auto summary = h.link->stopCapture();
@@ -108,7 +108,7 @@ TEST_F(CaptureTest, ACaptureStartedMidSessionBeginsWithTheLastHeartbeat) {
     h.clock.advanceMs(5000);
     ASSERT_TRUE(h.link->startCapture(file.string(), nullptr));
     EXPECT_FALSE(h.link->startCapture(file.string(), nullptr)) << "one capture at a time";
-    ASSERT_TRUE(h.link->UDPSend2());
+    ASSERT_TRUE(h.link->commands().killProcess());
     EXPECT_EQ(readSome(*channel), "KILLPROC");
     sendPoints();
     ASSERT_TRUE(h.link->stopCapture());
@@ -127,7 +127,8 @@ TEST_F(CaptureTest, ACaptureStartedMidSessionBeginsWithTheLastHeartbeat) {
 TEST_F(CaptureTest, PasswordsAreMaskedAsInTheLog) {
     bind();
     ASSERT_TRUE(h.link->startCapture(file.string(), nullptr));
-    ASSERT_TRUE(h.link->TCPSendRTKCustomize({"home", "wifipw", "caster", "2101", "MP", "u", "pw"}));
+    ASSERT_TRUE(
+        h.link->commands().setRtkSettings({"home", "wifipw", "caster", "2101", "MP", "u", "pw"}));
     EXPECT_EQ(readSome(*channel), "RTK/home/wifipw/caster/2101/MP/u/pw");
     reply("CFGRTK/home/wifipw/caster/2101/MP/u/pw");
     ASSERT_TRUE(h.link->stopCapture());

@@ -19,7 +19,7 @@ protected:
         logging::Logger::instance().addSink(log);
         h.link->Start();
         std::vector<LivePoint> points(6000);
-        h.link->handOver.append(points.data(), points.size());
+        h.link->view().handOver.append(points.data(), points.size());
         h.link->Update();
         ASSERT_EQ(h.chunks.children().size(), 1u);
     }
@@ -35,8 +35,9 @@ protected:
 };
 
 TEST_F(DisplayOperationsTest, HeightModeReachesEveryRendererAndLaterChunks) {
-    h.link->extent.update([](CloudExtent& e) { e.maxAxisValue = 7.5f, e.minAxisValue = -1; });
-    h.link->displayModeChange(3);
+    h.link->streams().extent.update(
+        [](CloudExtent& e) { e.maxAxisValue = 7.5f, e.minAxisValue = -1; });
+    h.link->view().displayModeChange(3);
     for (const scene::Material* m : materials()) {
         EXPECT_EQ(m->shader(), "Custom/PointCloudAxis");
         EXPECT_EQ(m->getFloat("_MaxAxis"), 7.5f);
@@ -45,24 +46,25 @@ TEST_F(DisplayOperationsTest, HeightModeReachesEveryRendererAndLaterChunks) {
     EXPECT_EQ(log->lines.back(), "[PCRLog]changeAxis");
     h.link->pointClear();
     std::vector<LivePoint> points(6000);
-    h.link->handOver.append(points.data(), points.size());
+    h.link->view().handOver.append(points.data(), points.size());
     h.link->Update();
     EXPECT_EQ(h.chunks.children().front()->pointRenderer->material.shader(),
               "Custom/PointCloudAxis");
 
     const size_t logged = log->lines.size();
-    h.link->displayModeChange(4);
-    EXPECT_EQ(h.link->display.displayModeValue, 3);
+    h.link->view().displayModeChange(4);
+    EXPECT_EQ(h.link->view().display.displayModeValue, 3);
     EXPECT_EQ(log->lines.size(), logged);
 }
 
 TEST_F(DisplayOperationsTest, ParametersReachEveryRenderer) {
-    h.link->livePose.update([](LivePose& p) { p.camPos_x = 2, p.camPos_y = 1, p.camPos_z = -3; });
-    h.link->returnDisplayRange(10000);
-    h.link->returnPointSize(4);
-    h.link->returnZPlat(1.5f);
-    h.link->returnZPlatRange(0.2f);
-    h.link->returnAlpha(0.5f);
+    h.link->streams().livePose.update(
+        [](LivePose& p) { p.camPos_x = 2, p.camPos_y = 1, p.camPos_z = -3; });
+    h.link->view().returnDisplayRange(10000);
+    h.link->view().returnPointSize(4);
+    h.link->view().returnZPlat(1.5f);
+    h.link->view().returnZPlatRange(0.2f);
+    h.link->view().returnAlpha(0.5f);
     for (const scene::Material* m : materials()) {
         EXPECT_EQ(m->getFloat("_displayMaxX"), 10002.0f);
         EXPECT_EQ(m->getFloat("_displayMinZ"), -10003.0f);

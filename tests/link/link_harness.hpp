@@ -15,11 +15,12 @@
 
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
+#include "fake_link_host.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "net/point_datagram.hpp"
+#include "settings/settings_store.hpp"
 #include "temp_dir.hpp"
-#include "ui/ui.hpp"
 
 namespace tervalo::link::testing {
 
@@ -29,6 +30,13 @@ public:
     std::string GetWifiIPAddress() override { return address; }
     std::string address = "127.0.0.1";
     std::string GetWifiSSID() override { return "\"scanner-sim-1\""; }
+};
+
+// The phone's storage as the link sees it: a roomy volume unless a test says otherwise.
+class FixedDiskSpace final : public DiskSpaceQuery {
+public:
+    std::optional<DiskSpace> queryDiskSpace(const std::string&) override { return space; }
+    std::optional<DiskSpace> space = DiskSpace{65536, 1024, 64512};
 };
 
 // Waits for a condition for up to the given time; returns whether it came true.
@@ -69,25 +77,32 @@ public:
     std::vector<std::string> lines;
 };
 
-// A device-link component on ports the kernel picks, with a temporary app data folder, a manual
-// clock and a loopback network. The scanner's command port is a listener opened here.
-class LinkHarness {
+// A device-link component on ports the kernel picks (the scanner's command port is a listener
+// opened here) with a temporary app data folder, a manual clock and a loopback network. Its host
+// is the fake (the link's tests) or the interface controller (the tests of the controller with a
+// link).
+template <class Host>
+class BasicLinkHarness {
 public:
-    LinkHarness() : ui(store, dir.string()) {
+    // The interface controller starts up, runs its frame and knows the link.
+    static constexpr bool HostIsController = requires(Host & h) { h.startUp(); };
+
+    BasicLinkHarness() : host(store, dir.string()) {
         config.scannerAddress = "127.0.0.2";
         const bool listening = scanner.listen(*net::Endpoint::parse("127.0.0.2", 0));
         EXPECT_TRUE(listening);
         config.commandPort = scanner.localPort();
         config.heartbeatPort = config.pointPort = config.posePort = config.gnssPort = 0;
         logging::Logger::instance().addSink(log);
-        ui.clock = &clock;
-        ui.startUp();
+        if constexpr (HostIsController) {
+            host.clock = &clock;
+            host.startUp();
+        }
         link = std::make_unique<PointCloudRenderer>(
-            PointCloudRenderer::Wiring{ui, queue, clock, network, chunks, overview}, config);
-        ui.pointCloud = link.get();
-        ui.clock = &clock;
+            PointCloudRenderer::Wiring{host, queue, clock, network, disk, chunks, overview}, config);
+        if constexpr (HostIsController) host.pointCloud = link.get();
     }
-    ~LinkHarness() {
+    ~BasicLinkHarness() {
         scanner.shutdown();
         link.reset();
         logging::Logger::instance().removeSink(log.get());
@@ -98,7 +113,12 @@ public:
         clock.advanceMs(1600);
         queue.drain();
         link->Update();
-        ui.Update();
+        if constexpr (HostIsController) host.Update();
+    }
+    // The link's events applied, as the next frame does: bound to the scanner?
+    bool bound() {
+        queue.drain();
+        return link->state().deviceBind == 1;
     }
 
     // The phone's ports as bound (after OnEnable).
@@ -108,16 +128,19 @@ public:
     net::TcpListener scanner;
     support::TempDir dir{"tervalo-link"};
     settings::MemorySettingsStore store;
-    ui::UI ui;
+    Host host;
     MainThreadQueue queue;
     ManualClock clock;
     LoopbackNetwork network;
+    FixedDiskSpace disk;
     scene::Node root{"root"};
     scene::Node& chunks = root.addChild("pointcloudrender");
     scene::Node& overview = root.addChild("overview");
     LinkConfig config;
     std::unique_ptr<PointCloudRenderer> link;
 };
+
+using LinkHarness = BasicLinkHarness<tervalo::testing::FakeLinkHost>;
 
 // What one read of a command connection brings, as text; empty when it closed.
 inline std::string readSome(net::TcpStream& stream) {
@@ -128,9 +151,10 @@ inline std::string readSome(net::TcpStream& stream) {
 
 // A link on kernel-picked ports with a fake scanner on 127.0.0.2: the harness's command
 // listener and a UDP socket that sends the scanner's streams.
-class FakeScannerTest : public ::testing::Test {
+template <class Harness>
+class BasicFakeScannerTest : public ::testing::Test {
 protected:
-    LinkHarness h;
+    Harness h;
     net::UdpSocket streams;
     std::optional<net::TcpStream> channel;
 
@@ -146,7 +170,7 @@ protected:
         ASSERT_TRUE(channel);
         EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
         ASSERT_TRUE(channel->send("OK"));
-        ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+        ASSERT_TRUE(waitFor([&] { return h.bound(); }));
     }
     void sendTo(uint16_t port, std::span<const std::byte> datagram) {
         ASSERT_TRUE(streams.sendTo(datagram, h.phone(port)));
@@ -157,17 +181,19 @@ protected:
     // A point datagram, waited for until the link has handled it.
     void sendPoints() {
         const net::ScannerPoint points[] = {{1, 2, 3, 9, 8, 7, 6}, {4, 5, 6, 1, 1, 1, 1}};
-        const uint64_t before = h.link->pointDatagrams();
+        const uint64_t before = h.link->streams().pointDatagrams();
         sendTo(h.link->boundPorts().point, net::encodePointDatagram(points));
-        ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() > before; }));
+        ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() > before; }));
     }
     // A heartbeat, waited for and its effects applied.
     void heartbeat(const std::string& text) {
-        const uint64_t before = h.link->heartbeats();
+        const uint64_t before = h.link->streams().heartbeats();
         sendText(h.link->boundPorts().heartbeat, text);
-        ASSERT_TRUE(waitFor([&] { return h.link->heartbeats() > before; }));
+        ASSERT_TRUE(waitFor([&] { return h.link->streams().heartbeats() > before; }));
         h.queue.drain();
     }
 };
+
+using FakeScannerTest = BasicFakeScannerTest<LinkHarness>;
 
 }  // namespace tervalo::link::testing

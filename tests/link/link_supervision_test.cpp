@@ -28,30 +28,28 @@ protected:
 TEST_F(LinkTest, RepliesReachTheInterface) {
     bind();
     reply("orbisk@2.1.5&x");
-    EXPECT_EQ(h.ui.viewerDeviceNameString, "360");
-    EXPECT_EQ(h.ui.viewerSideBarFirmwareVersionString, "2.1.5");
-    EXPECT_EQ(h.ui.deviceObject, "Orbisk");
-    EXPECT_EQ(h.link->deviceObjModel, 1);
-    EXPECT_TRUE(h.ui.isNewFirmware);
+    EXPECT_EQ(h.host.deviceName, "360");
+    EXPECT_EQ(h.host.deviceFirmware, "2.1.5");
+    EXPECT_EQ(h.host.figure, "Orbisk");
+    EXPECT_EQ(h.link->state().deviceObjModel, 1);
+    EXPECT_TRUE(h.host.newFirmware);
 
     // The album list, its length first, over two reads.
     reply("9&ax/bx");
-    EXPECT_TRUE(h.ui.items.empty());
+    EXPECT_TRUE(h.host.runList.empty());
     reply("/cx/");
-    EXPECT_EQ(h.ui.items, (std::vector<std::string>{"ax", "bx", "cx"}));
-    EXPECT_EQ(h.link->bagCount, 3);
+    EXPECT_EQ(h.host.runList, (std::vector<std::string>{"ax", "bx", "cx"}));
+    EXPECT_EQ(h.link->state().bagCount, 3);
 
     reply("hello");
-    EXPECT_EQ(h.link->unknownReplies(), 1u);
+    EXPECT_EQ(h.link->replies().unknownReplies(), 1u);
 
     // The RTK page waits for its settings to come back; the passwords are never logged.
-    h.ui.rtkInputs = {"home", "secret1", "caster", "2101", "MP", "user", "secret2"};
-    h.ui.isSendingRTKCFG = true;
-    std::string alert;
-    h.ui.onAlert = [&](const std::string& text, int) { alert = text; };
+    h.host.rtkPage = {"home", "secret1", "caster", "2101", "MP", "user", "secret2"};
+    h.host.isSendingRTKCFG = true;
     reply("CFGRTK/home/secret1/caster/2101/MP/user/secret2");
-    EXPECT_EQ(alert, "Success");
-    EXPECT_FALSE(h.ui.isSendingRTKCFG);
+    EXPECT_EQ(h.host.rtkConfirmed, true);
+    EXPECT_FALSE(h.host.isSendingRTKCFG);
     EXPECT_TRUE(h.log->has(
         "[IPHandleLog] Recv RTKCFG : CFGRTK/home/********/caster/2101/MP/user/********"));
     {
@@ -63,49 +61,49 @@ TEST_F(LinkTest, RepliesReachTheInterface) {
 
 TEST_F(LinkTest, CommandsLeaveOneByOneAndUnsafeFieldsAreRefused) {
     bind();
-    EXPECT_TRUE(h.link->UDPSendForestMark("Fir,1,"));
+    EXPECT_TRUE(h.link->commands().sendForestMarks("Fir,1,"));
     EXPECT_EQ(readSome(*channel), "CSV/6/Fir,1,");
-    EXPECT_TRUE(h.link->deletePackage({"a", "b", "c"}));
+    EXPECT_TRUE(h.link->commands().deleteRuns({"a", "b", "c"}));
     EXPECT_EQ(readSome(*channel), "DELETEPACKAGE/a/b/c/");
     std::string error;
-    EXPECT_TRUE(h.link->UDPSend("plot7_MT20240131-154512", false, 10, "1", &error));
+    EXPECT_TRUE(h.link->commands().startRun("plot7_MT20240131-154512", false, 10, "1", &error));
     EXPECT_EQ(readSome(*channel), "START/plot7_MT20240131-154512/0/10/1");
-    EXPECT_FALSE(h.link->TCPSendMeshMode("mesh/net", "pw", "192.168.5.2"));
-    EXPECT_FALSE(h.link->TCPSendRTKCustomize({"a", "b/c", "d", "e", "f", "g", "h"}));
-    EXPECT_TRUE(h.link->TCPSendRTKConfigCheck());
+    EXPECT_FALSE(h.link->commands().enterMeshMode("mesh/net", "pw", "192.168.5.2"));
+    EXPECT_FALSE(h.link->commands().setRtkSettings({"a", "b/c", "d", "e", "f", "g", "h"}));
+    EXPECT_TRUE(h.link->commands().requestRtkSettings());
     EXPECT_EQ(readSome(*channel), "RTKC");  // nothing of the refused commands went out
 }
 
 TEST_F(LinkTest, AChannelTheScannerClosedIsTornDownAndBoundAgain) {
     bind();
     channel->close();
-    ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
+    ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
     h.tick();
     EXPECT_TRUE(h.log->has("[PCRLog]TCP Unable when standby,disC"));
-    EXPECT_EQ(h.ui.viewerDeviceNameString, "Unknown Device");
+    EXPECT_EQ(h.host.deviceName, "Unknown Device");
     h.tick();  // unbound and on the scanner's network: binds again
     channel = h.scanner.accept();
     ASSERT_TRUE(channel);
     EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
     ASSERT_TRUE(channel->send("OK"));
-    ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    ASSERT_TRUE(waitFor([&] { return h.bound(); }));
 }
 
 TEST_F(LinkTest, ALostLinkDuringARunCountsDownThenEndsTheRun) {
     bind();
-    h.ui.isPlaying = true;
+    h.host.isPlaying = true;
     h.scanner.shutdown();  // the scanner is gone: binding again is refused
     h.scanner.close();
     channel->close();
-    ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
+    ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
     h.tick();
-    EXPECT_TRUE(h.ui.viewermappingalertVisible);
-    EXPECT_EQ(h.ui.viewermappingtimecountlabel, "10");
+    EXPECT_TRUE(h.host.lostLinkVisible);
+    EXPECT_EQ(h.host.lostLinkCountdown, "10");
     h.tick();
-    EXPECT_EQ(h.ui.viewermappingtimecountlabel, "9");
-    for (int i = 0; i < 6 && h.ui.isPlaying; ++i) h.tick();
-    EXPECT_FALSE(h.ui.isPlaying);
-    EXPECT_FALSE(h.ui.viewermappingalertVisible);
+    EXPECT_EQ(h.host.lostLinkCountdown, "9");
+    for (int i = 0; i < 6 && h.host.isPlaying; ++i) h.tick();
+    EXPECT_FALSE(h.host.isPlaying);
+    EXPECT_FALSE(h.host.lostLinkVisible);
     EXPECT_TRUE(h.log->has("[PCRLog]TCP Unable when mapping,disC"));
 }
 
@@ -114,9 +112,27 @@ TEST_F(LinkTest, LeavingTheScannersNetworkInStandbyUnbinds) {
     h.network.address = "10.1.2.3";
     h.tick();
     EXPECT_TRUE(h.log->has("NetWork no exist"));
-    EXPECT_EQ(h.link->deviceBind, 0);
-    EXPECT_EQ(h.ui.wifiIcon, "icon/NO_WIFI");
-    EXPECT_EQ(h.ui.bindIcon, "icon/deviceStatusPoint_red");
+    EXPECT_EQ(h.link->state().deviceBind, 0);
+    EXPECT_EQ(h.host.lidarStatus, "stop");
+    EXPECT_EQ(h.host.bindLogo, "disconnected");
+}
+
+// The scanner's OK is read on the channel's thread; the phone leaves the scanner's network before
+// the main thread has applied it, and the link stays reset.
+TEST_F(LinkTest, AnOkReadBeforeAResetDoesNotBindTheResetLink) {
+    h.tick();
+    channel = h.scanner.accept();
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
+    ASSERT_TRUE(channel->send("OK"));
+    ASSERT_TRUE(waitFor([&] { return h.link->channel().replies() == 1; }));
+    h.network.address = "10.1.2.3";
+    h.clock.advanceMs(1600);
+    h.link->Update();  // the reset, before the OK is applied
+    EXPECT_TRUE(h.log->has("NetWork no exist"));
+    h.queue.drain();
+    EXPECT_EQ(h.link->state().deviceBind, 0);
+    EXPECT_FALSE(h.link->channel().running());
 }
 
 TEST_F(LinkTest, PointsStillArrivingAfterAStopStopTheScannerAgain) {
@@ -135,48 +151,52 @@ TEST_F(LinkTest, PointsStillArrivingAfterAStopStopTheScannerAgain) {
 TEST_F(LinkTest, HeartbeatResumesARunOnceAndShowsTheScannerStorage) {
     bind();
     heartbeat("3/1/45/64/52/1/PCDNOOK");
-    EXPECT_EQ(h.ui.reconnectCount, 0);  // no points yet
+    EXPECT_EQ(h.host.reconnects, 0);  // no points yet
     sendPoints();
     heartbeat("3/1/45/64/52/1/PCDNOOK");
     heartbeat("3/1/45/64/52/1/PCDNOOK");
-    EXPECT_EQ(h.ui.reconnectCount, 1);
+    EXPECT_EQ(h.host.reconnects, 1);
     h.tick();
-    EXPECT_EQ(h.ui.viewersdstatus, "icon/sdstorage_yellow");
-    EXPECT_EQ(h.ui.storageTitle, "52.0 G / 64.0 G");
+    EXPECT_EQ(h.host.storageIcon, "icon/sdstorage_yellow");
+    EXPECT_EQ(h.host.storageTitle, "52.0 G / 64.0 G");
 
     heartbeat("3/1/45/64/52/0/PCDOK");
-    EXPECT_TRUE(h.ui.isSDCardEject);
+    EXPECT_TRUE(h.host.isSDCardEject);
     heartbeat("\xff\xfe garbage");
-    EXPECT_EQ(h.link->heartbeatFailures(), 1u);
-    EXPECT_EQ(h.link->status.get().diskSize, 0.0f);
+    EXPECT_EQ(h.link->streams().heartbeatFailures(), 1u);
+    EXPECT_EQ(h.link->streams().status.get().diskSize, 0.0f);
 }
 
 TEST_F(LinkTest, PosesWriteThePathAndMoveTheDisplayBox) {
-    h.ui.clipMode = 2;
-    h.ui.clipRange = 5;
+    h.host.clipMode = 2;
+    h.host.clipRange = 5;
     const uint16_t port = h.link->boundPorts().pose;
     for (uint32_t i = 0; i < 3; ++i) {
         sendTo(port, encodePoseDatagram({1.0f * static_cast<float>(i), 2, 3, 0, 0, 0, 1, i}));
     }
     sendTo(port, std::vector<std::byte>(40));  // too short: a failure, the path is unchanged
-    ASSERT_TRUE(waitFor([&] { return h.link->poseDatagrams() == 4; }));
-    EXPECT_EQ(h.link->poseFailures(), 1u);
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().poseDatagrams() == 4; }));
+    EXPECT_EQ(h.link->streams().poseFailures(), 1u);
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pathRecords() == 3; }));
     EXPECT_EQ(std::filesystem::file_size(h.dir / "pathRecord" / "tmp"), 3 * PathFileRecordSize);
     h.queue.drain();
-    EXPECT_EQ(h.link->historyPathPointCount, 3);
-    EXPECT_EQ(h.link->display.rangeMaxX, 2 + 5.0f);
-    EXPECT_EQ(h.link->display.rangeMinY, 3 - 5.0f);  // scene y is the scanner's z
+    EXPECT_EQ(h.link->view().historyPathPointCount, 3);
+    EXPECT_EQ(h.link->view().display.rangeMaxX, 2 + 5.0f);
+    EXPECT_EQ(h.link->view().display.rangeMinY, 3 - 5.0f);  // scene y is the scanner's z
 }
 
 TEST_F(LinkTest, GnssTextAndItsTimeOut) {
     const std::string gga = "$GPGGA,120000.00,3110.0000,N,12130.0000,E,4,12,0.8,10.0,M,0.0,M,,*5B";
     sendText(h.link->boundPorts().gnss, gga);
-    ASSERT_TRUE(waitFor([&] { return h.link->rtkStatus.load(); }));
-    EXPECT_EQ(h.link->receveGPSString.get(), gga);
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().rtkStatus.load(); }));
+    EXPECT_EQ(h.link->streams().receveGPSString.get(), gga);
     // Two seconds without a message clear the status and the text.
     // (The two are written one after the other: wait for both.)
-    EXPECT_TRUE(waitFor([&] { return !h.link->rtkStatus && h.link->receveGPSString.get().empty(); },
-                        std::chrono::seconds(5)));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !h.link->streams().rtkStatus && h.link->streams().receveGPSString.get().empty();
+        },
+        std::chrono::seconds(5)));
 }
 
 }  // namespace

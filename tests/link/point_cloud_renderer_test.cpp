@@ -32,16 +32,16 @@ TEST(PointCloudRenderer, BindsWithOkAndQuitsWithKillThenUnbind) {
     auto connection = h.scanner.accept();
     ASSERT_TRUE(connection);
     EXPECT_EQ(readCommands(*connection, 17), "127.0.0.1/0.2.4/1");
-    EXPECT_EQ(h.link->deviceBind, 0);
+    EXPECT_EQ(h.link->state().deviceBind, 0);
     ASSERT_TRUE(connection->send("OK"));
-    ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
-    EXPECT_TRUE(h.link->IPThreadRuning);
+    ASSERT_TRUE(waitFor([&] { return h.bound(); }));
+    EXPECT_TRUE(h.link->channel().running());
 
     // A second frame while bound starts no second bind.
     h.tick();
     h.link->OnApplicationQuit();
     EXPECT_EQ(readCommands(*connection, 14), "KILLPROCUNBIND");
-    EXPECT_FALSE(h.link->AutoBind);
+    EXPECT_FALSE(h.link->state().AutoBind);
     h.link->OnDisable();
     EXPECT_EQ(h.store.getString("ResolutionText"), "1");
     EXPECT_EQ(h.store.getFloat("Alpha"), 1.0f);
@@ -49,23 +49,24 @@ TEST(PointCloudRenderer, BindsWithOkAndQuitsWithKillThenUnbind) {
 
 TEST(PointCloudRenderer, FailedBindEndsTheAttemptAndTheNextTickRetries) {
     LinkHarness h;
-    h.scanner.close();  // nothing listens on the scanner's port until the listener below
+    h.scanner.close();  // the command port the kernel picked, with nothing listening on it
     ASSERT_TRUE(h.link->OnEnable());
     h.tick();  // nothing listens: the connection is refused
-    ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
-    EXPECT_EQ(h.link->deviceBind, 0);
+    ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
+    EXPECT_EQ(h.link->state().deviceBind, 0);
     TcpListener scanner;
     ASSERT_TRUE(scanner.listen(*Endpoint::parse("127.0.0.2", h.config.commandPort)));
     h.tick();
     auto connection = scanner.accept();
     ASSERT_TRUE(connection);
     ASSERT_TRUE(connection->send("OK"));
-    ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    ASSERT_TRUE(waitFor([&] { return h.bound(); }));
     // The scanner closes the connection: the command thread ends.
     connection->close();
-    ASSERT_TRUE(waitFor([&] { return !h.link->IPThreadRuning; }));
+    ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
 }
 
+// Every port is the kernel's pick, so the tests can run side by side.
 class PointStreamTest : public ::testing::Test {
 protected:
     LinkHarness h;
@@ -91,18 +92,19 @@ TEST_F(PointStreamTest, RecordsAdmittedPointsAndSurvivesBadDatagrams) {
     send(scanner, encodePointDatagram(first));
     send(stranger, encodePointDatagram(second));  // not the scanner: ignored
     send(scanner, std::vector<std::byte>(10));    // too short to have a label
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 2; }));
-    EXPECT_FALSE(h.link->extent.get().getAxis);
-    EXPECT_FALSE(h.link->pointCloudIsReceive);
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 2; }));
+    EXPECT_FALSE(h.link->streams().extent.get().getAxis);
+    EXPECT_FALSE(h.link->streams().pointCloudIsReceive);
     send(scanner, encodePointDatagram(second));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 3; }));
 
-    EXPECT_EQ(h.link->pointCounters().pointDatagramFailures, 1u);
-    EXPECT_EQ(h.link->rejectedSenders(), 1u);
-    EXPECT_TRUE(h.link->extent.get().getAxis);
-    EXPECT_EQ(h.link->extent.get().maxAxisY, 6.0f);  // scene y is the scanner's z
-    EXPECT_EQ(h.link->extent.get().minAxisZ, 2.0f);
-    EXPECT_EQ(h.link->extent.get().minAxisY, 0.0f);  // x and y start at 0 until the first clear
+    EXPECT_EQ(h.link->streams().pointCounters().pointDatagramFailures, 1u);
+    EXPECT_EQ(h.link->streams().rejectedSenders(), 1u);
+    EXPECT_TRUE(h.link->streams().extent.get().getAxis);
+    EXPECT_EQ(h.link->streams().extent.get().maxAxisY, 6.0f);  // scene y is the scanner's z
+    EXPECT_EQ(h.link->streams().extent.get().minAxisZ, 2.0f);
+    EXPECT_EQ(h.link->streams().extent.get().minAxisY,
+              0.0f);  // x and y start at 0 until the first clear
     // (1, 2, 3) and (1.001, 2, 3) share a 1 cm cell, and so does the repeat in the last datagram.
     const std::string bytes = readFile(recordFile());
     ASSERT_EQ(bytes.size(), 40u);
@@ -112,48 +114,48 @@ TEST_F(PointStreamTest, RecordsAdmittedPointsAndSurvivesBadDatagrams) {
     uint32_t label = 0;
     std::memcpy(&label, bytes.data() + 20, 4);
     EXPECT_EQ(label, 0x05050505u);
-    EXPECT_EQ(h.link->handOver.size(), 2u);
+    EXPECT_EQ(h.link->view().handOver.size(), 2u);
 }
 
 TEST_F(PointStreamTest, WithRecordingOffNothingIsWrittenButPointsAreShown) {
-    h.ui.mobileSave = false;
+    h.host.mobileSave = false;
     const ScannerPoint points[] = {{1, 2, 3}, {4, 5, 6}};
     send(scanner, encodePointDatagram(points));
-    h.link->mobileSpaceIsFull = true;
-    h.ui.mobileSave = true;
+    h.link->streams().mobileSpaceIsFull = true;
+    h.host.mobileSave = true;
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 2; }));
     EXPECT_FALSE(std::filesystem::exists(recordFile()));
-    EXPECT_EQ(h.link->handOver.size(), 2u);
+    EXPECT_EQ(h.link->view().handOver.size(), 2u);
 }
 
 TEST_F(PointStreamTest, AnUnwritableRecordFileDropsTheDatagramAndTheStreamGoesOn) {
     std::filesystem::create_directories(recordFile());  // a folder where the file should be
     const ScannerPoint points[] = {{1, 2, 3}};
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 1; }));
-    EXPECT_EQ(h.link->pointCounters().pointDatagramFailures, 1u);
-    EXPECT_EQ(h.link->handOver.size(), 0u);
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 1; }));
+    EXPECT_EQ(h.link->streams().pointCounters().pointDatagramFailures, 1u);
+    EXPECT_EQ(h.link->view().handOver.size(), 0u);
     std::filesystem::remove(recordFile());
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 2; }));
-    EXPECT_EQ(h.link->handOver.size(), 1u);  // the dropped point's cell was never taken
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 2; }));
+    EXPECT_EQ(h.link->view().handOver.size(), 1u);  // the dropped point's cell was never taken
     EXPECT_EQ(std::filesystem::file_size(recordFile()), 20u);
 }
 
 TEST_F(PointStreamTest, ClearEmptiesTheViewTheCellsAndTheExtent) {
     const ScannerPoint points[] = {{1, 2, 3}};
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 1; }));
     h.link->pointClear();
-    EXPECT_FALSE(h.link->extent.get().getAxis);
-    EXPECT_EQ(h.link->extent.get().maxAxisX, -99999.0f);
-    EXPECT_EQ(h.link->extent.get().minAxisY, 99999.0f);
-    EXPECT_EQ(h.link->cubeDic.count(), 0);
+    EXPECT_FALSE(h.link->streams().extent.get().getAxis);
+    EXPECT_EQ(h.link->streams().extent.get().maxAxisX, -99999.0f);
+    EXPECT_EQ(h.link->streams().extent.get().minAxisY, 99999.0f);
+    EXPECT_EQ(h.link->streams().cubeDic.count(), 0);
     send(scanner, encodePointDatagram(points));
-    ASSERT_TRUE(waitFor([&] { return h.link->pointDatagrams() == 2; }));
-    EXPECT_EQ(h.link->handOver.size(), 1u);  // admitted again after the clear
-    EXPECT_EQ(h.link->extent.get().minAxisY, 3.0f);
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 2; }));
+    EXPECT_EQ(h.link->view().handOver.size(), 1u);  // admitted again after the clear
+    EXPECT_EQ(h.link->streams().extent.get().minAxisY, 3.0f);
 }
 
 }  // namespace

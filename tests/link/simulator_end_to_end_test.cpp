@@ -15,31 +15,31 @@ namespace tervalo::link {
 namespace {
 using namespace net;
 
+using reference::referenceRecords;
 using testing::LinkHarness;
 using testing::readFile;
-using testing::referenceRecords;
 using testing::waitFor;
 
-// A simulator that listens on the harness's scanner port (its listener closed for it) and sends
-// to the ports the enabled link bound.
+// A simulator that sends to the ports the enabled link holds (the kernel's picks) and listens
+// on the command port the harness picked, which the harness gives up for it.
 sim::SimulatorOptions optionsFor(LinkHarness& h) {
+    const PointCloudRenderer::BoundPorts phone = h.link->boundPorts();
     h.scanner.close();
-    const PointCloudRenderer::BoundPorts bound = h.link->boundPorts();
     sim::SimulatorOptions options;
     options.commandPort = h.config.commandPort;
-    options.pointPort = bound.point;
-    options.heartbeatPort = bound.heartbeat;
-    options.posePort = bound.pose;
-    options.gnssPort = bound.gnss;
+    options.pointPort = phone.point;
+    options.heartbeatPort = phone.heartbeat;
+    options.posePort = phone.pose;
+    options.gnssPort = phone.gnss;
     options.quiet = true;
     return options;
 }
 
-void runSimulatorToRecordFile(const char* resolutionText) {
+// `r`: the thinning's cell size in metres, as the interface sets it.
+void runSimulatorToRecordFile(float r) {
     LinkHarness h;
+    h.host.resolutionNum = r;
     ASSERT_TRUE(h.link->OnEnable());
-    h.ui.setResolutionText(resolutionText);
-    const float r = h.ui.resolutionNum;
 
     std::mutex mutex;
     std::vector<std::vector<std::byte>> sent;
@@ -57,16 +57,16 @@ void runSimulatorToRecordFile(const char* resolutionText) {
 
     h.link->Start();
     h.tick();
-    ASSERT_TRUE(waitFor([&] { return h.link->deviceBind == 1; }));
+    ASSERT_TRUE(waitFor([&] { return h.bound(); }));
     ASSERT_TRUE(waitFor([&] { return simulator.pointsSent() == options.maxPoints; }));
-    ASSERT_TRUE(
-        waitFor([&] { return h.link->pointCounters().pointsReceived == options.maxPoints; }));
-    EXPECT_GT(h.link->heartbeats(), 0u);
+    ASSERT_TRUE(waitFor(
+        [&] { return h.link->streams().pointCounters().pointsReceived == options.maxPoints; }));
+    EXPECT_GT(h.link->streams().heartbeats(), 0u);
     simulator.stop();
     const uint64_t poses = simulator.counters().posesSent;
     ASSERT_GT(poses, 0u);
-    ASSERT_TRUE(waitFor([&] { return h.link->poseDatagrams() == poses; }));
-    EXPECT_GT(h.link->rejectedSenders(), 0u);
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().poseDatagrams() == poses; }));
+    EXPECT_GT(h.link->streams().rejectedSenders(), 0u);
     h.link->OnApplicationQuit();
     h.link->OnDisable();
     // One path record per pose the scanner sent.
@@ -77,16 +77,16 @@ void runSimulatorToRecordFile(const char* resolutionText) {
     const std::string actual = readFile(h.dir / "record" / "tmp");
     EXPECT_EQ(actual.size() / 20, expected.size() / 20);
     EXPECT_TRUE(actual == expected) << "the record file differs from the reference thinning";
-    EXPECT_EQ(h.link->pointCounters().pointsAdmitted, expected.size() / 20);
-    EXPECT_EQ(h.link->handOver.size(), expected.size() / 20);
+    EXPECT_EQ(h.link->streams().pointCounters().pointsAdmitted, expected.size() / 20);
+    EXPECT_EQ(h.link->view().handOver.size(), expected.size() / 20);
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtOneCentimetre) {
-    runSimulatorToRecordFile("1");
+    runSimulatorToRecordFile(1 * 0.01f);
 }
 
 TEST(SimulatorEndToEnd, RecordFileHoldsTheReferenceThinningAtFiveCentimetres) {
-    runSimulatorToRecordFile("5");
+    runSimulatorToRecordFile(5 * 0.01f);
 }
 
 TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
@@ -101,7 +101,7 @@ TEST(SimulatorEndToEnd, AChannelTheScannerDropsIsBoundAgain) {
     ASSERT_TRUE(waitFor([&] {
         h.tick();
         return simulator.counters().commandClosures == 1 && simulator.counters().binds >= 2 &&
-               h.link->deviceBind == 1 && h.ui.viewerDeviceNameString == "360";
+               h.link->state().deviceBind == 1 && h.host.deviceName == "360";
     }));
     h.link->OnApplicationQuit();
     h.link->OnDisable();

@@ -70,7 +70,7 @@ TEST(Thumbnail, CaptureLensFollowsTheNodeConvention) {
     files::CaptureView crop = down;
     crop.orthographic = true;
     crop.orthographicSize = 7;
-    crop.rotation = files::CameraRotation{0, 0, 0, 1};  // looking along +z
+    crop.rotation = CameraRotation{0, 0, 0, 1};  // looking along +z
     const scene::Camera ortho = OffscreenThumbnailRenderer::lensFor(crop);
     EXPECT_TRUE(ortho.orthographic);
     EXPECT_FLOAT_EQ(ortho.orthographicSize, 7);

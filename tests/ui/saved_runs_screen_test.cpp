@@ -6,6 +6,7 @@
 
 #include "../files/saved_run_fixture.hpp"
 #include "camera/cut_section_camera.hpp"
+#include "ui/crop_stack_polygon.hpp"
 #include "ui/review_meshes.hpp"
 #include "ui_test_support.hpp"
 
@@ -27,10 +28,11 @@ protected:
     std::string app = h.dir.string();
     scene::Node root{"scene"};
     BinaryWR bwr{root};
-    camera::cutSectionCameraScript cut{root, ui.crop().stack()};
+    CropStackPolygon polygon{ui.crop().stack()};
+    camera::cutSectionCameraScript cut{root, polygon};
     FakeThumbnails thumbnails;
     files::captureCameraScript capture{app, thumbnails, 400};
-    const files::CameraPose viewerPose{{1, 2, 3}, {0, 0, 0, 1}};
+    const CameraPose viewerPose{{1, 2, 3}, {0, 0, 0, 1}};
 
     void SetUp() override {
         for (const char* sub : {"record", "pathRecord", "sceenshot"}) {
@@ -165,7 +167,7 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     frame();
     EXPECT_EQ(e.at("filealbumlidarfilelist").items, (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(shown("filealbumlidarfilestatus"));
-    ASSERT_FALSE(ui.isNewFirmware);
+    ASSERT_FALSE(ui.scannerRuns.isNewFirmware);
     EXPECT_FALSE(shown("lidarfilelistfiledelete.1"));  // older firmware: multi-select shows it
     e.raise("lidarfilelistnameinput.0", ElementEvent::PointerDown);
     EXPECT_EQ(ui.album().chosenRun(), "a");
@@ -430,7 +432,8 @@ TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader)
 TEST(CropCamera, TapsMapBackThroughTheShownLensAndTwoFingersPanAndPinch) {
     scene::Node root{"scene"};
     files::CropStack stack;
-    camera::cutSectionCameraScript cut{root, stack};
+    CropStackPolygon polygon{stack};
+    camera::cutSectionCameraScript cut{root, polygon};
     cut.viewport = {200, 100};
     cut.cutCameraPosition({3, 0, -2}, 10);
     scene::Camera shown;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "ui/album_elements.hpp"
+#include "ui/element_names.hpp"
 #include "ui/element_table.hpp"
 #include "ui/texts.hpp"
 #include "ui_test_support.hpp"
@@ -23,6 +24,7 @@ TEST(ElementTable, NamesAreUniqueAndEveryTextAndHandlerTargetsOne) {
         EXPECT_TRUE(names.count(t.element)) << "text for a missing element: " << t.element;
     }
     settings::MemorySettingsStore store;
+    tervalo::testing::FailOnMissingElement missingElements;
     UI ui(store, "/nonexistent");
     for (const ElementSpec& s : elementTable()) {
         const Element* e = ui.elements.find(s.name);
@@ -35,48 +37,48 @@ TEST(ElementTable, NamesAreUniqueAndEveryTextAndHandlerTargetsOne) {
 
 TEST(ElementModel, WritingWhatIsShownRaisesNoChange) {
     ElementModel m;
-    m.add("alert", ElementKind::Container);
+    m.add(el::alert, ElementKind::Container);
     int changes = 0;
     m.observe([&](const Element&) { ++changes; });
-    m.setDisplay("alert", false, 2);
-    m.setDisplay("alert", false, 2);  // a per-frame rewrite does not restart the hide delay
-    m.setText("alert", "a");
-    m.setText("alert", "a");
+    m.setDisplay(el::alert, false, 2);
+    m.setDisplay(el::alert, false, 2);  // a per-frame rewrite does not restart the hide delay
+    m.setText(el::alert, "a");
+    m.setText(el::alert, "a");
     EXPECT_EQ(changes, 2);
-    m.setDisplay("alert", true);
-    m.setDisplay("alert", false, 2);
+    m.setDisplay(el::alert, true);
+    m.setDisplay(el::alert, false, 2);
     EXPECT_EQ(changes, 4);
 }
 
 TEST_F(UiTest, LanguageSwitchFixedTextsAtOnceDynamicTextsNextFrameMessagesKeepTheirs) {
     ready();
     frame();
-    click("topl1");
-    ASSERT_TRUE(shown("statusdisplay"));
-    EXPECT_EQ(e.at("viewerstatuslidarlabel").text, "Work");
+    click(el::topl1);
+    ASSERT_TRUE(shown(el::statusdisplay));
+    EXPECT_EQ(e.at(el::viewerstatuslidarlabel).text, "Work");
     ui.alertDisplay("Mapping Time Out", "等待超时", 2);
 
-    click("mainindexlanguagezh");
-    EXPECT_EQ(ui.appLanguage, "zh");
-    EXPECT_EQ(e.at("viewerstatuslidartitle").text, "雷达状态 : ");  // at once
-    EXPECT_EQ(e.at("viewersizelabel").text, "点\n云\n大\n小");
+    click(el::mainindexlanguagezh);
+    EXPECT_EQ(ui.language().code(), "zh");
+    EXPECT_EQ(e.at(el::viewerstatuslidartitle).text, "雷达状态 : ");  // at once
+    EXPECT_EQ(e.at(el::viewersizelabel).text, "点\n云\n大\n小");
     // The value rows are fixed texts too ("---") until the next frame writes them again.
-    EXPECT_EQ(e.at("viewerstatuslidarlabel").text, "---");
-    EXPECT_EQ(e.at("alertmsg").text, "Mapping Time Out");  // one-time message keeps English
-    EXPECT_EQ(e.at("viewerrendermodebtn").backgroundImage, "icon/intensity_zh");
-    EXPECT_EQ(e.at("viewerrendermodeselect3").backgroundImage, "icon/axis_zh");
+    EXPECT_EQ(e.at(el::viewerstatuslidarlabel).text, "---");
+    EXPECT_EQ(e.at(el::alertmsg).text, "Mapping Time Out");  // one-time message keeps English
+    EXPECT_EQ(e.at(el::viewerrendermodebtn).backgroundImage, "icon/intensity_zh");
+    EXPECT_EQ(e.at(el::viewerrendermodeselect3).backgroundImage, "icon/axis_zh");
     frame();
-    EXPECT_EQ(e.at("viewerstatuslidarlabel").text, "正常");
-    EXPECT_EQ(e.at("viewerdevicename").text, "设备未连接");
+    EXPECT_EQ(e.at(el::viewerstatuslidarlabel).text, "正常");
+    EXPECT_EQ(e.at(el::viewerdevicename).text, "设备未连接");
 
-    click("mainindexlanguageen");
-    EXPECT_EQ(e.at("viewerstatuslidartitle").text, "Lidar Status : ");
-    EXPECT_EQ(e.at("mainindexlanguageen").backgroundColour, 0xa0a0a0a0u);
-    EXPECT_EQ(e.at("mainindexlanguagezh").backgroundColour, 0xa0a0a000u);
+    click(el::mainindexlanguageen);
+    EXPECT_EQ(e.at(el::viewerstatuslidartitle).text, "Lidar Status : ");
+    EXPECT_EQ(e.at(el::mainindexlanguageen).backgroundColour, 0xa0a0a0a0u);
+    EXPECT_EQ(e.at(el::mainindexlanguagezh).backgroundColour, 0xa0a0a000u);
     // Two alerts in a row: the box shows the second.
     ui.alertDisplay("one", "一", 2);
     ui.alertDisplay("two", "二", 2);
-    EXPECT_EQ(e.at("alertmsg").text, "two");
+    EXPECT_EQ(e.at(el::alertmsg).text, "two");
 }
 
 TEST_F(UiTest, NameCheck) {
@@ -93,11 +95,11 @@ TEST_F(UiTest, NameCheck) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        e.userText("savefilenameinput", c.name);
-        EXPECT_EQ(ui.saveFileNameInputIsLegal, c.legal);
-        EXPECT_EQ(shown("savefilenameinfoalert"), !c.legal);
+        e.userText(el::savefilenameinput, c.name);
+        EXPECT_EQ(ui.runControl().saveFileNameInputIsLegal, c.legal);
+        EXPECT_EQ(shown(el::savefilenameinfoalert), !c.legal);
         if (!c.legal) {
-            EXPECT_EQ(e.at("savefilenameinfoalertlabel").text, c.message);
+            EXPECT_EQ(e.at(el::savefilenameinfoalertlabel).text, c.message);
         }
     }
 }
@@ -120,9 +122,9 @@ TEST_F(UiTest, ResolutionFieldIsClampedWithItsAlert) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> alerts;
         ui.onAlert = [&](const std::string& text, int) { alerts.push_back(text); };
-        e.userText("resolution", c.text);
+        e.userText(el::resolution, c.text);
         EXPECT_FLOAT_EQ(ui.resolutionNum, c.metres);
-        EXPECT_EQ(e.at("resolution").text, c.field);
+        EXPECT_EQ(e.at(el::resolution).text, c.field);
         EXPECT_EQ(h.store.getString("ResolutionText"), c.field);
         if (c.alert) {
             EXPECT_EQ(alerts, std::vector<std::string>{c.alert});
@@ -133,83 +135,99 @@ TEST_F(UiTest, ResolutionFieldIsClampedWithItsAlert) {
 }
 
 TEST_F(UiTest, ClippingFollowsTheChoiceAndItsField) {
-    e.userText("viewersidebarclipinput", "2.5");
-    click("viewersidebarclipsolidbtn");
+    e.userText(el::viewersidebarclipinput, "2.5");
+    click(el::viewersidebarclipsolidbtn);
     EXPECT_EQ(ui.clipMode, 2);
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 2.5f);
-    EXPECT_FLOAT_EQ(e.at("viewersidebarclipselect").left, 57);
-    e.userText("viewersidebarclipinput", "4");
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 4);
-    click("viewersidebarclipplanebtn");
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 2.5f);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarclipselect).left, 57);
+    e.userText(el::viewersidebarclipinput, "4");
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 4);
+    click(el::viewersidebarclipplanebtn);
     EXPECT_EQ(ui.clipMode, 1);
-    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 4);
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);
-    e.userText("viewersidebarclipinput", "not a number");
-    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 0);
-    click("viewersidebarclipnonebtn");
+    EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 4);
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);
+    e.userText(el::viewersidebarclipinput, "not a number");
+    EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 0);
+    click(el::viewersidebarclipnonebtn);
     EXPECT_EQ(ui.clipMode, 0);
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);
-    EXPECT_FLOAT_EQ(h.link->display.zPlatRange, 10000);
-    e.userText("viewersidebarclipinput", "3");
-    EXPECT_FLOAT_EQ(h.link->display.displayRange, 10000);  // mode none: no change
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);
+    EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 10000);
+    e.userText(el::viewersidebarclipinput, "3");
+    EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);  // mode none: no change
     // Forest mode keeps plane and solid away.
     ui.viewerSidebarDisplayForestModeToggle = true;
-    click("viewersidebarclipsolidbtn");
+    click(el::viewersidebarclipsolidbtn);
     EXPECT_EQ(ui.clipMode, 0);
 }
 
 TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     ready();
-    h.link->deviceFirmwareVersionNum = Version::parse("0.0.20");
-    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 0; });
+    h.link->state().deviceFirmwareVersionNum = Version::parse("0.0.20");
+    heartbeat([](HeartbeatStatus& s) { s.deviceScanMode = 0; });
     frame();
-    EXPECT_EQ(e.at("viewertopbarscanmodelabel").text, "OUTDOOR MODE");
-    EXPECT_FLOAT_EQ(e.at("viewertopbarscanmodevisualelement").opacity, 1);
+    EXPECT_EQ(e.at(el::viewertopbarscanmodelabel).text, "OUTDOOR MODE");
+    EXPECT_FLOAT_EQ(e.at(el::viewertopbarscanmodevisualelement).opacity, 1);
 
     // Confirmed: the class blinks each second until the scanner reports the choice.
-    click("viewersidebarscanmodein");
-    EXPECT_TRUE(ui.viewerSideBarScanModeChangingBool);
-    EXPECT_FLOAT_EQ(e.at("viewersidebarscanmodeselect").right, 18);
+    click(el::viewersidebarscanmodein);
+    EXPECT_TRUE(ui.scannerSettings().scanMode.pending);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 18);
     frame(1001);
-    EXPECT_TRUE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
+    EXPECT_TRUE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
     frame(500);
-    EXPECT_TRUE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
+    EXPECT_TRUE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
     frame(600);
-    EXPECT_FALSE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
-    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
+    EXPECT_FALSE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
+    heartbeat([](HeartbeatStatus& s) { s.deviceScanMode = 1; });
     frame(1001);
-    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
-    EXPECT_FALSE(e.hasClass("viewersidebarscanmodeselect", "viewersidebarscanmodeoutloading"));
+    EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
+    EXPECT_FALSE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
     frame();
-    EXPECT_EQ(e.at("viewertopbarscanmodelabel").text, "NORMAL MODE");
+    EXPECT_EQ(e.at(el::viewertopbarscanmodelabel).text, "NORMAL MODE");
 
     // Never confirmed while the scanner reports no mode: stays pending past 10 s.
-    click("viewersidebarscanmodeout");
-    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = -1; });
+    click(el::viewersidebarscanmodeout);
+    heartbeat([](HeartbeatStatus& s) { s.deviceScanMode = -1; });
     for (int i = 0; i < 12; ++i) frame(1001);
-    EXPECT_TRUE(ui.viewerSideBarScanModeChangingBool);
-    EXPECT_FLOAT_EQ(e.at("viewertopbarscanmodevisualelement").opacity, 0);
+    EXPECT_TRUE(ui.scannerSettings().scanMode.pending);
+    EXPECT_FLOAT_EQ(e.at(el::viewertopbarscanmodevisualelement).opacity, 0);
     // A reported mode again: the request falls back to it.
-    heartbeat([](link::HeartbeatStatus& s) { s.deviceScanMode = 1; });
+    heartbeat([](HeartbeatStatus& s) { s.deviceScanMode = 1; });
     frame(1001);
-    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
-    EXPECT_EQ(ui.viewerSideBarScanModeString, "1");
-    EXPECT_FLOAT_EQ(e.at("viewersidebarscanmodeselect").right, 18);
+    EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
+    EXPECT_EQ(ui.scannerSettings().scanMode.chosen, "1");
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 18);
 
     // Refusals: the same mode, a run in progress, the degenerate mode on old firmware.
-    click("viewersidebarscanmodein");
-    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
-    h.link->deviceFirmwareVersionNum = Version::parse("0.0.13");
+    click(el::viewersidebarscanmodein);
+    EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
+    h.link->state().deviceFirmwareVersionNum = Version::parse("0.0.13");
     std::string alert;
     ui.onAlert = [&](const std::string& text, int) { alert = text; };
-    click("viewersidebarscanmodede");
+    click(el::viewersidebarscanmodede);
     EXPECT_EQ(alert, "Firmware not support, Please upgrade.");
-    EXPECT_FALSE(ui.viewerSideBarScanModeChangingBool);
+    EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
+}
+
+// The scanner answered the RTK page's fields: the controller words the outcome.
+TEST_F(UiTest, RtkSettingsOutcomeAlert) {
+    const struct {
+        bool confirmed;
+        const char* alert;
+    } cases[] = {{true, "Success"}, {false, "Failed"}};
+    for (const auto& c : cases) {
+        std::string alert;
+        int seconds = 0;
+        ui.onAlert = [&](const std::string& text, int s) { alert = text, seconds = s; };
+        ui.rtkSettingsConfirmed(c.confirmed);
+        EXPECT_EQ(alert, c.alert);
+        EXPECT_EQ(seconds, 2);
+    }
 }
 
 TEST_F(UiTest, StatusPresentation) {
     ready();
-    heartbeat([](link::HeartbeatStatus& s) {
+    heartbeat([](HeartbeatStatus& s) {
         s.diskSize = 128;
         s.diskUsed = 120.5f;
     });
@@ -223,39 +241,51 @@ TEST_F(UiTest, StatusPresentation) {
                         {80.1f, "80", 0xff0000ff},
                         {0, "---", 0xff0000ff}};
     for (const auto& t : temperatures) {
-        heartbeat([&](link::HeartbeatStatus& s) { s.deviceCPUTemperature = t.temperature; });
+        heartbeat([&](HeartbeatStatus& s) { s.deviceCPUTemperature = t.temperature; });
         frame();
-        EXPECT_EQ(e.at("viewercputemperaturelabel").text, t.text) << t.temperature;
-        EXPECT_EQ(e.at("viewercpulabel1").colour, t.colour) << t.temperature;
+        EXPECT_EQ(e.at(el::viewercputemperaturelabel).text, t.text) << t.temperature;
+        EXPECT_EQ(e.at(el::viewercpulabel1).colour, t.colour) << t.temperature;
     }
-    EXPECT_EQ(e.at("viewerstatussdlabel").text, "Work");
-    EXPECT_EQ(e.at("wlanstatus").text, "Connected");
-    heartbeat([](link::HeartbeatStatus& s) { s.sdCardStatus = 2; });
+    EXPECT_EQ(e.at(el::viewerstatussdlabel).text, "Work");
+    EXPECT_EQ(e.at(el::wlanstatus).text, "Connected");
+    heartbeat([](HeartbeatStatus& s) { s.sdCardStatus = 2; });
     frame();
-    EXPECT_EQ(e.at("viewerstatussdlabel").text, "---");
+    EXPECT_EQ(e.at(el::viewerstatussdlabel).text, "---");
     // The sub-camera rows appear with code 11.
-    heartbeat([](link::HeartbeatStatus& s) {
+    heartbeat([](HeartbeatStatus& s) {
         s.deviceSensorStatus = 11;
         s.insta360Status = 1;
     });
     frame();
     EXPECT_TRUE(ui.deviceSensorWorkBool);
-    EXPECT_TRUE(shown("viewersidebarsettingscamerasection"));
-    EXPECT_FLOAT_EQ(e.at("viewertopbarsubcamstatus").opacity, 1);
+    EXPECT_TRUE(shown(el::viewersidebarsettingscamerasection));
+    EXPECT_FLOAT_EQ(e.at(el::viewertopbarsubcamstatus).opacity, 1);
     // The firmware tip names the newest version and its button dismisses it.
     ui.deviceFirmwareUpdateVersionNum = Version::parse("0.1.2");
     ui.firmwareNeedsUpdate();
     frame();
-    EXPECT_TRUE(shown("devicefirmwareupdatetip"));
-    EXPECT_EQ(e.at("devicefirmwareupdatelabel").text,
+    EXPECT_TRUE(shown(el::devicefirmwareupdatetip));
+    EXPECT_EQ(e.at(el::devicefirmwareupdatelabel).text,
               "Device Firmware Version (0.1.2) Available Now.");
-    click("devicefirmwareupdatebtn");
+    click(el::devicefirmwareupdatebtn);
     frame();
-    EXPECT_FALSE(shown("devicefirmwareupdatetip"));
+    EXPECT_FALSE(shown(el::devicefirmwareupdatetip));
+}
+
+// What the link had to drop is shown under the point counter, in the interface's language.
+TEST_F(UiTest, LinkDropsAreShownInTheLanguage) {
+    frame();
+    EXPECT_EQ(e.at(el::viewerlinkdropslabel).text, "");
+    for (size_t i = 0; i < MainThreadQueue::DefaultLimit + 3; ++i) h.queue.postData([] {});
+    frame();
+    EXPECT_EQ(e.at(el::viewerlinkdropslabel).text, "3 updates dropped");
+    click(el::mainindexlanguagezh);
+    frame();
+    EXPECT_EQ(e.at(el::viewerlinkdropslabel).text, "3 次更新被丢弃");
 }
 
 TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
-    h.link->rtkStatus = true;
+    h.link->streams().rtkStatus = true;
     const struct {
         const char* sentence;
         const char* latitude;
@@ -272,89 +302,89 @@ TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
-        h.link->receveGPSString.set(c.sentence);
+        h.link->streams().receveGPSString.set(c.sentence);
         frame();
-        EXPECT_EQ(e.at("gpsmsg").text, c.sentence);
-        EXPECT_EQ(e.at("viewerrtkstatuslatitudelabel").text, c.latitude);
-        EXPECT_EQ(e.at("viewerrtkstatuslongitudelabel").text, c.longitude);
-        EXPECT_EQ(e.at("viewerrtkstatusqualitylabel").text, c.quality);
+        EXPECT_EQ(e.at(el::gpsmsg).text, c.sentence);
+        EXPECT_EQ(e.at(el::viewerrtkstatuslatitudelabel).text, c.latitude);
+        EXPECT_EQ(e.at(el::viewerrtkstatuslongitudelabel).text, c.longitude);
+        EXPECT_EQ(e.at(el::viewerrtkstatusqualitylabel).text, c.quality);
     }
-    EXPECT_EQ(e.at("viewerrtkstatusaltitudelabel").text, "-2.5");
+    EXPECT_EQ(e.at(el::viewerrtkstatusaltitudelabel).text, "-2.5");
     // Not GGA: only the sentence line.
-    h.link->receveGPSString.set("$GPRMC,081836,A,1000.0,N");
+    h.link->streams().receveGPSString.set("$GPRMC,081836,A,1000.0,N");
     frame();
-    EXPECT_EQ(e.at("viewerrtkstatuslatitudelabel").text, "-39.968724");
+    EXPECT_EQ(e.at(el::viewerrtkstatuslatitudelabel).text, "-39.968724");
 }
 
 TEST_F(UiTest, ColourModeChoiceSwapsWithTheButton) {
     // Button intensity, choices RGB, monochrome, height.
-    click("viewerrendermodebtn");
-    EXPECT_TRUE(ui.viewerRenderModeMultiSelectBool);
-    EXPECT_FLOAT_EQ(e.at("viewerrendermodemultiselect").bottom, 2);
-    click("viewerrendermodeselect3");
-    EXPECT_EQ(ui.viewerRenderModeInt, 3);
-    EXPECT_EQ(ui.viewerRenderModeSelect3Int, 1);
-    EXPECT_EQ(h.link->display.displayModeValue, 3);
-    EXPECT_EQ(e.at("viewerrendermodebtn").backgroundImage, "icon/AxisY");
-    EXPECT_EQ(e.at("viewerrendermodeselect3").backgroundImage, "icon/Intensity");
-    EXPECT_FALSE(ui.viewerRenderModeMultiSelectBool);
-    EXPECT_FLOAT_EQ(e.at("viewerrendermodemultiselect").opacity, 0);
-    click("viewerrendermodeselect3");
-    EXPECT_EQ(ui.viewerRenderModeInt, 1);
-    EXPECT_EQ(ui.viewerRenderModeSelect3Int, 3);
+    click(el::viewerrendermodebtn);
+    EXPECT_TRUE(ui.viewerSettings().renderModes.selectorOpen);
+    EXPECT_FLOAT_EQ(e.at(el::viewerrendermodemultiselect).bottom, 2);
+    click(el::viewerrendermodeselect3);
+    EXPECT_EQ(ui.viewerSettings().renderModes.button, 3);
+    EXPECT_EQ(ui.viewerSettings().renderModes.offered[2], 1);
+    EXPECT_EQ(h.link->view().display.displayModeValue, 3);
+    EXPECT_EQ(e.at(el::viewerrendermodebtn).backgroundImage, "icon/AxisY");
+    EXPECT_EQ(e.at(el::viewerrendermodeselect3).backgroundImage, "icon/Intensity");
+    EXPECT_FALSE(ui.viewerSettings().renderModes.selectorOpen);
+    EXPECT_FLOAT_EQ(e.at(el::viewerrendermodemultiselect).opacity, 0);
+    click(el::viewerrendermodeselect3);
+    EXPECT_EQ(ui.viewerSettings().renderModes.button, 1);
+    EXPECT_EQ(ui.viewerSettings().renderModes.offered[2], 3);
 }
 
 TEST_F(UiTest, FieldOfViewActsOnTheCurrentViewsCamera) {
     ViewerCameras& cameras = *ui.cameras;
     const float thirdPerson = cameras.fieldOfView(false);
-    click("viewercameramodebtn");
-    EXPECT_EQ(ui.CameraMode, 1);
+    click(el::viewercameramodebtn);
+    EXPECT_EQ(ui.viewerSettings().camera.mode, 1);
     EXPECT_TRUE(cameras.firstPersonActive);
-    EXPECT_EQ(e.at("viewercameramodebtn").backgroundImage, "icon/fpvview");
-    click("viewersidebarfov50mm");
+    EXPECT_EQ(e.at(el::viewercameramodebtn).backgroundImage, "icon/fpvview");
+    click(el::viewersidebarfov50mm);
     EXPECT_FLOAT_EQ(cameras.fieldOfView(true), 46.8f);
     EXPECT_FLOAT_EQ(cameras.fieldOfView(false), thirdPerson);
-    EXPECT_FALSE(shown("viewersidebarcamerafov"));
-    EXPECT_FLOAT_EQ(e.at("viewersidebarfovselect").right, 30);
-    click("viewersidebarfovcustom");
-    EXPECT_TRUE(shown("viewersidebarcamerafov"));
-    EXPECT_FLOAT_EQ(e.at("viewersidebarcamerafov").value, 46.8f);
-    click("viewercameramodebtn");
-    EXPECT_EQ(ui.CameraMode, 0);
+    EXPECT_FALSE(shown(el::viewersidebarcamerafov));
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarfovselect).right, 30);
+    click(el::viewersidebarfovcustom);
+    EXPECT_TRUE(shown(el::viewersidebarcamerafov));
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarcamerafov).value, 46.8f);
+    click(el::viewercameramodebtn);
+    EXPECT_EQ(ui.viewerSettings().camera.mode, 0);
     EXPECT_FALSE(cameras.firstPersonActive);
 }
 
 TEST_F(UiTest, PointSizeFollowsTheScrollerAndDownSampleRoundsToEven) {
-    e.raise("viewerpointsizescroller", ElementEvent::PointerDown);
-    EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").opacity, 1);
-    e.change("viewerpointsizescroller", [](Element& s) { s.low = 0, s.high = 200; });
-    e.userValue("viewerpointsizescroller", 100);
-    EXPECT_FLOAT_EQ(ui.viewerPointSizeValue, 5.5f);
-    EXPECT_EQ(e.at("viewerpointsizelabel").text, "5.5");
-    EXPECT_FLOAT_EQ(h.link->display.pointSize, 5.5f);
-    e.userValue("viewerpointsizescroller", 400);
-    EXPECT_FLOAT_EQ(ui.viewerPointSizeValue, 10);
+    e.raise(el::viewerpointsizescroller, ElementEvent::PointerDown);
+    EXPECT_FLOAT_EQ(e.at(el::viewerpointsizescroller).opacity, 1);
+    e.change(el::viewerpointsizescroller, [](Element& s) { s.low = 0, s.high = 200; });
+    e.userValue(el::viewerpointsizescroller, 100);
+    EXPECT_FLOAT_EQ(ui.viewerSettings().pointSize.value, 5.5f);
+    EXPECT_EQ(e.at(el::viewerpointsizelabel).text, "5.5");
+    EXPECT_FLOAT_EQ(h.link->view().display.pointSize, 5.5f);
+    e.userValue(el::viewerpointsizescroller, 400);
+    EXPECT_FLOAT_EQ(ui.viewerSettings().pointSize.value, 10);
     ui.pointerEvent({false, 0.9f, 0.9f, false});  // released anywhere
-    EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").opacity, 0);
+    EXPECT_FLOAT_EQ(e.at(el::viewerpointsizescroller).opacity, 0);
 
     for (const auto& [value, rounded] : {std::pair{2.5f, 2}, {3.5f, 4}, {7.4f, 7}}) {
-        e.userValue("viewersidebarsettingsdownsampleslider", value);
-        EXPECT_EQ(ui.viewerSideBarDownSampleValue, rounded) << value;
-        EXPECT_FLOAT_EQ(e.at("viewersidebarsettingsdownsampleslider").value, rounded);
+        e.userValue(el::viewersidebarsettingsdownsampleslider, value);
+        EXPECT_EQ(ui.viewerSettings().downSampleValue, rounded) << value;
+        EXPECT_FLOAT_EQ(e.at(el::viewersidebarsettingsdownsampleslider).value, rounded);
     }
 }
 
 TEST_F(UiTest, FollowModeOnlyTurnsOnDuringARun) {
-    click("viewerfollowdevicebtn");
-    EXPECT_FALSE(ui.viewerFollowDeviceBool);
+    click(el::viewerfollowdevicebtn);
+    EXPECT_FALSE(ui.viewerSettings().followDevice);
     ui.isPlaying = true;
-    click("viewerfollowdevicebtn");
-    EXPECT_TRUE(ui.viewerFollowDeviceBool);
-    EXPECT_EQ(e.at("viewerfollowdevicebtn").backgroundImage, "icon/followmove");
+    click(el::viewerfollowdevicebtn);
+    EXPECT_TRUE(ui.viewerSettings().followDevice);
+    EXPECT_EQ(e.at(el::viewerfollowdevicebtn).backgroundImage, "icon/followmove");
     ui.isPlaying = false;
-    click("viewerfollowdevicebtn");
-    EXPECT_FALSE(ui.viewerFollowDeviceBool);
-    EXPECT_EQ(e.at("viewerfollowdevicebtn").backgroundImage, "icon/freemove");
+    click(el::viewerfollowdevicebtn);
+    EXPECT_FALSE(ui.viewerSettings().followDevice);
+    EXPECT_EQ(e.at(el::viewerfollowdevicebtn).backgroundImage, "icon/freemove");
 }
 
 }  // namespace

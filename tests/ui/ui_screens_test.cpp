@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ui/element_names.hpp"
 #include "ui_test_support.hpp"
 
 namespace tervalo::ui {
@@ -11,65 +12,65 @@ using testing::UiTest;
 namespace fs = std::filesystem;
 
 TEST_F(UiTest, StartScreenFadesOutAndTheBackButtonWaitsForTheRunToEnd) {
-    ASSERT_TRUE(shown("mainindex"));
-    click("mainindexstartbtn");
-    EXPECT_FLOAT_EQ(e.at("mainindex").opacity, 0);
-    EXPECT_FALSE(shown("mainindex"));
-    EXPECT_FLOAT_EQ(e.at("mainindex").transitionDelay, 0.2f);
-    click("mainindexstartbtn");
-    EXPECT_EQ(ui.downSampleTicks, 11);  // a second START adds none
-    EXPECT_EQ(e.at("viewersidebarsettingsdownsampleslider").classes,
+    ASSERT_TRUE(shown(el::mainindex));
+    click(el::mainindexstartbtn);
+    EXPECT_FLOAT_EQ(e.at(el::mainindex).opacity, 0);
+    EXPECT_FALSE(shown(el::mainindex));
+    EXPECT_FLOAT_EQ(e.at(el::mainindex).transitionDelay, 0.2f);
+    click(el::mainindexstartbtn);
+    EXPECT_EQ(ui.viewerSettings().downSampleTicks, 11);  // a second START adds none
+    EXPECT_EQ(e.at(el::viewersidebarsettingsdownsampleslider).classes,
               std::vector<std::string>{"ticks"});
     ui.isPlaying = true;
-    click("viewertomainindex");
-    EXPECT_FALSE(shown("mainindex"));
+    click(el::viewertomainindex);
+    EXPECT_FALSE(shown(el::mainindex));
     ui.isPlaying = false;
-    click("viewertomainindex");
-    EXPECT_TRUE(shown("mainindex"));
-    EXPECT_FLOAT_EQ(e.at("mainindex").opacity, 1);
+    click(el::viewertomainindex);
+    EXPECT_TRUE(shown(el::mainindex));
+    EXPECT_FLOAT_EQ(e.at(el::mainindex).opacity, 1);
 }
 
 TEST_F(UiTest, SideBarOpensOnItsButtonAndClosesOnATapOnTheView) {
-    click("viewershowsidebarbtn");
-    EXPECT_FLOAT_EQ(e.at("viewersidebar").right, 0);
-    EXPECT_FLOAT_EQ(e.at("viewertopbar").top, -20);
-    EXPECT_FALSE(shown("playBag"));
-    EXPECT_FALSE(shown("viewerdatavisualelement"));
+    click(el::viewershowsidebarbtn);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebar).right, 0);
+    EXPECT_FLOAT_EQ(e.at(el::viewertopbar).top, -20);
+    EXPECT_FALSE(shown(el::playBag));
+    EXPECT_FALSE(shown(el::viewerdatavisualelement));
     // The frame of the opening click: not yet open, so nothing closes it.
     frame();
-    EXPECT_FLOAT_EQ(e.at("viewersidebar").right, 0);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebar).right, 0);
     // The on-screen controls toggle is ignored while the side bar is open.
-    click("datadisplay");
-    EXPECT_TRUE(ui.viewerHudDisplay);
+    click(el::datadisplay);
+    EXPECT_TRUE(ui.navigation().viewerHudDisplay);
     // A press on an element keeps it; a press on the 3D view closes it after the frame.
     press(0.9f, 0.5f, true);
     frame();
-    EXPECT_FLOAT_EQ(e.at("viewersidebar").right, 0);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebar).right, 0);
     press(0.1f, 0.5f, false);
     frame();
-    EXPECT_FLOAT_EQ(e.at("viewersidebar").right, -40);
-    EXPECT_FLOAT_EQ(e.at("viewertopbar").top, 0);
-    EXPECT_TRUE(shown("playBag"));
-    EXPECT_FALSE(ui.viewerSidebarShowBool || ui.viewerSideBarShown);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebar).right, -40);
+    EXPECT_FLOAT_EQ(e.at(el::viewertopbar).top, 0);
+    EXPECT_TRUE(shown(el::playBag));
+    EXPECT_FALSE(ui.navigation().viewerSidebarShowBool || ui.navigation().viewerSideBarShown);
 
     // Tabs: one scroll view at a time, the chosen button marked.
-    click("viewersidebaraboutbtn");
-    for (const char* view : {"viewersidebardisplayscrollview", "viewersidebarconnectscrollview",
-                             "viewersidebarrtkscrollview", "viewersidebarmeshnetscrollview"}) {
+    click(el::viewersidebaraboutbtn);
+    for (const char* view : {el::viewersidebardisplayscrollview, el::viewersidebarconnectscrollview,
+                             el::viewersidebarrtkscrollview, el::viewersidebarmeshnetscrollview}) {
         EXPECT_FALSE(shown(view)) << view;
     }
-    EXPECT_TRUE(shown("viewersidebaraboutscrollview"));
-    EXPECT_TRUE(e.hasClass("viewersidebaraboutbtn", "selectedtab"));
-    EXPECT_FALSE(e.hasClass("viewersidebardisplaybtn", "selectedtab"));
+    EXPECT_TRUE(shown(el::viewersidebaraboutscrollview));
+    EXPECT_TRUE(e.hasClass(el::viewersidebaraboutbtn, "selectedtab"));
+    EXPECT_FALSE(e.hasClass(el::viewersidebardisplaybtn, "selectedtab"));
 
     // The on-screen controls hide and return.
-    click("datadisplay");
-    EXPECT_FALSE(ui.viewerHudDisplay);
-    EXPECT_FALSE(shown("cleanPoint"));
-    EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").top, -100);
-    click("datadisplay");
-    EXPECT_TRUE(shown("cleanPoint"));
-    EXPECT_FLOAT_EQ(e.at("viewerpointsizescroller").top, 20);
+    click(el::datadisplay);
+    EXPECT_FALSE(ui.navigation().viewerHudDisplay);
+    EXPECT_FALSE(shown(el::cleanPoint));
+    EXPECT_FLOAT_EQ(e.at(el::viewerpointsizescroller).top, -100);
+    click(el::datadisplay);
+    EXPECT_TRUE(shown(el::cleanPoint));
+    EXPECT_FLOAT_EQ(e.at(el::viewerpointsizescroller).top, 20);
 }
 
 TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
@@ -92,43 +93,36 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
         std::function<bool()> isOpen;
     };
     const Case cases[] = {
-        {TapOutsidePopup::ClearConfirmation, [&] { click("cleanPoint"); },
-         [&] { return shown("viewerconfirmdeletetab"); }},
-        {TapOutsidePopup::ColourModeSelector, [&] { click("viewerrendermodebtn"); },
-         [&] { return ui.viewerRenderModeMultiSelectBool; }},
-        {TapOutsidePopup::StatusPopup, [&] { click("topl1"); },
-         [&] { return shown("statusdisplay"); }},
+        {TapOutsidePopup::ClearConfirmation, [&] { click(el::cleanPoint); },
+         [&] { return shown(el::viewerconfirmdeletetab); }},
+        {TapOutsidePopup::ColourModeSelector, [&] { click(el::viewerrendermodebtn); },
+         [&] { return ui.viewerSettings().renderModes.selectorOpen; }},
+        {TapOutsidePopup::StatusPopup, [&] { click(el::topl1); },
+         [&] { return shown(el::statusdisplay); }},
         {TapOutsidePopup::RtkStatusPopup,
          [&] {
-             h.link->rtkStatus = true;
-             click("viewertopbarrtkstatus");
+             h.link->streams().rtkStatus = true;
+             click(el::viewertopbarrtkstatus);
          },
-         [&] { return shown("rtkstatusdisplay"); }},
+         [&] { return shown(el::rtkstatusdisplay); }},
         {TapOutsidePopup::FileNameDialog,
          [&] {
-             ui.viewerSidebarSettingsCustomFilename = true;
-             ui.startStopTrigger();
-             e.setText("savefilenameinput", "plot");
+             ui.runControl().viewerSidebarSettingsCustomFilename = true;
+             ui.runControl().startStopTrigger();
+             e.setText(el::savefilenameinput, "plot");
          },
-         [&] { return shown("savefilenameinfotab"); }},
-        {TapOutsidePopup::CameraOptionTab,
-         [&] {
-             e.setDisplay("viewercameraisotab", true);
-             ui.isViewerCameraISOTabShown = true;
-         },
-         [&] { return shown("viewercameraisotab"); }},
+         [&] { return shown(el::savefilenameinfotab); }},
+        {TapOutsidePopup::CameraOptionTab, [&] { e.setDisplay(el::viewercameraisotab, true); },
+         [&] { return shown(el::viewercameraisotab); }},
         {TapOutsidePopup::ForestOptionPanel,
          [&] {
-             e.setLeft("viewerforestmodeoptionvisualelement", 0);
-             ui.forestModeOptionShownBool = true;
+             e.setLeft(el::viewerforestmodeoptionvisualelement, 0);
+             ui.navigation().forestModeOptionShownBool = true;
          },
-         [&] { return ui.forestModeOptionShownBool; }},
+         [&] { return ui.navigation().forestModeOptionShownBool; }},
         {TapOutsidePopup::TagImportDialog,
-         [&] {
-             e.setDisplay("customtagimportoptionvisualelement", true);
-             ui.customTagImportOptionShown = true;
-         },
-         [&] { return shown("customtagimportoptionvisualelement"); }},
+         [&] { e.setDisplay(el::customtagimportoptionvisualelement, true); },
+         [&] { return shown(el::customtagimportoptionvisualelement); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.popup));
@@ -142,51 +136,49 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
         press(r.x1 + 0.01f, (r.y0 + r.y1) / 2);
         EXPECT_FALSE(c.isOpen());
     }
-    EXPECT_EQ(e.at("savefilenameinput").text, "");  // the dialog's field emptied
-    EXPECT_FLOAT_EQ(e.at("viewerforestmodeoptionvisualelement").left, -30);
+    EXPECT_EQ(e.at(el::savefilenameinput).text, "");  // the dialog's field emptied
+    EXPECT_FLOAT_EQ(e.at(el::viewerforestmodeoptionvisualelement).left, -30);
 
     // The file-name dialog stays while its QR scanner is open.
-    ui.startStopTrigger();
-    ui.qrCodeScanShown = true;
+    ui.runControl().startStopTrigger();
+    ui.navigation().panels.qrCodeScanShown = true;
     press(0.05f, 0.05f);
-    EXPECT_TRUE(shown("savefilenameinfotab"));
+    EXPECT_TRUE(shown(el::savefilenameinfotab));
 
     // Of the camera tab, the forest panel and the import dialog only the first open one
     // counts: a press outside the import dialog inside the camera tab closes neither.
-    ui.isViewerCameraShutterTabShown = true;
-    e.setDisplay("viewercamerashuttertab", true);
-    ui.customTagImportOptionShown = true;
-    e.setDisplay("customtagimportoptionvisualelement", true);
+    e.setDisplay(el::viewercamerashuttertab, true);
+    e.setDisplay(el::customtagimportoptionvisualelement, true);
     press(0.69f, 0.69f);  // inside the camera tab, inside the import dialog
     press(0.3f, 0.26f);   // inside the import dialog, outside the camera tab
-    EXPECT_FALSE(ui.isViewerCameraShutterTabShown);
-    EXPECT_TRUE(ui.customTagImportOptionShown);
+    EXPECT_FALSE(shown(el::viewercamerashuttertab));
+    EXPECT_TRUE(shown(el::customtagimportoptionvisualelement));
     press(0.1f, 0.1f);
-    EXPECT_FALSE(ui.customTagImportOptionShown);
+    EXPECT_FALSE(shown(el::customtagimportoptionvisualelement));
 }
 
 TEST_F(UiTest, ClearConfirmationEmptiesTheLiveViewAndTheSavedRun) {
     int savedRunCleared = 0;
     ui.bwPointClear = [&] { ++savedRunCleared; };
-    e.setText("readfilename", "MT20240315-142501");
-    click("cleanPoint");
-    click("viewerdeleteconfirmno");
-    EXPECT_FALSE(shown("viewerconfirmdeletetab"));
+    e.setText(el::readfilename, "MT20240315-142501");
+    click(el::cleanPoint);
+    click(el::viewerdeleteconfirmno);
+    EXPECT_FALSE(shown(el::viewerconfirmdeletetab));
     EXPECT_EQ(savedRunCleared, 0);
-    click("cleanPoint");
-    click("viewerdeleteconfirmyes");
-    EXPECT_FALSE(shown("viewerconfirmdeletetab"));
-    EXPECT_EQ(e.at("readfilename").text, "");
+    click(el::cleanPoint);
+    click(el::viewerdeleteconfirmyes);
+    EXPECT_FALSE(shown(el::viewerconfirmdeletetab));
+    EXPECT_EQ(e.at(el::readfilename).text, "");
     EXPECT_EQ(savedRunCleared, 1);
 }
 
 TEST_F(UiTest, VolumeKeysActAsTheStartButton) {
-    ui.viewerSidebarSettingsCustomFilename = true;
+    ui.runControl().viewerSidebarSettingsCustomFilename = true;
     ui.OnVolumeDown();
-    EXPECT_TRUE(shown("savefilenameinfotab"));
-    click("closesavefileinfotabbtn");
+    EXPECT_TRUE(shown(el::savefilenameinfotab));
+    click(el::closesavefileinfotabbtn);
     ui.OnVolumeUp();
-    EXPECT_TRUE(ui.saveFileNameInfoTabShown);
+    EXPECT_TRUE(shown(el::savefilenameinfotab));
 }
 
 class RecordingShare final : public DesktopShare {
@@ -202,36 +194,36 @@ TEST_F(UiTest, LogManagerListsSharesAndDeletesTheSelection) {
     for (const char* name : {"a_Log.txt", "b_Log.txt", "c_Log.txt"}) {
         std::ofstream(h.dir / "Log" / name) << "x";
     }
-    click("mainindexmanagerbtn");
-    EXPECT_TRUE(shown("managertab"));
-    const std::vector<std::string> listed = e.at("logmanagerlistview").items;
+    click(el::mainindexmanagerbtn);
+    EXPECT_TRUE(shown(el::managertab));
+    const std::vector<std::string> listed = e.at(el::logmanagerlistview).items;
     ASSERT_EQ(listed.size(), 3u);
     // Outside multi-select a tap shares exactly that file.
-    e.userItem("logmanagerlistview", 1);
+    e.userItem(el::logmanagerlistview, 1);
     EXPECT_EQ(share.shared, std::vector<std::string>{h.dir.string() + "/Log/" + listed[1]});
 
-    click("logmanagermultiselectbtn");
-    EXPECT_FALSE(e.at("logmanagerlistview").itemSelectors);  // on the next frame
+    click(el::logmanagermultiselectbtn);
+    EXPECT_FALSE(e.at(el::logmanagerlistview).itemSelectors);  // on the next frame
     frame();
-    EXPECT_TRUE(e.at("logmanagerlistview").itemSelectors);
-    EXPECT_EQ(e.at("logmanagermultiselectbtn").text, "Cancel");
-    EXPECT_TRUE(shown("logmanagerdeletebtn"));
-    e.userItem("logmanagerlistview", 0);
-    e.userItem("logmanagerlistview", 2);
-    e.userItem("logmanagerlistview", 2);  // untick
-    e.userItem("logmanagerlistview", 1);
-    EXPECT_EQ(e.at("logmanagerlistview").itemChecked, (std::vector<bool>{true, true, false}));
-    click("logmanagerdeletebtn");
-    EXPECT_EQ(ui.logFileList, std::vector<std::string>{listed[2]});
+    EXPECT_TRUE(e.at(el::logmanagerlistview).itemSelectors);
+    EXPECT_EQ(e.at(el::logmanagermultiselectbtn).text, "Cancel");
+    EXPECT_TRUE(shown(el::logmanagerdeletebtn));
+    e.userItem(el::logmanagerlistview, 0);
+    e.userItem(el::logmanagerlistview, 2);
+    e.userItem(el::logmanagerlistview, 2);  // untick
+    e.userItem(el::logmanagerlistview, 1);
+    EXPECT_EQ(e.at(el::logmanagerlistview).itemChecked, (std::vector<bool>{true, true, false}));
+    click(el::logmanagerdeletebtn);
+    EXPECT_EQ(ui.logManager().logFileList, std::vector<std::string>{listed[2]});
     EXPECT_TRUE(fs::exists(h.dir / "Log" / listed[2]));
     EXPECT_FALSE(fs::exists(h.dir / "Log" / listed[0]));
     EXPECT_EQ(share.shared.size(), 1u);  // taps in multi-select share nothing
     frame();
-    EXPECT_EQ(e.at("logmanagermultiselectbtn").text, "Delete");
-    EXPECT_FALSE(shown("logmanagerdeletebtn"));
+    EXPECT_EQ(e.at(el::logmanagermultiselectbtn).text, "Delete");
+    EXPECT_FALSE(shown(el::logmanagerdeletebtn));
 
-    click("managerquitbtn");
-    EXPECT_FALSE(shown("managertab"));
+    click(el::managerquitbtn);
+    EXPECT_FALSE(shown(el::managertab));
 }
 
 // Requests answered when the test says so.
@@ -261,10 +253,10 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     FakeHttp http;
     ui.http = &http;
     h.store.setString("cloudHost", "127.0.0.9");
-    ui.applicationVersionNum = Version::parse("0.2.4");
+    ui.updateChecks().applicationVersionNum = Version::parse("0.2.4");
 
     // Firmware: a body that is no version changes nothing; a version is stored.
-    ui.deviceFirmwareVersionCheck();
+    ui.updateChecks().deviceFirmwareVersionCheck();
     ASSERT_EQ(http.requests.size(), 1u);
     EXPECT_EQ(http.requests[0]->url,
               "http://127.0.0.9:8866/checkfirmwareversion/?machineName=orbisk");
@@ -272,42 +264,42 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     http.requests[0]->result = HttpResult{true, "not-a-version", ""};
     frame();
     EXPECT_EQ(ui.settings().getString("deviceFirmwareUpdateVersionNum"), "0.0.1");
-    ui.deviceFirmwareVersionCheck();
+    ui.updateChecks().deviceFirmwareVersionCheck();
     http.requests[1]->result = HttpResult{true, "0.1.7", ""};
     frame();
     EXPECT_EQ(ui.settings().getString("deviceFirmwareUpdateVersionNum"), "0.1.7");
     EXPECT_EQ(ui.deviceFirmwareUpdateVersionNum, Version::parse("0.1.7"));
 
     // App: the same version shows no tip; a newer one does.
-    ui.ApplicationVersionCheck();
+    ui.updateChecks().ApplicationVersionCheck();
     http.requests[2]->result = HttpResult{true, "0.2.4", ""};
     frame();
-    EXPECT_FALSE(shown("applicationupdatetip"));
-    ui.ApplicationVersionCheck();
+    EXPECT_FALSE(shown(el::applicationupdatetip));
+    ui.updateChecks().ApplicationVersionCheck();
     http.requests[3]->result = HttpResult{true, "0.3.0", ""};
     frame();
-    EXPECT_TRUE(shown("applicationupdatetip"));
-    EXPECT_EQ(e.at("applicationupdatetipLabel").text, "Tervalo 0.3.0 Now Available, Update Now?");
+    EXPECT_TRUE(shown(el::applicationupdatetip));
+    EXPECT_EQ(e.at(el::applicationupdatetipLabel).text, "Tervalo 0.3.0 Now Available, Update Now?");
 
     // "Yes" with the package already there only hides the tip.
     fs::create_directories(h.dir / "apk");
     std::ofstream(h.dir / "apk" / "Tervalo_0.3.0.apk") << "package";
-    click("applicationupdatetipyes");
-    EXPECT_FALSE(shown("applicationupdatetip"));
+    click(el::applicationupdatetipyes);
+    EXPECT_FALSE(shown(el::applicationupdatetip));
     EXPECT_EQ(http.requests.size(), 4u);
     // Without it the download starts into the package file; on success the app counts itself
     // as updated.
     fs::remove(h.dir / "apk" / "Tervalo_0.3.0.apk");
-    click("applicationupdatetipyes");
+    click(el::applicationupdatetipyes);
     ASSERT_EQ(http.requests.size(), 5u);
     EXPECT_EQ(http.requests[4]->url, "http://127.0.0.9:8866/download/Tervalo");
     EXPECT_EQ(http.requests[4]->path, h.dir.string() + "/apk/Tervalo_0.3.0.apk");
     http.requests[4]->result = HttpResult{true, "", ""};
     frame();
-    EXPECT_EQ(ui.applicationVersionNum, Version::parse("0.3.0"));
+    EXPECT_EQ(ui.updateChecks().applicationVersionNum, Version::parse("0.3.0"));
 
     // A failed request is only logged.
-    ui.deviceFirmwareVersionCheck();
+    ui.updateChecks().deviceFirmwareVersionCheck();
     http.requests[5]->result = HttpResult{false, "", "connection refused"};
     frame();
     EXPECT_TRUE(h.log->has("[FirmwareVersionCheckError] Error : connection refused"));

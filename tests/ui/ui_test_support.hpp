@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link_harness.hpp"
+#include "missing_element_sink.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::ui::testing {
@@ -11,9 +12,10 @@ namespace tervalo::ui::testing {
 // tests set the link's fields the way its threads would and run frames with a manual clock.
 class UiTest : public ::testing::Test {
 protected:
-    link::testing::LinkHarness h;
-    UI& ui = h.ui;
-    ElementModel& e = h.ui.elements;
+    tervalo::testing::FailOnMissingElement missingElements_;
+    link::testing::BasicLinkHarness<UI> h;
+    UI& ui = h.host;
+    ElementModel& e = h.host.elements;
 
     void frame(int64_t ms = 16) {
         h.clock.advanceMs(ms);
@@ -26,13 +28,13 @@ protected:
         ui.pointerEvent({true, x, y, overElement});
         ui.pointerEvent({false, x, y, overElement});
     }
-    void heartbeat(const std::function<void(link::HeartbeatStatus&)>& edit) {
-        h.link->status.update(edit);
+    void heartbeat(const std::function<void(HeartbeatStatus&)>& edit) {
+        h.link->streams().status.update(edit);
     }
     // Bound, a usable card with room, both sensors working, the scanner not saving.
     void ready() {
-        h.link->deviceBind = 1;
-        heartbeat([](link::HeartbeatStatus& s) {
+        h.link->state().deviceBind = 1;
+        heartbeat([](HeartbeatStatus& s) {
             s.deviceSensorStatus = 5;
             s.sdCardStatus = 1;
             s.diskSize = 64;

@@ -13,8 +13,7 @@ OffscreenThumbnailRenderer::~OffscreenThumbnailRenderer() = default;
 
 scene::Camera OffscreenThumbnailRenderer::lensFor(const files::CaptureView& view) {
     // Straight down: 90 degrees about x.
-    const files::CameraRotation r =
-        view.rotation.value_or(files::CameraRotation{0.7071068f, 0, 0, 0.7071068f});
+    const CameraRotation r = view.rotation.value_or(CameraRotation{0.7071068f, 0, 0, 0.7071068f});
     glm::quat q(r.w, r.x, r.y, r.z);
     if (glm::length(q) < 1e-6f) q = glm::quat(1, 0, 0, 0);
     q = glm::normalize(q);

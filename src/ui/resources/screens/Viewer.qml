@@ -1,11 +1,6 @@
 import QtQuick
 import Tervalo 1.0
 import Tervalo.Controls
-// The live counters come from the app's LiveView, which the app registers at run time: qmllint
-// has no description of it.
-// qmllint disable import
-import Tervalo.Live
-// qmllint enable import
 
 // The live viewer's own controls over the 3D view: the top bar, the floating buttons, the data
 // corner, the point-size scroller, the colour-mode selector and the run timer.
@@ -241,25 +236,20 @@ Item {
 
                 TvLabel {
                     element: "pointCount"
-                    // qmllint disable unqualified
-                    fallback: LiveView.pointCount
-                    // qmllint enable unqualified
+                    fallback: "0"
                     pixelSize: Theme.fontLarge
                     font.bold: true
                 }
             }
 
             // What the link had to drop, never dropped silently.
-            Text {
+            TvLabel {
+                element: "viewerlinkdropslabel"
                 width: parent.width
-                visible: text !== ""
-                // qmllint disable unqualified
-                text: LiveView.linkText
-                // qmllint enable unqualified
-                color: Theme.warning
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontSmall
+                defaultColor: Theme.warning
+                pixelSize: Theme.fontSmall
                 wrapMode: Text.Wrap
+                visible: shownNow && el.text !== ""
             }
 
             TvLabel {

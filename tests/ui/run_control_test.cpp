@@ -2,21 +2,23 @@
 
 #include "link_harness.hpp"
 #include "net/point_datagram.hpp"
+#include "ui/ui.hpp"
 
 namespace tervalo::link {
 namespace {
 using namespace net;
-using testing::LinkHarness;
 using testing::waitFor;
 
 using testing::readSome;
 
 // The interface controller's run control against a fake scanner: bound, heartbeats and points
 // sent by the test, the clock moved by hand.
-class RunControlTest : public testing::FakeScannerTest {
+class RunControlTest : public testing::BasicFakeScannerTest<testing::BasicLinkHarness<ui::UI>> {
 protected:
+    ui::UI& ui = h.host;
+
     void SetUp() override {
-        FakeScannerTest::SetUp();
+        BasicFakeScannerTest::SetUp();
         h.clock.setLocalTime({2024, 3, 15, 14, 25, 1});
         bind();
     }
@@ -26,7 +28,7 @@ protected:
         h.clock.advanceMs(ms);
         h.queue.drain();
         h.link->Update();
-        h.ui.Update();
+        ui.Update();
     }
     void ready() {
         heartbeat("5/1/45/64/10/1/PCDOK");
@@ -48,18 +50,18 @@ TEST_F(RunControlTest, StartPreconditions) {
         SCOPED_TRACE(c.heartbeat);
         heartbeat(c.heartbeat);
         frame();
-        h.ui.playAndStop();
+        ui.runControl().playAndStop();
         if (c.refusal) {
-            EXPECT_FALSE(h.ui.isPlaying);
-            EXPECT_EQ(h.ui.lastRunMessage, c.refusal);
+            EXPECT_FALSE(ui.isPlaying);
+            EXPECT_EQ(ui.runControl().lastRunMessage, c.refusal);
         } else {
-            EXPECT_TRUE(h.ui.isPlaying);
+            EXPECT_TRUE(ui.isPlaying);
             EXPECT_EQ(readSome(*channel), "START/MT20240315-142501/0/10/0");
-            EXPECT_EQ(h.ui.mobileSaveName, "MT20240315-142501");
+            EXPECT_EQ(ui.runControl().mobileSaveName, "MT20240315-142501");
             EXPECT_EQ(h.store.getString("mobileSaveName"), "MT20240315-142501");
-            EXPECT_EQ(h.ui.mobileSavePath.get(), "/record/MT20240315-142501");
-            EXPECT_EQ(h.ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
-            EXPECT_TRUE(h.ui.elements.at("resolution").readOnly);
+            EXPECT_EQ(ui.mobileSavePath.get(), "/record/MT20240315-142501");
+            EXPECT_EQ(ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
+            EXPECT_TRUE(ui.elements.at("resolution").readOnly);
         }
     }
 }
@@ -68,75 +70,75 @@ TEST_F(RunControlTest, TheScannerStillSavingRefusesTheStartWithItsAlert) {
     heartbeat("5/1/45/64/10/1/PCDNOOK");
     frame();
     std::string alert;
-    h.ui.onAlert = [&](const std::string& text, int seconds) {
+    ui.onAlert = [&](const std::string& text, int seconds) {
         alert = text + " " + std::to_string(seconds);
     };
-    h.ui.playAndStop();
-    EXPECT_FALSE(h.ui.isPlaying);
+    ui.runControl().playAndStop();
+    EXPECT_FALSE(ui.isPlaying);
     EXPECT_EQ(alert, "mapping Error,Try Later. 5");
     EXPECT_EQ(readSome(*channel), "KILLPROC");
 }
 
 TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
     ready();
-    h.ui.elements.userChecked("viewersidebarsettingscustomfilename", true);
-    h.ui.elements.raise("playBag", ui::ElementEvent::Click);
-    EXPECT_TRUE(h.ui.elements.at("savefilenameinfotab").display);
-    EXPECT_FALSE(h.ui.isPlaying);
+    ui.elements.userChecked("viewersidebarsettingscustomfilename", true);
+    ui.elements.raise("playBag", ui::ElementEvent::Click);
+    EXPECT_TRUE(ui.elements.at("savefilenameinfotab").display);
+    EXPECT_FALSE(ui.isPlaying);
     const struct {
         const char* name;
         bool legal;
     } names[] = {{"plot_A-01.x", true}, {"plot A", false}, {"样地", false}, {"", false}};
     for (const auto& n : names) {
-        h.ui.elements.userText("savefilenameinput", n.name);
-        EXPECT_EQ(h.ui.saveFileNameInputIsLegal, n.legal) << n.name;
+        ui.elements.userText("savefilenameinput", n.name);
+        EXPECT_EQ(ui.runControl().saveFileNameInputIsLegal, n.legal) << n.name;
     }
-    h.ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
-    EXPECT_FALSE(h.ui.isPlaying);  // the empty name is refused
-    h.ui.elements.userText("savefilenameinput", "plot_A-01.x");
-    h.ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
-    EXPECT_TRUE(h.ui.isPlaying);
-    EXPECT_FALSE(h.ui.elements.at("savefilenameinfotab").display);
+    ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
+    EXPECT_FALSE(ui.isPlaying);  // the empty name is refused
+    ui.elements.userText("savefilenameinput", "plot_A-01.x");
+    ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
+    EXPECT_TRUE(ui.isPlaying);
+    EXPECT_FALSE(ui.elements.at("savefilenameinfotab").display);
     EXPECT_EQ(readSome(*channel), "START/plot_A-01.x_MT20240315-142501/0/10/0");
 }
 
 TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
     ready();
-    h.ui.playAndStop();
+    ui.runControl().playAndStop();
     readSome(*channel);
-    h.ui.playAndStop();  // no points yet: the stop is refused
-    EXPECT_TRUE(h.ui.isPlaying);
+    ui.runControl().playAndStop();  // no points yet: the stop is refused
+    EXPECT_TRUE(ui.isPlaying);
     frame(19000);
-    EXPECT_TRUE(h.ui.isPlaying);
+    EXPECT_TRUE(ui.isPlaying);
     frame(1500);
-    EXPECT_FALSE(h.ui.isPlaying);
+    EXPECT_FALSE(ui.isPlaying);
     EXPECT_EQ(readSome(*channel), "KILLPROC");
     EXPECT_TRUE(h.log->has("[UILog] mapping timeout "));
-    EXPECT_FALSE(h.ui.elements.at("resolution").readOnly);
-    EXPECT_FALSE(h.ui.elements.at("mobilesave").enabled);  // until the next regular stop
+    EXPECT_FALSE(ui.elements.at("resolution").readOnly);
+    EXPECT_FALSE(ui.elements.at("mobilesave").enabled);  // until the next regular stop
 }
 
 TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {
     ready();
-    h.ui.playAndStop();
+    ui.runControl().playAndStop();
     readSome(*channel);
     points();
     frame();
-    EXPECT_TRUE(h.ui.playtimeStart);
+    EXPECT_TRUE(ui.runControl().playtimeStart);
     frame(3 * 3600 * 1000 + 12 * 60 * 1000 + 7000);
-    EXPECT_EQ(h.ui.elements.at("playtimecount").text, "03:12:07");
-    h.ui.playAndStop();
-    EXPECT_FALSE(h.ui.isPlaying);
-    EXPECT_EQ(h.ui.projectList.GetDuration("MT20240315-142501"), "03:12:07");
-    ASSERT_EQ(h.ui.projectList.fileDataList().size(), 1u);
-    EXPECT_EQ(h.ui.projectList.fileDataList()[0].fileCameraRot.x, 0.7071068f);
+    EXPECT_EQ(ui.elements.at("playtimecount").text, "03:12:07");
+    ui.runControl().playAndStop();
+    EXPECT_FALSE(ui.isPlaying);
+    EXPECT_EQ(ui.projectList.GetDuration("MT20240315-142501"), "03:12:07");
+    ASSERT_EQ(ui.projectList.fileDataList().size(), 1u);
+    EXPECT_EQ(ui.projectList.fileDataList()[0].fileCameraRot.x, 0.7071068f);
     EXPECT_EQ(readSome(*channel), "KILLPROC");
     EXPECT_EQ(h.store.getString("mobileSaveName"), "");
-    EXPECT_EQ(h.ui.elements.at("alertmsg").text, "Data saving to MT20240315-142501");
+    EXPECT_EQ(ui.elements.at("alertmsg").text, "Data saving to MT20240315-142501");
     heartbeat("5/1/45/64/10/1/PCDOK");
     frame();
-    EXPECT_FALSE(h.ui.elements.at("alert").display);
-    EXPECT_EQ(h.ui.elements.at("alert").transitionDelay, 3.0f);
+    EXPECT_FALSE(ui.elements.at("alert").display);
+    EXPECT_EQ(ui.elements.at("alert").transitionDelay, 3.0f);
 }
 
 TEST_F(RunControlTest, ResumptionCountsFromTheStoredStamp) {
@@ -151,35 +153,31 @@ TEST_F(RunControlTest, ResumptionCountsFromTheStoredStamp) {
     points();  // the scanner's run streams
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stamp);
-        h.ui.recordStartTime = c.stamp;
-        h.ui.reconnectMapping();
+        ui.runControl().recordStartTime = c.stamp;
+        ui.reconnectMapping();
         frame(10000);
-        EXPECT_EQ(h.ui.playTimeString, c.timer);
-        EXPECT_EQ(h.ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
+        EXPECT_EQ(ui.runControl().playTimeString, c.timer);
+        EXPECT_EQ(ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
     }
 }
 
 TEST_F(RunControlTest, BelowThreeHundredMegabytesFreeThePointRecordStops) {
-    int64_t usedMb = 1000;
-    h.link->supervisor().diskSpace = [&](const std::string&) {
-        return std::optional<DiskSpace>(DiskSpace{10000, usedMb, 10000 - usedMb});
-    };
     const struct {
         int64_t used;
         bool full;
     } cases[] = {{1000, false}, {9701, true}, {9700, false}};
     for (const auto& c : cases) {
-        usedMb = c.used;
+        h.disk.space = DiskSpace{10000, c.used, 10000 - c.used};
         h.tick();  // the supervision reads the disk, the interface derives the rule
         h.tick();
-        EXPECT_EQ(h.link->mobileSpaceIsFull, c.full) << c.used;
+        EXPECT_EQ(h.link->streams().mobileSpaceIsFull, c.full) << c.used;
     }
 }
 
 TEST(PlayTime, ShowsTheHoursOfTheDayPart) {
-    EXPECT_EQ(ui::UI::playTimeText(0), "00:00:00");
-    EXPECT_EQ(ui::UI::playTimeText(25 * 3600 * 1000), "01:00:00");
-    EXPECT_EQ(ui::UI::playTimeText((12 * 60 + 7) * 1000), "00:12:07");
+    EXPECT_EQ(ui::RunControl::playTimeText(0), "00:00:00");
+    EXPECT_EQ(ui::RunControl::playTimeText(25 * 3600 * 1000), "01:00:00");
+    EXPECT_EQ(ui::RunControl::playTimeText((12 * 60 + 7) * 1000), "00:12:07");
 }
 
 }  // namespace

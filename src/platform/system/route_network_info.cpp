@@ -1,12 +1,11 @@
-#include "link/network_info.hpp"
+#include "platform/system/route_network_info.hpp"
 
 #include <cstdio>
 
-#include "common/clock.hpp"
 #include "logging/logger.hpp"
 #include "net/socket.hpp"
 
-namespace tervalo::link {
+namespace tervalo::platform {
 
 namespace {
 constexpr int64_t SsidQueryIntervalMs = 5000;
@@ -49,8 +48,7 @@ std::string RouteNetworkInfo::GetWifiIPAddress() {
 }
 
 std::string RouteNetworkInfo::GetWifiSSID() {
-    static SystemClock clock;
-    const int64_t now = clock.steadyMs();
+    const int64_t now = clock_.steadyMs();
     if (!querying_ && now - lastQueryMs_ >= SsidQueryIntervalMs) {
         lastQueryMs_ = now;
         if (query_.joinable()) query_.join();
@@ -71,4 +69,4 @@ std::string RouteNetworkInfo::GetWifiSSID() {
     return ssid_.get();
 }
 
-}  // namespace tervalo::link
+}  // namespace tervalo::platform

@@ -6,25 +6,9 @@
 #include <memory>
 #include <mutex>
 
-namespace tervalo::display {
+#include "thinning/cell_key.hpp"
 
-// A cell of the thinning grid: the point's coordinates divided by the cell size and truncated
-// toward zero, per axis (scanner frame order x, y, z). The cell's corner is index * size per axis,
-// computed in float as the point path computes it; two cells are the same cell exactly when
-// their corners are equal, whatever cell size each was made with.
-struct CellKey {
-    int32_t x = 0, y = 0, z = 0;
-    friend bool operator==(const CellKey&, const CellKey&) = default;
-};
-
-struct CellKeyHash {
-    size_t operator()(const CellKey& k) const {
-        uint64_t h = static_cast<uint32_t>(k.x) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint32_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= static_cast<uint32_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return h;
-    }
-};
+namespace tervalo::thinning {
 
 // The occupied-cell set of the live view. Cells are remembered in generations of `capacity`
 // cells; when an eleventh generation starts, the oldest is forgotten, so at most
@@ -89,4 +73,4 @@ private:
     std::unique_ptr<Cells> cells_;
 };
 
-}  // namespace tervalo::display
+}  // namespace tervalo::thinning

@@ -1,0 +1,143 @@
+#include "link/reply_handler.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "logging/logger.hpp"
+
+namespace tervalo::link {
+
+bool ReplyHandler::handle(const std::string& reply, uint64_t connection) {
+    switch (classifyReply(reply)) {
+        case ReplyKind::BindAccepted:
+            w_.mainThread.post([this, connection] {
+                if (w_.state.bindAccepted(connection)) w_.host.lostLinkAlert(false, {});
+            });
+            logging::info("[IPHandleLog] Bind Device Successful!");
+            return true;
+        case ReplyKind::RenameDone:
+            changeFileNameSuccess = true;
+            logging::info("[IPHandleLog] Album File Change Successful");
+            break;
+        case ReplyKind::SubCamPhotoOk:
+            logging::info("[IPHandleLog] subCamera Took Photo Successful");
+            subCameraPhoto(true);
+            break;
+        case ReplyKind::SubCamPhotoFailed:
+            logging::info("[IPHandleLog] subCamera Took Photo Failure");
+            subCameraPhoto(false);
+            break;
+        case ReplyKind::SubCamRecStarted:
+            subCamRecBool = true;
+            logging::info("[IPHandleLog] subCamera Record Start Successful");
+            break;
+        case ReplyKind::SubCamRecStartFailed:
+            subCamRecBool = false;
+            logging::info("[IPHandleLog] subCamera Record Start Failure");
+            break;
+        case ReplyKind::SubCamRecEnded:
+            subCamRecBool = false;
+            logging::info("[IPHandleLog] subCamera Record End Successful");
+            break;
+        case ReplyKind::SubCamRecEndFailed:
+            subCamRecBool = true;
+            logging::info("[IPHandleLog] subCamera Record End Failure");
+            break;
+        case ReplyKind::ExternalShot:
+            sonyCameraShutter = true;
+            logging::info("[IPHandleLog] Sony Camera shutter");
+            break;
+        case ReplyKind::RtkFix:
+            break;
+        case ReplyKind::RtkSettings:
+            logging::info("[IPHandleLog] Recv RTKCFG : " + maskPasswords(reply));
+            rtkSettingsReply(reply);
+            break;
+        case ReplyKind::DeviceInfo:
+            deviceInformation(reply, connection);
+            break;
+        case ReplyKind::AlbumList:
+            albumList(reply, connection);
+            break;
+        case ReplyKind::Unknown:
+            ++unknownReplies_;
+            break;
+    }
+    return false;
+}
+
+void ReplyHandler::subCameraPhoto(bool ok) {
+    if (!w_.host.viewerSidebarSettingsContinueShot) {
+        instaCTbool = true;
+        return;
+    }
+    if (instaCTbool) return;
+    w_.mainThread.post([this, ok, pose = w_.livePose.get()] {
+        const float position[3] = {pose.camPos_x, pose.camPos_y, pose.camPos_z};
+        const float rotation[4] = {pose.camQua_x, pose.camQua_y, pose.camQua_z, pose.camQua_w};
+        w_.host.placePhotoMarker(position, rotation, ok);
+    });
+    w_.commands.takeSubCameraPhoto();
+}
+
+// The settings page sent its fields and waits for them to come back: the interface learns
+// whether the scanner holds what was sent.
+void ReplyHandler::rtkSettingsReply(const std::string& reply) {
+    w_.mainThread.post([this, reply] {
+        if (!w_.host.isSendingRTKCFG) {
+            w_.host.managerRTKCFGUIUpdate(reply);
+            return;
+        }
+        const std::vector<std::string> got = splitFields(reply);
+        const std::vector<std::string> page = w_.host.rtkFields();
+        bool same = got.size() >= 8 && page.size() == 7;
+        for (size_t i = 0; same && i < 7; ++i) same = got[i + 1] == page[i];
+        w_.host.rtkSettingsConfirmed(same);
+        w_.host.isSendingRTKCFG = false;
+    });
+}
+
+void ReplyHandler::deviceInformation(const std::string& reply, uint64_t connection) {
+    DeviceInfo info = parseDeviceInfo(reply);
+    logging::info("[IPHandleLog] Receive Firmware Version : " + info.versionText);
+    logging::info("[IPHandleLog] Receive Device Name : " + info.model);
+    if (!info.version) {
+        logging::warning("[IPHandleLog] the firmware version \"" + info.versionText +
+                         "\" is not a dotted version; it is shown but not compared");
+    }
+    w_.mainThread.post("device information", [this, connection, info = std::move(info)] {
+        if (!w_.state.current(connection)) return;  // the link was reset since
+        LinkHost& host = w_.host;
+        if (info.model == "orbisk") w_.state.deviceObjModel = 1;
+        if (info.model == "kestra") w_.state.deviceObjModel = 2;
+        w_.state.deviceFirmwareVersionNum = info.version;
+        std::string name = info.model;
+        if (info.model == "orbisk") {
+            name = "360";
+            host.deviceFigure("Orbisk");
+        } else if (info.model == "kestra") {
+            host.deviceFigure("kestra");
+        }
+        host.deviceIdentity(name, info.versionText);
+        if (info.version && host.deviceFirmwareUpdateVersionNum &&
+            *host.deviceFirmwareUpdateVersionNum > *info.version) {
+            host.firmwareNeedsUpdate();
+        }
+        static const Version Threshold = *Version::parse("0.0.4");
+        host.isNewFirmwareVersion(info.version && *info.version > Threshold);
+    });
+}
+
+void ReplyHandler::albumList(const std::string& reply, uint64_t connection) {
+    AlbumListAssembler::Step step = album_.feed(reply);
+    for (const std::string& line : step.logLines) logging::info(line);
+    if (!step.complete) return;
+    // A newer list replaces one the main thread has not shown yet.
+    w_.mainThread.post("run list", [this, connection, names = std::move(*step.complete)]() mutable {
+        if (!w_.state.current(connection)) return;  // the link was reset since
+        w_.state.bagCount = static_cast<int>(names.size());
+        w_.host.scannerRunList(std::move(names));
+    });
+}
+
+}  // namespace tervalo::link

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/project_list.hpp"
+#include "link/link_host.hpp"
+#include "ui/alert_box.hpp"
+#include "ui/screen_context.hpp"
+#include "ui/viewer_cameras.hpp"
+
+namespace tervalo::link {
+class PointCloudRenderer;
+}
+
+namespace tervalo::ui {
+
+struct PanelHooks;
+class ViewerSettings;
+
+// Mapping run control: the start/stop button and the file-name dialog, the start and stop
+// sequences, the run's per-frame supervision, the resumption of a run the scanner kept, and the
+// photo markers placed during a run.
+class RunControl {
+public:
+    struct Parts {
+        link::LinkHost& host;
+        link::PointCloudRenderer* const& link;
+        ViewerCameras* const& cameras;
+        AlertBox& alerts;
+        ViewerSettings& viewer;
+        PanelHooks& panels;
+        files::ProjectList& projects;
+        const std::string& appDataDir;
+    };
+    RunControl(const ScreenContext& screen, Parts parts) : screen_(screen), parts_(parts) {}
+
+    void addHandlers();
+    // Start-up: the name, start stamp and files of a run that was open, and the two recording
+    // toggles, from the stored settings.
+    void restoreOpenRun();
+
+    // The start/stop button and the volume keys: the file-name dialog first when a custom name
+    // is used and no run is in progress, else playAndStop.
+    void startStopTrigger();
+    void playAndStop();
+    // The name check of the file-name dialog's field; returns whether the name is legal.
+    bool checkSaveFileName(const std::string& name);
+    // Formats a run time as the timer shows it: hours of the day part, minutes, seconds.
+    static std::string playTimeText(int64_t elapsedMs);
+
+    // Taking charge of a run the scanner reports as recording.
+    void reconnectMapping();
+    // Hides the play-time counter, shows the start icon, clears the run flags.
+    void runStoppedInInterface();
+    // Every frame while a link exists: first points, timer, waiting time-out, saving message.
+    void supervise();
+    // A photo marker at a position; returns how many the run holds before it.
+    int placePhotoMarker(const float position[3], const float rotation[4], bool keep);
+
+    bool saveBag = false;
+    bool playtimeStart = false;
+    // The run's name, its start stamp ("yyyyMMdd-HHmmss") and its CSV path below the app data.
+    std::string mobileSaveName;
+    std::string recordStartTime;
+    std::string mobileCSVPath;
+    bool viewerSidebarSettingsCustomFilename = false;
+    bool saveFileNameInputIsLegal = true;
+    std::string playTimeString = "00:00:00";
+    // Called at the stop with the run's name: the thumbnail, where a renderer can take one.
+    std::function<void(const std::string& name)> captureThumbnail;
+    // The last run-control refusal or failure, for front ends without a screen.
+    std::string lastRunMessage;
+    int reconnectCount = 0;
+    std::vector<std::array<float, 3>> photoMarkers;
+
+private:
+    void stopRun();
+    bool stopRefused();
+    void endRunInInterface();
+    void addToProjectList();
+    void stopScanner();
+    void startRun();
+    bool startRefused();
+    void waitForPoints();
+    void nameRunAndFiles();
+    bool sendStart();
+    void showTimerOnFirstPoints(int64_t now);
+    void timeOutWithoutPoints(int64_t now);
+    void showStartIcon(bool start);
+    void unlockRunSettings(bool all);
+    void lockRunSettings();
+    void takeChargeOfRun();
+    // The "captureNextRun" switch: a capture of the link beside the run, from its start until
+    // the next run starts or the app quits, so that it holds the whole stop and save.
+    void startRunCapture();
+    void endRunCapture();
+
+    const ScreenContext screen_;
+    Parts parts_;
+    int64_t pointWaitMs_ = 0;    // steady ms of the start command
+    int64_t timerOriginMs_ = 0;  // steady ms the timer counts from
+    bool stopIconNextFrame_ = false;
+    bool savingAlert_ = false;
+    bool runCapture_ = false;
+};
+
+}  // namespace tervalo::ui
