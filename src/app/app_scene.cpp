@@ -121,7 +121,7 @@ void AppScene::setCameraMode(int mode) {
 void AppScene::updateCameras() {
     if (cameras.deviceFigureName() != ui.status().deviceFigure())
         cameras.deviceFigure(ui.status().deviceFigure());
-    const bool playing = ui.isPlaying;
+    const bool playing = ui.run.isPlaying;
     const bool follow = ui.viewerSettings().followDevice;
     if (playing && !wasPlaying_) {
         // The orbit is fitted afresh; in the third-person view the figure starts at the origin.

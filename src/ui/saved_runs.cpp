@@ -24,7 +24,7 @@ SavedRunViewerHooks UI::savedRunViewerHooks() {
             viewerSettings_.camera.mode,
             viewerSettings_.followDevice,
             viewerSettings_.camera.followForLive,
-            pointLimitNum,
+            gates.pointLimitNum,
             fileAlbumViewerSidebarShowBool,
             fileAlbumViewerSideBarShown,
             savedRunPointCount,

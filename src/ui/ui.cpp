@@ -27,7 +27,7 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
       album_(savedRunsContext(),
              {scannerRuns.items, scannerRuns.getFileStatus, scannerRuns.isNewFirmware},
              savedRunViewer_) {
-    clipRange = 1;
+    run.clipRange = 1;
     addElements();
 }
 

@@ -53,7 +53,7 @@ TEST_F(AppCamerasTest, TheShownCameraFollowsTheActiveViewCamera) {
 
     // The scanner reports its model; a run starts: the figure takes the scanner's pose.
     scene.ui.deviceFigure("kestra");
-    scene.ui.isPlaying = true;
+    scene.ui.run.isPlaying = true;
     setPose(4, 1, 2);
     scene.frame();
     scene::Node& figure = *scene.root.find("kestra");
@@ -86,7 +86,7 @@ TEST_F(AppCamerasTest, TheShownCameraFollowsTheActiveViewCamera) {
 
     // Stopping in follow mode takes the roll off the first-person view.
     scene.ui.viewerSettings().followDevice = false;
-    scene.ui.isPlaying = false;
+    scene.ui.run.isPlaying = false;
     scene.frame();
     EXPECT_NEAR(camera::eulerAngles(scene.cameras.FPVcamera.rotation).z, 0, 1e-3);
 }

@@ -21,10 +21,10 @@ TEST_F(UiTest, StartScreenFadesOutAndTheBackButtonWaitsForTheRunToEnd) {
     EXPECT_EQ(ui.viewerSettings().downSampleTicks, 11);  // a second START adds none
     EXPECT_EQ(e.at(el::viewersidebarsettingsdownsampleslider).classes,
               std::vector<std::string>{"ticks"});
-    ui.isPlaying = true;
+    ui.run.isPlaying = true;
     click(el::viewertomainindex);
     EXPECT_FALSE(shown(el::mainindex));
-    ui.isPlaying = false;
+    ui.run.isPlaying = false;
     click(el::viewertomainindex);
     EXPECT_TRUE(shown(el::mainindex));
     EXPECT_FLOAT_EQ(e.at(el::mainindex).opacity, 1);
@@ -268,7 +268,7 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     http.requests[1]->result = HttpResult{true, "0.1.7", ""};
     frame();
     EXPECT_EQ(ui.settings().getString("deviceFirmwareUpdateVersionNum"), "0.1.7");
-    EXPECT_EQ(ui.deviceFirmwareUpdateVersionNum, Version::parse("0.1.7"));
+    EXPECT_EQ(ui.gates.deviceFirmwareUpdateVersionNum, Version::parse("0.1.7"));
 
     // App: the same version shows no tip; a newer one does.
     ui.updateChecks().ApplicationVersionCheck();
