@@ -8,9 +8,9 @@
 #include "common/shared_value.hpp"
 #include "link/link_host.hpp"
 #include "link/link_state.hpp"
-#include "types/live_pose.hpp"
 #include "link/replies.hpp"
 #include "link/scanner_commands.hpp"
+#include "types/live_pose.hpp"
 
 namespace tervalo::link {
 

@@ -11,15 +11,15 @@
 #include "common/shared_text.hpp"
 #include "common/shared_value.hpp"
 #include "display/live_cloud_view.hpp"
-#include "thinning/node_dic_list.hpp"
 #include "link/capture_tap.hpp"
 #include "link/datagram_receiver.hpp"
 #include "link/heartbeat.hpp"
 #include "link/link_config.hpp"
 #include "link/link_host.hpp"
-#include "types/live_pose.hpp"
 #include "link/point_ingest.hpp"
 #include "link/record_writer.hpp"
+#include "thinning/node_dic_list.hpp"
+#include "types/live_pose.hpp"
 
 namespace tervalo::link {
 

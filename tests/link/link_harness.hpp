@@ -111,7 +111,8 @@ public:
             host.startUp();
         }
         link = std::make_unique<PointCloudRenderer>(
-            PointCloudRenderer::Wiring{host, queue, clock, network, disk, chunks, overview}, config);
+            PointCloudRenderer::Wiring{host, queue, clock, network, disk, chunks, overview},
+            config);
         if constexpr (HostIsController) host.pointCloud = link.get();
     }
     ~BasicLinkHarness() {
