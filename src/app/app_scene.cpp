@@ -53,7 +53,7 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
             return;
         }
         cutSection.update(cameras.frameInput, cameras.tpsmove.overUi,
-                          ui.fileAlbumViewerSideBarShown);
+                          ui.savedRunViewer().sideBarShown());
         cutSection.show(camera);
     });
     driver.addAfterFrame([this] { ui.LateUpdate(); });

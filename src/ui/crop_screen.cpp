@@ -31,8 +31,8 @@ constexpr float BandRowOn = 15, BandRowOff = 9;
 
 }  // namespace
 
-CropScreen::CropScreen(SavedRunsContext ctx, bool& cropping, SavedRunViewer& viewer)
-    : ctx_(std::move(ctx)), elements_(ctx_.elements), cropping_(cropping), viewer_(viewer) {}
+CropScreen::CropScreen(SavedRunsContext ctx, SavedRunViewer& viewer)
+    : ctx_(std::move(ctx)), elements_(ctx_.elements), viewer_(viewer) {}
 
 void CropScreen::addHandlers() {
     elements_.at(el::filealbumviewerplanesliderrow).top = BandRowOff;

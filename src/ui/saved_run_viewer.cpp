@@ -224,7 +224,7 @@ void SavedRunViewer::showRun(SavedRunRead& read) {
     files::SavedRun& run = read.run;
     crop_.stack().setShown(std::move(run.points.points));
     shownRevision_ = crop_.stack().shownRevision();
-    hooks_.shownPointCount = static_cast<long long>(crop_.stack().shown().size());
+    shownPointCount_ = static_cast<long long>(crop_.stack().shown().size());
     if (BinaryWR* const scene = ctx_.scene.binaryWR) {
         scene->displayFilePoint(std::move(read.meshPoints), look_);
         if (run.path.error.empty()) scene->displayFilePath(run.path.positions);
@@ -248,7 +248,7 @@ void SavedRunViewer::followShownPoints() {
 void SavedRunViewer::showShownPoints(std::vector<LivePoint>* meshPoints) {
     const files::CropStack& stack = crop_.stack();
     shownRevision_ = stack.shownRevision();
-    hooks_.shownPointCount = static_cast<long long>(stack.shown().size());
+    shownPointCount_ = static_cast<long long>(stack.shown().size());
     if (!ctx_.scene.binaryWR) return;
     ctx_.scene.binaryWR->showPoints(meshPoints ? std::move(*meshPoints)
                                                : BinaryWR::toLivePoints(stack.shown()));
@@ -259,7 +259,7 @@ void SavedRunViewer::clearShownRun() {
     if (ctx_.scene.binaryWR) ctx_.scene.binaryWR->bwPointClear();
     crop_.stack().setShown(files::PointBuffer{});
     shownRevision_ = crop_.stack().shownRevision();
-    hooks_.shownPointCount = 0;
+    shownPointCount_ = 0;
 }
 
 void SavedRunViewer::showControls(bool viewerOpen) {
@@ -345,7 +345,7 @@ void SavedRunViewer::toggleHistoryPath() {
 }
 
 void SavedRunViewer::toggleHud() {
-    if (hooks_.sideBarShown) return;
+    if (sideBarShown_) return;
     const bool on = hudShown_;
     elements_.setTop(el::filealbumviewertopbar, on ? -12 : 0);
     elements_.setDisplay(el::filealbumviewercamerareset, !on);
@@ -354,8 +354,8 @@ void SavedRunViewer::toggleHud() {
 }
 
 void SavedRunViewer::openSideBar() {
-    if (hooks_.sideBarShown) return;
-    hooks_.sideBarRequested = true;
+    if (sideBarShown_) return;
+    sideBarRequested_ = true;
     elements_.setRight(el::filealbumviewersidebar, 0);
     elements_.setDisplay(el::filealbumviewersidebar, true);
     elements_.setTop(el::filealbumviewertopbar, -12);
@@ -365,10 +365,26 @@ void SavedRunViewer::openSideBar() {
     }
 }
 
+void SavedRunViewer::closeSideBarOnTap() {
+    if (!sideBarShown_) return;
+    elements_.setRight(el::filealbumviewersidebar, -20);
+    elements_.setTop(el::filealbumviewertopbar, 0);
+    elements_.setDisplay(el::filealbumviewerrendermode, true);
+    elements_.setDisplay(el::filealbumviewerhistorypath, true);
+    elements_.setDisplay(el::filealbumviewerinfo, true);
+    if (crop_.cropping()) {
+        elements_.setDisplay(el::viewercutsectionconfirm, true);
+        elements_.setDisplay(el::viewercutsectionreturn, true);
+        elements_.setDisplay(el::filealbumviewercropinvert, true);
+    }
+    sideBarRequested_ = false;
+    sideBarShown_ = false;
+}
+
 void SavedRunViewer::sideBarClosedForCrop() {
     elements_.setRight(el::filealbumviewersidebar, -20);
-    hooks_.sideBarRequested = false;
-    hooks_.sideBarShown = false;
+    sideBarRequested_ = false;
+    sideBarShown_ = false;
     elements_.setDisplay(el::filealbumviewerrendermode, true);
     elements_.setDisplay(el::filealbumviewerhistorypath, true);
     elements_.setDisplay(el::filealbumviewerinfo, false);

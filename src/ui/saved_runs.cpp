@@ -25,9 +25,6 @@ SavedRunViewerHooks UI::savedRunViewerHooks() {
             viewerSettings_.followDevice,
             viewerSettings_.camera.followForLive,
             gates.pointLimitNum,
-            fileAlbumViewerSidebarShowBool,
-            fileAlbumViewerSideBarShown,
-            savedRunPointCount,
             onAlert,
             [this] { viewerSettings_.restoreLiveView(); },
             [this] { navigation_.liveControlsBack(); },
@@ -38,7 +35,6 @@ SavedRunViewerHooks UI::savedRunViewerHooks() {
 void UI::addSavedRunHandlers() {
     album_.addHandlers();
     savedRunViewer_.addHandlers();
-    bwPointClear = [this] { savedRunViewer_.clearShownRun(); };
     crop_.addHandlers();
 }
 

@@ -158,18 +158,19 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
 }
 
 TEST_F(UiTest, ClearConfirmationEmptiesTheLiveViewAndTheSavedRun) {
-    int savedRunCleared = 0;
-    ui.bwPointClear = [&] { ++savedRunCleared; };
+    const LivePoint loaded[] = {{1, 2, 3}, {4, 5, 6}};
+    ui.crop().stack().setShown(files::PointBuffer::copyOf(loaded));
     e.setText(el::readfilename, "MT20240315-142501");
     click(el::cleanPoint);
     click(el::viewerdeleteconfirmno);
     EXPECT_FALSE(shown(el::viewerconfirmdeletetab));
-    EXPECT_EQ(savedRunCleared, 0);
+    EXPECT_EQ(ui.crop().stack().shown().size(), 2u);
     click(el::cleanPoint);
     click(el::viewerdeleteconfirmyes);
     EXPECT_FALSE(shown(el::viewerconfirmdeletetab));
     EXPECT_EQ(e.at(el::readfilename).text, "");
-    EXPECT_EQ(savedRunCleared, 1);
+    EXPECT_TRUE(ui.crop().stack().shown().empty());
+    EXPECT_EQ(ui.savedRunViewer().shownPointCount(), 0);
 }
 
 TEST_F(UiTest, VolumeKeysActAsTheStartButton) {
