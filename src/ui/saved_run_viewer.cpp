@@ -67,7 +67,10 @@ std::string fileTimeText(const std::string& path) {
 }  // namespace
 
 SavedRunViewer::SavedRunViewer(SavedRunsContext ctx, SavedRunViewerHooks hooks, CropScreen& crop)
-    : ctx_(std::move(ctx)), elements_(ctx_.elements), hooks_(std::move(hooks)), crop_(crop) {}
+    : ctx_(std::move(ctx)),
+      elements_(ctx_.screen.elements),
+      hooks_(std::move(hooks)),
+      crop_(crop) {}
 
 void SavedRunViewer::addHandlers() {
     elements_.at(el::filealbumviewerhistorypath).backgroundImage =
@@ -84,7 +87,8 @@ void SavedRunViewer::addHandlers() {
     elements_.on(el::filealbumviewerfilename, ElementEvent::TextChange, [this] { renamed(); });
     elements_.on(el::filealbumvieweralpha, ElementEvent::ValueChange, [this] {
         try {
-            look_.returnAlphaBin(elements_.at(el::filealbumvieweralpha).value, ctx_.settings);
+            look_.returnAlphaBin(elements_.at(el::filealbumvieweralpha).value,
+                                 ctx_.screen.settings);
             applyLook();
         } catch (const std::exception& e) {
             logging::error(std::string("[UIError]fileAlbumViewerAlphaChangeErr") + e.what());
@@ -93,7 +97,7 @@ void SavedRunViewer::addHandlers() {
     elements_.on(el::filealbumviewerpointsize, ElementEvent::ValueChange, [this] {
         try {
             look_.returnPointSizeBin(elements_.at(el::filealbumviewerpointsize).value,
-                                     ctx_.settings);
+                                     ctx_.screen.settings);
             applyLook();
         } catch (const std::exception&) {
         }
@@ -113,7 +117,7 @@ void SavedRunViewer::applyLook() {
 
 void SavedRunViewer::loadingAlert() {
     // Shown without a hide: the read's end hides it.
-    const std::string text = ctx_.tr(AlbumLoading);
+    const std::string text = ctx_.screen.tr(AlbumLoading);
     elements_.setText(el::alertmsg, text);
     elements_.setDisplay(el::alert, true);
     if (hooks_.onAlert) hooks_.onAlert(text, 0);
@@ -331,7 +335,7 @@ void SavedRunViewer::showAlbumInstead() {
 
 void SavedRunViewer::nextRenderMode() {
     renderMode_ = files::nextRenderMode(renderMode_);
-    if (auto icon = files::renderModeIcon(renderMode_, ctx_.language)) {
+    if (auto icon = files::renderModeIcon(renderMode_, ctx_.screen.language.code())) {
         elements_.setBackgroundImage(el::filealbumviewerrendermode, std::string(*icon));
     }
     if (look_.displayModeChangeBin(renderMode_)) applyLook();

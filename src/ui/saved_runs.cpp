@@ -5,10 +5,8 @@
 namespace tervalo::ui {
 
 SavedRunsContext UI::savedRunsContext() {
-    return {elements,
-            settings_,
+    return {screen_,
             appDataDir_,
-            language_.code(),
             projectList,
             pointCloud,
             savedRunScene,
