@@ -9,6 +9,7 @@
 #include "common/json_text.hpp"
 #include "files/album.hpp"
 #include "link/replies.hpp"
+#include "ui/element_names.hpp"
 
 namespace tervalo::cli {
 
@@ -88,11 +89,11 @@ int record(Session& s, const CliOptions& o) {
     if (!o.name.empty()) {
         if (!ui.runControl().checkSaveFileName(o.name)) {
             std::cerr << "tervalo-cli: --name: "
-                      << ui.elements.at("savefilenameinfoalertlabel").text << "\n";
+                      << ui.elements.at(ui::el::savefilenameinfoalertlabel).text << "\n";
             return Usage;
         }
         ui.runControl().viewerSidebarSettingsCustomFilename = true;
-        ui.elements.setText("savefilenameinput", o.name);
+        ui.elements.setText(ui::el::savefilenameinput, o.name);
     }
     if (!bind(s, o)) return NoBind;
     s.runUntil([&] { return readyToStart(s); }, seconds(o.waitBind));
