@@ -53,10 +53,9 @@ struct ScannerRunList {
 
 // The interface controller: the screens and concerns of the interface, each a part of its own
 // (run control, status presentation, navigation, viewer and scanner settings, log manager,
-// update checks),
-// composed here over one element model, the stored settings, the clock and the language. The
-// controller itself keeps only what the link shares through `LinkHost` and forwards the link's
-// calls to the part they belong to.
+// update checks, and the saved runs' album, viewer and crop), composed here over one element
+// model, the stored settings, the clock and the language. The controller itself keeps only what
+// the link shares through `LinkHost` and forwards the link's calls to the part they belong to.
 class UI final : public link::LinkHost {
 public:
     UI(settings::SettingsStore& store, std::string appDataDir);
