@@ -230,9 +230,9 @@ Outcome runCase(const DatagramSet& pool, const Case& c, double seconds, std::opt
     settings::MemorySettingsStore store;
     TempDir appData(dir);
     ui::UI ui(store, appData.path());
-    ui.resolutionNum = r;
-    ui.mobileSave = record;
-    ui.mobileSavePath.set("/record/loopback");
+    ui.run.resolutionNum = r;
+    ui.run.mobileSave = record;
+    ui.run.mobileSavePath.set("/record/loopback");
     MainThreadQueue queue;
     SystemClock clock;
     NoNetwork network;

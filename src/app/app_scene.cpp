@@ -18,49 +18,48 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
     : clock(clock_),
       log(clock_),
       ui(store, std::move(dataDir)),
-      pointcloudrender(root.addChild("pointcloudrender")),
-      downSample(root.addChild("pointcloudrender_downsample")),
-      lineObject(root.addChild("lineObject")),
-      network(network_ ? std::move(network_)
+      queries{network_ ? std::move(network_)
                        : std::make_unique<platform::RouteNetworkInfo>(
-                             clock_, [this] { return pointCloud.state().defaultIPString.get(); })),
-      pointCloud({ui, mainThread, clock_, *network, disk, pointcloudrender, downSample},
+                             clock_, [this] { return pointCloud.state().defaultIPString.get(); }),
+              {}},
+      pointCloud({ui, mainThread, clock_, *queries.network, queries.disk, nodes.pointcloudrender,
+                  nodes.downSample},
                  std::move(config)) {
     ui.pointCloud = &pointCloud;
-    pointCloud.view().lineObject = &lineObject;
+    pointCloud.view().lineObject = &nodes.lineObject;
     // The device figures and the pivot marker, hidden until the cameras place and show them.
-    display::addDeviceFigures(root);
-    display::addPivotMarker(root).active = false;
+    display::addDeviceFigures(nodes.root);
+    display::addPivotMarker(nodes.root).active = false;
     ui.clock = &clock_;
-    ui.cameras = &viewerCameras;
-    ui.savedRunScene.binaryWR = &binaryWR;
-    ui.savedRunScene.cutSection = &cutSection;
+    ui.cameras = &view.forInterface;
+    ui.savedRunScene.binaryWR = &savedRun.binaryWR;
+    ui.savedRunScene.cutSection = &savedRun.cutSection;
     ui.savedRunScene.viewerCameraPose = [this] {
-        const glm::vec3 p = glm::vec3(cameras.TPVcamera.worldMatrix()[3]);
-        const glm::quat& q = cameras.TPVcamera.rotation;
+        const glm::vec3 p = glm::vec3(view.cameras.TPVcamera.worldMatrix()[3]);
+        const glm::quat& q = view.cameras.TPVcamera.rotation;
         return CameraPose{{p.x, p.y, p.z}, {q.x, q.y, q.z, q.w}};
     };
     ui.savedRunScene.viewerOrbit = [this] {
-        const glm::vec3& p = cameras.FollowObject.position;
-        return ui::ViewerOrbit{p.x, p.y, p.z, cameras.tpsmove.CameraDistence};
+        const glm::vec3& p = view.cameras.FollowObject.position;
+        return ui::ViewerOrbit{p.x, p.y, p.z, view.cameras.tpsmove.CameraDistence};
     };
     driver.addUpdate([this] { pointCloud.Update(); });
     driver.addUpdate([this] { ui.Update(); });
     driver.addUpdate([this] { updateCameras(); });
     driver.addAfterFrame([this] {
-        if (!cutSection.isCroping) {
-            cameras.afterFrame(camera);
+        if (!savedRun.cutSection.isCroping) {
+            view.cameras.afterFrame(view.camera);
             return;
         }
-        cutSection.update(cameras.frameInput, cameras.tpsmove.overUi,
-                          ui.fileAlbumViewerSideBarShown);
-        cutSection.show(camera);
+        savedRun.cutSection.update(view.cameras.frameInput, view.cameras.tpsmove.overUi,
+                                   ui.savedRunViewer().sideBarShown());
+        savedRun.cutSection.show(view.camera);
     });
     driver.addAfterFrame([this] { ui.LateUpdate(); });
     // The eye-dome lighting follows the display tab's toggle.
     driver.addUpdate([this] {
-        edl._edlOn = ui.viewerSettings().edlRenderOn;
-        edl.Update();
+        view.edl._edlOn = ui.viewerSettings().edlRenderOn;
+        view.edl.Update();
     });
 }
 
@@ -93,10 +92,10 @@ void AppScene::start() {
     pointCloud.OnEnable();
     ui.startUp();
     // The display tab's eye-dome lighting toggle starts on, as the effect does.
-    ui.elements.setChecked(ui::el::edlrender, edl._edlOn);
+    ui.elements.setChecked(ui::el::edlrender, view.edl._edlOn);
     pointCloud.Start();
-    cameras.Start();
-    cameras.show(camera);
+    view.cameras.Start();
+    view.cameras.show(view.camera);
 }
 
 void AppScene::quit() {
@@ -111,30 +110,30 @@ void AppScene::setCameraMode(int mode) {
     ui.viewerSettings().camera.mode =
         first ? camera::ViewCameras::FirstPerson : camera::ViewCameras::ThirdPerson;
     ui.viewerSettings().camera.firstPerson = ui.viewerSettings().camera.firstPersonForLive = first;
-    cameras.setCameraMode(ui.viewerSettings().camera.mode);
-    cameras.show(camera);
+    view.cameras.setCameraMode(ui.viewerSettings().camera.mode);
+    view.cameras.show(view.camera);
 }
 
 // The camera updates of the frame: the device figure the scanner's model selects, the cameras'
 // part of a run's start and end, then the active camera. The run's start and end are seen here
 // as changes of the interface's flags.
 void AppScene::updateCameras() {
-    if (cameras.deviceFigureName() != ui.status().deviceFigure())
-        cameras.deviceFigure(ui.status().deviceFigure());
-    const bool playing = ui.isPlaying;
+    if (view.cameras.deviceFigureName() != ui.status().deviceFigure())
+        view.cameras.deviceFigure(ui.status().deviceFigure());
+    const bool playing = ui.run.isPlaying;
     const bool follow = ui.viewerSettings().followDevice;
     if (playing && !wasPlaying_) {
         // The orbit is fitted afresh; in the third-person view the figure starts at the origin.
-        cameras.tpsmove.CameraReset();
+        view.cameras.tpsmove.CameraReset();
         if (ui.viewerSettings().camera.mode == camera::ViewCameras::ThirdPerson) {
-            cameras.tpsmove.deviceObject->position = glm::vec3(0.0f);
+            view.cameras.tpsmove.deviceObject->position = glm::vec3(0.0f);
         }
     }
     // A run stopped in follow mode: the roll the scanner gave the first-person view goes.
-    if (!playing && wasPlaying_ && wasFollowing_ && !follow) cameras.move.ResetAngleZ();
+    if (!playing && wasPlaying_ && wasFollowing_ && !follow) view.cameras.move.ResetAngleZ();
     wasPlaying_ = playing;
     wasFollowing_ = follow;
-    cameras.Update();
+    view.cameras.Update();
 }
 
 }  // namespace tervalo::app

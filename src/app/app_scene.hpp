@@ -24,6 +24,46 @@
 
 namespace tervalo::app {
 
+// The scene graph: the root and the live view's nodes below it, made in this order.
+struct SceneNodes {
+    scene::Node root{"scene"};
+    scene::Node& pointcloudrender = root.addChild("pointcloudrender");
+    scene::Node& downSample = root.addChild("pointcloudrender_downsample");
+    scene::Node& lineObject = root.addChild("lineObject");  // the trajectory
+};
+
+// The platform's network and disk queries the link asks.
+struct PlatformQueries {
+    std::unique_ptr<link::NetworkInfo> network;
+    platform::StatvfsDiskSpace disk;
+};
+
+// The live view's cameras: the camera the frame is drawn from with its eye-dome lighting, the
+// orbit and first-person cameras that place it (`camera` shows the active one), and the
+// interface controller's side of them.
+struct LiveViewCameras {
+    LiveViewCameras(ui::UI& ui, link::PointCloudRenderer& link, scene::Node& root)
+        : host{ui}, cameras{{host, link.streams().livePose, link.streams().extent, root}} {}
+
+    scene::Camera camera;
+    display::Edl::EdlCamera edl{&camera, &camera};
+    UiCameraHost host;
+    camera::ViewCameras cameras;
+    // The interface controller's calls into them.
+    UiViewerCameras forInterface{cameras};
+};
+
+// The saved-run viewer's nodes and the crop camera; in crop mode the crop camera replaces the
+// live view's cameras in the after-frame pass and in the view.
+struct SavedRunNodes {
+    SavedRunNodes(scene::Node& root, files::CropStack& crop)
+        : binaryWR{root}, cropPolygon{crop}, cutSection{root, cropPolygon} {}
+
+    ui::BinaryWR binaryWR;
+    ui::CropStackPolygon cropPolygon;
+    camera::cutSectionCameraScript cutSection;
+};
+
 // The scene: every component constructed once and wired together, and the frame they share.
 class AppScene {
 public:
@@ -41,27 +81,12 @@ public:
     MainThreadQueue mainThread;
     logging::WriteLog log;
     ui::UI ui;
-    scene::Node root{"scene"};
-    scene::Node& pointcloudrender;
-    scene::Node& downSample;
-    scene::Node& lineObject;  // the trajectory
-    scene::Camera camera;
-    display::Edl::EdlCamera edl{&camera, &camera};
-    std::unique_ptr<link::NetworkInfo> network;
-    platform::StatvfsDiskSpace disk;
+    SceneNodes nodes;
+    PlatformQueries queries;
     link::PointCloudRenderer pointCloud;
-    UiCameraHost cameraHost{ui};
-    // The orbit and first-person cameras; `camera` shows the active one.
-    camera::ViewCameras cameras{
-        {cameraHost, pointCloud.streams().livePose, pointCloud.streams().extent, root}};
-    // The interface controller's calls into them.
-    UiViewerCameras viewerCameras{cameras};
+    LiveViewCameras view{ui, pointCloud, nodes.root};
     FrameDriver driver{mainThread};
-    // The saved-run viewer's nodes and the crop camera; in crop mode the crop camera replaces
-    // the live view's cameras in the after-frame pass and in the view.
-    ui::BinaryWR binaryWR{root};
-    ui::CropStackPolygon cropPolygon{ui.crop().stack()};
-    camera::cutSectionCameraScript cutSection{root, cropPolygon};
+    SavedRunNodes savedRun{nodes.root, ui.crop().stack()};
     // The thumbnails, once the platform gives a renderer (none: no thumbnails are taken).
     void setThumbnailRenderer(files::ThumbnailRenderer& renderer, int screenHeight);
     std::unique_ptr<files::captureCameraScript> capture;

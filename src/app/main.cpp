@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     render::PointCloudItem* view = nullptr;
     bridge.onView = [&](QQuickItem* item) {
         view = qobject_cast<render::PointCloudItem*>(item);
-        if (view) view->setScene(&scene.root, &scene.camera);
+        if (view) view->setScene(&scene.nodes.root, &scene.view.camera);
     };
     // The keyboard's volume keys and Page Up / Page Down act as the phone's volume keys.
     bridge.onVolumeKey = [&](bool up) { up ? scene.ui.OnVolumeUp() : scene.ui.OnVolumeDown(); };
@@ -161,12 +161,12 @@ int main(int argc, char** argv) {
         scene.pointCloud.view().returnZPlatRange(options.heightBand->second);
     }
     // The view's mouse, wheel and touches drive the cameras; the first camera as chosen.
-    platform::ViewInput viewInput(scene.cameras.input, scene.cameras.desktop);
+    platform::ViewInput viewInput(scene.view.cameras.input, scene.view.cameras.desktop);
     viewInput.attach(view);
     scene.setCameraMode(options.cameraMode);
-    view->setEdl(&scene.edl);
+    view->setEdl(&scene.view.edl);
     // The album's thumbnails: a quarter of the screen's height on a side.
-    platform::OffscreenThumbnailRenderer thumbnails(scene.root);
+    platform::OffscreenThumbnailRenderer thumbnails(scene.nodes.root);
     scene.setThumbnailRenderer(
         thumbnails, window->screen() ? window->screen()->size().height() : window->height());
     bridge.watchKeys(window);
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
             viewSeries.clear();
         }
         // The crop camera turns taps (device pixels) into the ground plane.
-        scene.cutSection.viewport = {
+        scene.savedRun.cutSection.viewport = {
             static_cast<float>(view->width() * window->devicePixelRatio()),
             static_cast<float>(view->height() * window->devicePixelRatio())};
         scene.frame();

@@ -12,7 +12,7 @@ class UiCameraHost final : public camera::CameraHost {
 public:
     explicit UiCameraHost(ui::UI& ui) : ui_(ui) {}
 
-    bool isPlaying() const override { return ui_.isPlaying; }
+    bool isPlaying() const override { return ui_.run.isPlaying; }
     bool followDevice() const override { return ui_.viewerSettings().followDevice; }
     void leaveFollowMode() override {
         ui_.viewerSettings().followDevice = false;

@@ -35,7 +35,7 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     constexpr float BandHalfHeight = 0.7f;
     link::PointCloudRenderer& pcr = scene.pointCloud;
     const display::DisplayParameters before = pcr.view().display;
-    const bool edlBefore = scene.edl._edlOn;
+    const bool edlBefore = scene.view.edl._edlOn;
     const int cameraBefore = scene.ui.viewerSettings().camera.mode;
     if (!QDir().mkpath(dir)) {
         logging::error("[UIErr] cannot create the folder " + dir.toStdString());
@@ -44,16 +44,16 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     // The orbit camera as the reset button leaves it (its distance fitted to the cloud), with its
     // pivot moved to the cloud's centre, so that the pictures show the whole run.
     if (const CloudExtent e = pcr.streams().extent.get(); e.getAxis) {
-        scene.cameras.tpsmove.CameraReset();
-        scene.cameras.tpsmove.setCameraPosition({(e.minAxisX + e.maxAxisX) / 2,
-                                                 (e.minAxisY + e.maxAxisY) / 2,
-                                                 (e.minAxisZ + e.maxAxisZ) / 2});
-        scene.cameras.show(scene.camera);
+        scene.view.cameras.tpsmove.CameraReset();
+        scene.view.cameras.tpsmove.setCameraPosition({(e.minAxisX + e.maxAxisX) / 2,
+                                                      (e.minAxisY + e.maxAxisY) / 2,
+                                                      (e.minAxisZ + e.maxAxisZ) / 2});
+        scene.view.cameras.show(scene.view.camera);
     }
     int written = 0;
     for (const Look& look : looks) {
         pcr.view().displayModeChange(look.mode);
-        scene.edl._edlOn = look.edl;
+        scene.view.edl._edlOn = look.edl;
         if (look.firstPerson != (scene.ui.viewerSettings().camera.mode == 1)) {
             // The first-person camera takes the live position in the frame's update.
             scene.setCameraMode(look.firstPerson ? 1 : cameraBefore);
@@ -73,7 +73,7 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     }
     std::fflush(stdout);
     pcr.view().displayModeChange(before.displayModeValue);
-    scene.edl._edlOn = edlBefore;
+    scene.view.edl._edlOn = edlBefore;
     scene.setCameraMode(cameraBefore);
     pcr.view().returnZPlat(before.zPlat);
     pcr.view().returnZPlatRange(before.zPlatRange);

@@ -9,6 +9,7 @@
 #include "common/json_text.hpp"
 #include "files/album.hpp"
 #include "link/replies.hpp"
+#include "ui/element_names.hpp"
 
 namespace tervalo::cli {
 
@@ -62,8 +63,8 @@ std::string firmwareText(link::PointCloudRenderer& l) {
 // The run may start: the state the start preconditions look at.
 bool readyToStart(Session& s) {
     const HeartbeatStatus h = linkOf(s).streams().status.get();
-    return linkOf(s).streams().heartbeats() > 0 && uiOf(s).sdCardAvil &&
-           uiOf(s).deviceSensorWorkBool && std::fmod(h.sdCardStatus, 2.0f) == 1.0f &&
+    return linkOf(s).streams().heartbeats() > 0 && uiOf(s).gates.sdCardAvil &&
+           uiOf(s).gates.deviceSensorWorkBool && std::fmod(h.sdCardStatus, 2.0f) == 1.0f &&
            h.pcdIsSave == "PCDOK";
 }
 
@@ -88,31 +89,31 @@ int record(Session& s, const CliOptions& o) {
     if (!o.name.empty()) {
         if (!ui.runControl().checkSaveFileName(o.name)) {
             std::cerr << "tervalo-cli: --name: "
-                      << ui.elements.at("savefilenameinfoalertlabel").text << "\n";
+                      << ui.elements.at(ui::el::savefilenameinfoalertlabel).text << "\n";
             return Usage;
         }
         ui.runControl().viewerSidebarSettingsCustomFilename = true;
-        ui.elements.setText("savefilenameinput", o.name);
+        ui.elements.setText(ui::el::savefilenameinput, o.name);
     }
     if (!bind(s, o)) return NoBind;
     s.runUntil([&] { return readyToStart(s); }, seconds(o.waitBind));
 
     ui.runControl().playAndStop();
-    if (!ui.isPlaying || !ui.runControl().lastRunMessage.empty()) {
+    if (!ui.run.isPlaying || !ui.runControl().lastRunMessage.empty()) {
         std::cerr << "tervalo-cli: the run was not started: "
                   << (ui.runControl().lastRunMessage.empty() ? "refused"
                                                              : ui.runControl().lastRunMessage)
                   << "\n";
-        if (ui.isPlaying) link.commands().killProcess();
+        if (ui.run.isPlaying) link.commands().killProcess();
         return StartRefused;
     }
     const std::string run = ui.runControl().mobileSaveName;
 
     // The first points, or the interface's 20-s time-out (which stops the scanner).
-    s.runUntil([&] { return link.streams().pointCloudIsReceive || !ui.isPlaying; }, 25s);
-    if (!ui.isPlaying || !link.streams().pointCloudIsReceive) {
+    s.runUntil([&] { return link.streams().pointCloudIsReceive || !ui.run.isPlaying; }, 25s);
+    if (!ui.run.isPlaying || !link.streams().pointCloudIsReceive) {
         std::cerr << "tervalo-cli: no points within 20 s of the start\n";
-        if (ui.isPlaying) link.commands().killProcess();
+        if (ui.run.isPlaying) link.commands().killProcess();
         return NoPoints;
     }
 
@@ -122,7 +123,8 @@ int record(Session& s, const CliOptions& o) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     int frames = 0;
-    s.runUntil([&] { return elapsed() >= o.duration || !ui.isPlaying; }, seconds(o.duration + 1),
+    s.runUntil([&] { return elapsed() >= o.duration || !ui.run.isPlaying; },
+               seconds(o.duration + 1),
                [&] {
                    if (!terminal || ++frames % 15 != 0) return;
                    const auto& c = link.streams().pointCounters();
@@ -136,10 +138,10 @@ int record(Session& s, const CliOptions& o) {
     // The stop: as the button does it; a stop the interface refuses (no points any more, the
     // link lost) still stops the scanner.
     const uint64_t heartbeatsAtStop = link.streams().heartbeats();
-    if (ui.isPlaying) ui.runControl().playAndStop();
-    if (ui.isPlaying) {
+    if (ui.run.isPlaying) ui.runControl().playAndStop();
+    if (ui.run.isPlaying) {
         link.commands().killProcess();
-        ui.isPlaying = false;
+        ui.run.isPlaying = false;
     }
     const bool saved = s.runUntil(
         [&] {
@@ -298,9 +300,9 @@ int rtk(Session& s, const CliOptions& o) {
         std::copy(fields.begin(), fields.end(), ui.rtkPage.inputs.begin());
         std::string result;
         ui.onAlert = [&](const std::string& text, int) { result = text; };
-        ui.isSendingRTKCFG = true;
+        ui.reported.isSendingRTKCFG = true;
         if (!link.commands().setRtkSettings(fields) ||
-            !s.runUntil([&] { return !ui.isSendingRTKCFG.load(); }, 10s)) {
+            !s.runUntil([&] { return !ui.reported.isSendingRTKCFG.load(); }, 10s)) {
             std::cerr << "tervalo-cli: the scanner did not confirm the RTK settings\n";
             return Failed;
         }

@@ -21,32 +21,45 @@ class LinkHost {
 public:
     virtual ~LinkHost() = default;
 
-    // Run state and the recording switches, read by the point and pose threads.
-    std::atomic<bool> isPlaying{false};
-    std::atomic<bool> mobileSave{true};
-    SharedText mobileSavePath;      // "/record/" + run name, below the app data folder
-    SharedText mobilePathSavePath;  // "/pathRecord/" + run name
-    std::atomic<float> resolutionNum{0.01f};
-    // Clipping that follows the scanner: 0 off, 1 height band, 2 display box of half-width
-    // clipRange.
-    std::atomic<int> clipMode{0};
-    std::atomic<float> clipRange{5};
-    std::atomic<bool> viewerSidebarDisplayForestModeToggle{false};
-    std::atomic<bool> forestModeOptionPlatCustomToggle{false};
-    std::atomic<bool> viewerSidebarSettingsContinueShot{false};
+    // The run state and the recording and display switches: the interface writes them, the
+    // point and pose threads read them.
+    struct RunSwitches {
+        std::atomic<bool> isPlaying{false};
+        std::atomic<bool> mobileSave{true};
+        SharedText mobileSavePath;      // "/record/" + run name, below the app data folder
+        SharedText mobilePathSavePath;  // "/pathRecord/" + run name
+        std::atomic<float> resolutionNum{0.01f};
+        // Clipping that follows the scanner: 0 off, 1 height band, 2 display box of half-width
+        // clipRange.
+        std::atomic<int> clipMode{0};
+        std::atomic<float> clipRange{5};
+        std::atomic<bool> viewerSidebarDisplayForestModeToggle{false};
+        std::atomic<bool> forestModeOptionPlatCustomToggle{false};
+        std::atomic<bool> viewerSidebarSettingsContinueShot{false};
+    };
 
-    // Written by the link.
-    std::atomic<bool> viewerSDStatus2Alert{false};
-    std::atomic<bool> isSDCardEject{false};
-    std::atomic<bool> isSendingRTKCFG{false};
-    std::atomic<int> controlPointLabelIndex{0};
+    // What the link reports: written by its threads or its main-thread calls, read and cleared
+    // by the interface (the interface raises `isSendingRTKCFG` when it sends the RTK settings,
+    // the reply lowers it).
+    struct LinkReports {
+        std::atomic<bool> viewerSDStatus2Alert{false};
+        std::atomic<bool> isSDCardEject{false};
+        std::atomic<bool> isSendingRTKCFG{false};
+        std::atomic<int> controlPointLabelIndex{0};
+    };
 
-    // Main-thread fields: the bind indicator's card and sensor gates, the live view's chunk
+    // Main-thread gates: the bind indicator's card and sensor gates, the live view's chunk
     // budget, the newest firmware the update check knows.
-    bool sdCardAvil = false;
-    bool deviceSensorWorkBool = false;
-    int pointLimitNum = 1;
-    std::optional<Version> deviceFirmwareUpdateVersionNum;
+    struct MainThreadGates {
+        bool sdCardAvil = false;
+        bool deviceSensorWorkBool = false;
+        int pointLimitNum = 1;
+        std::optional<Version> deviceFirmwareUpdateVersionNum;
+    };
+
+    RunSwitches run;
+    LinkReports reported;
+    MainThreadGates gates;
 
     virtual const std::string& appDataDir() const = 0;
     virtual settings::StoredSettings& settings() = 0;

@@ -90,7 +90,7 @@ void LinkSupervisor::stopRecordingOnAFullFile() {
 
 // Points still arriving after a stop: stop the scanner again, at most every 8 s.
 void LinkSupervisor::stopTheScannerWhenPointsOutliveTheRun(int64_t nowMs) {
-    if (!p_.host.isPlaying && p_.streams.pointCloudIsReceive &&
+    if (!p_.host.run.isPlaying && p_.streams.pointCloudIsReceive &&
         nowMs - EndingMappingStillReceiveTime > StopTimeoutMs) {
         EndingMappingStillReceiveTime = nowMs;
         p_.commands.killProcess();
@@ -121,7 +121,7 @@ void LinkSupervisor::checkNetwork() {
         logging::info("[PCRUpdateLog] IPSSID : " + name);
         return;
     }
-    if (p_.host.isPlaying) return;  // the lost-link countdown handles a run
+    if (p_.host.run.isPlaying) return;  // the lost-link countdown handles a run
     leaveScannerNetwork();
 }
 
@@ -131,9 +131,9 @@ void LinkSupervisor::leaveScannerNetwork() {
     p_.host.lidarStatusStop();
     IPSSID = "N/A";
     s.deviceBind = 0;
-    p_.host.viewerSDStatus2Alert = false;
+    p_.host.reported.viewerSDStatus2Alert = false;
     p_.host.scannerRunListCleared();
-    p_.host.controlPointLabelIndex = 0;
+    p_.host.reported.controlPointLabelIndex = 0;
     s.bagCount = 0;
     p_.streams.reconnectMappingBool = false;
     s.endConnection();
@@ -148,7 +148,7 @@ void LinkSupervisor::checkChannel(int64_t nowMs) {
     LinkState& s = p_.state;
     LinkHost& host = p_.host;
     const bool alive = p_.commands.isOnline();
-    const bool playing = host.isPlaying;
+    const bool playing = host.run.isPlaying;
     if (alive && playing) {
         s.mappingTimeOutTimeBool = false;
         host.lostLinkAlert(false, {});
@@ -194,10 +194,10 @@ void LinkSupervisor::resetLink() {
     s.deviceObjModel = 0;
     p_.streams.status.update([](HeartbeatStatus& h) { h.deviceCPUTemperature = 0; });
     s.deviceBind = 0;
-    p_.host.viewerSDStatus2Alert = false;
+    p_.host.reported.viewerSDStatus2Alert = false;
     p_.host.scannerRunListCleared();
     s.bagCount = 0;
-    p_.host.controlPointLabelIndex = 0;
+    p_.host.reported.controlPointLabelIndex = 0;
     p_.streams.reconnectMappingBool = false;
     p_.channel.stop(true);
     p_.streams.status.update([](HeartbeatStatus& h) { h.insta360Status = 0; });

@@ -27,7 +27,7 @@ PointCloudRenderer::PointCloudRenderer(Wiring wiring, LinkConfig config)
       commands_(channel_, state_, host_),
       view_({.chunks = wiring.pointcloudrender,
              .overview = wiring.downSampleObject,
-             .chunkBudget = [&host = wiring.host] { return host.pointLimitNum; },
+             .chunkBudget = [&host = wiring.host] { return host.gates.pointLimitNum; },
              .heightRange =
                  [this] {
                      const CloudExtent e = streams_.extent.get();
@@ -66,13 +66,13 @@ CommandChannel::Hooks PointCloudRenderer::channelHooks() {
             .reply = [this](const std::string& r, uint64_t c) { return replies_.handle(r, c); },
             .unbound = onMainThread(&PointCloudRenderer::channelUnbound),
             .unbindRefused = onMainThread(&PointCloudRenderer::channelRefusedUnbind),
-            .isPlaying = [this] { return host_.isPlaying.load(); }};
+            .isPlaying = [this] { return host_.run.isPlaying.load(); }};
 }
 
 void PointCloudRenderer::channelConnected(uint64_t connection) { state_.connected(connection); }
 
 void PointCloudRenderer::channelUnbound(uint64_t connection) {
-    if (state_.unbound(connection)) host_.viewerSDStatus2Alert = false;
+    if (state_.unbound(connection)) host_.reported.viewerSDStatus2Alert = false;
 }
 
 void PointCloudRenderer::channelRefusedUnbind(uint64_t connection) {
@@ -163,7 +163,7 @@ void PointCloudRenderer::showDeviceBound() {
     const HeartbeatStatus s = streams_.status.get();
     if (s.deviceCPUTemperature >= 80 || s.sdCardStatus != 1)
         host_.deviceBindLogoChangeYello();
-    else if (host_.sdCardAvil && host_.deviceSensorWorkBool)
+    else if (host_.gates.sdCardAvil && host_.gates.deviceSensorWorkBool)
         host_.deviceBindLogoChangeCon();
     else
         host_.deviceBindLogoChangeYello();

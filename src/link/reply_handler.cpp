@@ -67,7 +67,7 @@ bool ReplyHandler::handle(const std::string& reply, uint64_t connection) {
 }
 
 void ReplyHandler::subCameraPhoto(bool ok) {
-    if (!w_.host.viewerSidebarSettingsContinueShot) {
+    if (!w_.host.run.viewerSidebarSettingsContinueShot) {
         instaCTbool = true;
         return;
     }
@@ -84,7 +84,7 @@ void ReplyHandler::subCameraPhoto(bool ok) {
 // whether the scanner holds what was sent.
 void ReplyHandler::rtkSettingsReply(const std::string& reply) {
     w_.mainThread.post([this, reply] {
-        if (!w_.host.isSendingRTKCFG) {
+        if (!w_.host.reported.isSendingRTKCFG) {
             w_.host.managerRTKCFGUIUpdate(reply);
             return;
         }
@@ -93,7 +93,7 @@ void ReplyHandler::rtkSettingsReply(const std::string& reply) {
         bool same = got.size() >= 8 && page.size() == 7;
         for (size_t i = 0; same && i < 7; ++i) same = got[i + 1] == page[i];
         w_.host.rtkSettingsConfirmed(same);
-        w_.host.isSendingRTKCFG = false;
+        w_.host.reported.isSendingRTKCFG = false;
     });
 }
 
@@ -119,8 +119,8 @@ void ReplyHandler::deviceInformation(const std::string& reply, uint64_t connecti
             host.deviceFigure("kestra");
         }
         host.deviceIdentity(name, info.versionText);
-        if (info.version && host.deviceFirmwareUpdateVersionNum &&
-            *host.deviceFirmwareUpdateVersionNum > *info.version) {
+        if (info.version && host.gates.deviceFirmwareUpdateVersionNum &&
+            *host.gates.deviceFirmwareUpdateVersionNum > *info.version) {
             host.firmwareNeedsUpdate();
         }
         static const Version Threshold = *Version::parse("0.0.4");

@@ -31,7 +31,7 @@ void ScannerCommands::bind() {
 
 void ScannerCommands::unbind() {
     if (state_.deviceBind != 1) return;
-    if (host_.isPlaying) {
+    if (host_.run.isPlaying) {
         logging::info("[linkDisconnectPressLog] User Press Discconect While Mapping.");
         return;
     }
@@ -60,7 +60,7 @@ bool ScannerCommands::killProcess() {
     if (!channel_.command("KILLPROC", "[TCPComm] Send Kill",
                           "[UDPSendError] Send KILLPROC Error : "))
         return false;
-    host_.isPlaying = false;
+    host_.run.isPlaying = false;
     return true;
 }
 

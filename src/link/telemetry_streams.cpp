@@ -144,7 +144,7 @@ void TelemetryStreams::handleHeartbeat(std::span<const std::byte> datagram) {
     std::optional<std::string> error;
     status.update([&](HeartbeatStatus& s) { error = applyHeartbeat(text, s, events); });
     if (events.cardRemoved) {
-        w_.mainThread.post("card removed", [this] { w_.host.isSDCardEject = true; });
+        w_.mainThread.post("card removed", [this] { w_.host.reported.isSDCardEject = true; });
     }
     if (error) return heartbeatFailed(*error);
     if (events.runInProgress && !reconnectMappingBool && pointCloudIsReceive) {
@@ -158,12 +158,12 @@ void TelemetryStreams::handleHeartbeat(std::span<const std::byte> datagram) {
 
 IngestSwitches TelemetryStreams::ingestSwitches() const {
     IngestSwitches s;
-    s.record = w_.host.mobileSave && !mobileSpaceIsFull && !recordFileFull;
+    s.record = w_.host.run.mobileSave && !mobileSpaceIsFull && !recordFileFull;
     if (s.record) {
-        const std::string path = w_.host.mobileSavePath.get();
+        const std::string path = w_.host.run.mobileSavePath.get();
         if (!path.empty()) s.recordPath = appPath_ + path;
     }
-    s.resolution = w_.host.resolutionNum;
+    s.resolution = w_.host.run.resolutionNum;
     return s;
 }
 
@@ -175,7 +175,7 @@ void TelemetryStreams::handlePoints(std::span<const std::byte> datagram) {
 // With the forest mode's custom height on, its slider spans the cloud's height range. One update
 // waits on the main thread at a time; it reads the newest extent when it runs.
 void TelemetryStreams::followForestHeight() {
-    if (!w_.host.forestModeOptionPlatCustomToggle) return;
+    if (!w_.host.run.forestModeOptionPlatCustomToggle) return;
     w_.mainThread.post("forest height", [this] {
         const CloudExtent e = extent.get();
         w_.host.forestHeightRange(e.minAxisValue, e.maxAxisValue);
@@ -202,7 +202,7 @@ void TelemetryStreams::handlePose(std::span<const std::byte> datagram) {
 // The run's path file follows the save switch and the run's name datagram by datagram, as the
 // point record does; the writer keeps it open between poses.
 void TelemetryStreams::recordPath(const LivePose& pose) {
-    const std::string name = w_.host.mobileSave ? w_.host.mobilePathSavePath.get() : "";
+    const std::string name = w_.host.run.mobileSave ? w_.host.run.mobilePathSavePath.get() : "";
     if (name.empty()) return pathWriter_.close();
     const std::string path = appPath_ + name;
     if (pathWriter_.path() != path) {
@@ -218,10 +218,10 @@ void TelemetryStreams::recordPath(const LivePose& pose) {
 // The trajectory grows by the pose; the height band and the display box follow the scanner
 // when the interface asks for it.
 void TelemetryStreams::followPoseInTheView(const LivePose& pose) {
-    const int clipMode = w_.host.clipMode;
-    const bool followHeight = clipMode == 1 || (w_.host.viewerSidebarDisplayForestModeToggle &&
-                                                !w_.host.forestModeOptionPlatCustomToggle);
-    const float clipRange = w_.host.clipRange;
+    const int clipMode = w_.host.run.clipMode;
+    const bool followHeight = clipMode == 1 || (w_.host.run.viewerSidebarDisplayForestModeToggle &&
+                                                !w_.host.run.forestModeOptionPlatCustomToggle);
+    const float clipRange = w_.host.run.clipRange;
     w_.mainThread.postData([&view = w_.view, pose, followHeight, clipMode, clipRange] {
         view.appendTrajectory({pose.camPos_x, pose.camPos_y, pose.camPos_z});
         if (followHeight) view.returnZPlat(pose.camPos_y);

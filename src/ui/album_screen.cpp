@@ -34,7 +34,7 @@ void logUpload(const std::string& run) { logging::info("[UILog] upload requested
 }  // namespace
 
 AlbumScreen::AlbumScreen(SavedRunsContext ctx, ScannerAlbumFeed feed, SavedRunViewer& viewer)
-    : ctx_(std::move(ctx)), elements_(ctx_.elements), feed_(feed), viewer_(viewer) {}
+    : ctx_(std::move(ctx)), elements_(ctx_.screen.elements), feed_(feed), viewer_(viewer) {}
 
 void AlbumScreen::addHandlers() {
     // The device tab is the one chosen at launch.
@@ -111,7 +111,7 @@ void AlbumScreen::open() {
     elements_.setDisplay(el::filealbum, true);
     deviceRowsShow();
     elements_.change(DeviceList, [](Element& e) { e.items.clear(); });
-    elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
+    elements_.setText(DeviceStatus, ctx_.screen.tr(AlbumLoading));
     elements_.setDisplay(DeviceStatus, true);
     // The list asked for now is the one a first connection would ask for.
     if (scannerAlbumAvailable()) firstConnectRefresh_ = false;
@@ -127,7 +127,7 @@ void AlbumScreen::close() {
 void AlbumScreen::showAfterViewer() {
     elements_.setOpacity(el::filealbum, 1);
     elements_.setDisplay(el::filealbum, true);
-    elements_.setText(PhoneStatus, ctx_.tr(AlbumLoading));
+    elements_.setText(PhoneStatus, ctx_.screen.tr(AlbumLoading));
     elements_.setDisplay(PhoneStatus, true);
     rebuild();
 }
@@ -142,12 +142,12 @@ void AlbumScreen::rebuild() {
 }
 
 void AlbumScreen::phoneTabRebuild() {
-    elements_.setText(PhoneStatus, ctx_.tr(AlbumLoading));
+    elements_.setText(PhoneStatus, ctx_.screen.tr(AlbumLoading));
     elements_.setDisplay(PhoneStatus, true);
     const std::vector<files::PhoneTile> tiles =
         files::phoneTiles(ctx_.appDataDir, ctx_.projectList);
     if (tiles.empty()) {
-        elements_.setText(PhoneStatus, ctx_.tr(AlbumEmpty));
+        elements_.setText(PhoneStatus, ctx_.screen.tr(AlbumEmpty));
     } else {
         elements_.setDisplay(PhoneStatus, false);
     }
@@ -219,7 +219,7 @@ void AlbumScreen::showTab(bool deviceTab) {
     elements_.setDisplay(PhoneList, !deviceTab);
     elements_.setDisplay(el::filealbumreviewbtn, !deviceTab);
     elements_.setDisplay(el::filealbumuploadbtn, !deviceTab);
-    elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
+    elements_.setText(DeviceStatus, ctx_.screen.tr(AlbumLoading));
     rebuild();
 }
 
@@ -252,7 +252,8 @@ void AlbumScreen::multiSelectApply() {
     multiSelectChanged_ = false;
     const files::MultiSelectView v =
         files::multiSelectView(!deviceTab(), multiSelect_, feed_.newFirmware);
-    elements_.setText(el::filealbummultiselectlabel, ctx_.tr(v.buttonLabelEn, v.buttonLabelZh));
+    elements_.setText(el::filealbummultiselectlabel,
+                      ctx_.screen.tr(v.buttonLabelEn, v.buttonLabelZh));
     if (v.tileSelectorsShown) {
         for (size_t i = 0; i < phoneRuns().size(); ++i) {
             elements_.setDisplay(rowElement(el::gridmultiselector, i), *v.tileSelectorsShown);
@@ -324,7 +325,7 @@ void AlbumScreen::rowDelete(int index) {
     const std::string name = deviceRuns()[static_cast<size_t>(index)];
     if (ctx_.link) ctx_.link->commands().deleteRuns({name});
     deviceListCleared();
-    elements_.setText(DeviceStatus, ctx_.tr(DeletingRow));
+    elements_.setText(DeviceStatus, ctx_.screen.tr(DeletingRow));
     elements_.setDisplay(DeviceStatus, true);
     leaveMultiSelect();
 }
@@ -383,7 +384,7 @@ void AlbumScreen::fileInfoRenamed() {
     const RenameTarget target = deviceTab() ? RenameTarget::Scanner : RenameTarget::Phone;
     if (!renameChosenRun(ctx_, el::filealbumfileinfoname, target, "FileAlbum")) return;
     if (target != RenameTarget::Phone) return;
-    elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
+    elements_.setText(DeviceStatus, ctx_.screen.tr(AlbumLoading));
     rebuild();
 }
 
@@ -395,7 +396,7 @@ void AlbumScreen::update() {
     if (!shown()) return;
     if (feed_.listArrived) takeArrivedList();
     if (ctx_.link && ctx_.link->replies().changeFileNameSuccess.exchange(false)) {
-        elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
+        elements_.setText(DeviceStatus, ctx_.screen.tr(AlbumLoading));
         rebuild();
     }
 }
@@ -405,14 +406,14 @@ void AlbumScreen::update() {
 void AlbumScreen::followScannerAvailability() {
     if (!scannerAlbumAvailable()) {
         if (!deviceRuns().empty()) deviceListCleared();
-        elements_.setText(DeviceStatus, ctx_.tr(DeviceAlbumNotAvailable));
+        elements_.setText(DeviceStatus, ctx_.screen.tr(DeviceAlbumNotAvailable));
         elements_.setBackgroundImage(el::filealbumlidarfilestatusicon, "icon/disconnect_menu");
         firstConnectRefresh_ = true;
         return;
     }
     elements_.setBackgroundImage(el::filealbumlidarfilestatusicon, "icon/link_menu");
     if (firstConnectRefresh_ && shown()) {
-        elements_.setText(DeviceStatus, ctx_.tr(AlbumLoading));
+        elements_.setText(DeviceStatus, ctx_.screen.tr(AlbumLoading));
         rebuild();
         firstConnectRefresh_ = false;
     }
@@ -422,7 +423,7 @@ void AlbumScreen::followScannerAvailability() {
 void AlbumScreen::takeArrivedList() {
     if (deviceTab()) {
         if (feed_.runs.empty()) {
-            elements_.setText(DeviceStatus, ctx_.tr(AlbumEmpty));
+            elements_.setText(DeviceStatus, ctx_.screen.tr(AlbumEmpty));
             elements_.setDisplay(DeviceStatus, true);
         } else {
             elements_.setDisplay(DeviceStatus, false);

@@ -31,8 +31,8 @@ constexpr float BandRowOn = 15, BandRowOff = 9;
 
 }  // namespace
 
-CropScreen::CropScreen(SavedRunsContext ctx, bool& cropping, SavedRunViewer& viewer)
-    : ctx_(std::move(ctx)), elements_(ctx_.elements), cropping_(cropping), viewer_(viewer) {}
+CropScreen::CropScreen(SavedRunsContext ctx, SavedRunViewer& viewer)
+    : ctx_(std::move(ctx)), elements_(ctx_.screen.elements), viewer_(viewer) {}
 
 void CropScreen::addHandlers() {
     elements_.at(el::filealbumviewerplanesliderrow).top = BandRowOff;
@@ -83,7 +83,7 @@ void CropScreen::buttonsEnabled(bool enabled) {
 
 void CropScreen::showInvertLabel() {
     elements_.setText(el::filealbumviewercropinvert,
-                      ctx_.tr(stack_.cropInvertBool() ? CropOutside : CropInside));
+                      ctx_.screen.tr(stack_.cropInvertBool() ? CropOutside : CropInside));
 }
 
 void CropScreen::enter() {

@@ -24,9 +24,7 @@ struct SavedRunCrop {
 // on screen. The crop stack holds the points on screen and their crop history.
 class CropScreen {
 public:
-    // `cropping` is the controller's flag that a polygon is being drawn (its tap-outside rules
-    // read it too).
-    CropScreen(SavedRunsContext ctx, bool& cropping, SavedRunViewer& viewer);
+    CropScreen(SavedRunsContext ctx, SavedRunViewer& viewer);
 
     // The launch state and the element handlers; once, after the elements are added.
     void addHandlers();
@@ -55,6 +53,7 @@ public:
     void heightBandSlider();
     void heightBandOffAndReset();
 
+    // A polygon is being drawn (the viewer's tap-outside rules read it too).
     bool cropping() const { return cropping_; }
     bool busy() const { return job_.running(); }
     files::CropStack& stack() { return stack_; }
@@ -71,7 +70,7 @@ private:
 
     SavedRunsContext ctx_;
     ElementModel& elements_;
-    bool& cropping_;
+    bool cropping_ = false;
     SavedRunViewer& viewer_;
     files::CropStack stack_;
     files::BackgroundJob<SavedRunCrop> job_{ctx_.handOver};

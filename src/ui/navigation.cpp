@@ -83,7 +83,7 @@ void Navigation::addHandlers() {
         parts_.viewer.sliderAddTicks();
     });
     click(el::viewertomainindex, [this] {
-        if (parts_.host.isPlaying) return;
+        if (parts_.host.run.isPlaying) return;
         screen_.elements.setOpacity(el::mainindex, 1);
         screen_.elements.setDisplay(el::mainindex, true, 0);
     });
@@ -161,7 +161,7 @@ void Navigation::showTab(const std::string& scrollView) {
 
 bool Navigation::subCameraDuringRun() const {
     return parts_.link && parts_.link->streams().status.get().insta360Status == 1 &&
-           parts_.host.isPlaying;
+           parts_.host.run.isPlaying;
 }
 
 void Navigation::openSideBar() {
@@ -263,7 +263,7 @@ void Navigation::tapOutside(float x, float y) {
         e.setText(el::savefilenameinput, "");
         if (panels.stopQRCodeScan) panels.stopQRCodeScan();
     }
-    if (panels.forestTagPanelShown && parts_.host.viewerSidebarDisplayForestModeToggle &&
+    if (panels.forestTagPanelShown && parts_.host.run.viewerSidebarDisplayForestModeToggle &&
         outside(TapOutsidePopup::ForestTagPanel)) {
         if (panels.cancelSelectedAnnotation) panels.cancelSelectedAnnotation();
     }

@@ -65,7 +65,7 @@ public:
         // Switches the interface language ("en", "zh").
         std::function<void(const std::string& code)> setLanguage;
         // Clears the points of a loaded saved run, where one is loaded.
-        const std::function<void()>& clearSavedRun;
+        std::function<void()> clearSavedRun;
     };
     Navigation(const ScreenContext& screen, Parts parts) : screen_(screen), parts_(parts) {}
 

@@ -83,7 +83,7 @@ void RunControl::addHandlers() {
             screen_.elements.at(el::viewersidebarsettingscustomfilename).checked;
     });
     elements.on(el::viewersidebarsettingscontinueshot, ElementEvent::ValueChange, [this] {
-        parts_.host.viewerSidebarSettingsContinueShot =
+        parts_.host.run.viewerSidebarSettingsContinueShot =
             screen_.elements.at(el::viewersidebarsettingscontinueshot).checked;
     });
     elements.on(el::savebag, ElementEvent::ValueChange, [this] {
@@ -93,8 +93,8 @@ void RunControl::addHandlers() {
     });
     elements.on(el::mobilesave, ElementEvent::ValueChange, [this] {
         logging::info("[UILog] Save On Mobile Toggle Change");
-        parts_.host.mobileSave = screen_.elements.at(el::mobilesave).checked;
-        screen_.settings.setBool("MobileSave", parts_.host.mobileSave);
+        parts_.host.run.mobileSave = screen_.elements.at(el::mobilesave).checked;
+        screen_.settings.setBool("MobileSave", parts_.host.run.mobileSave);
     });
 }
 
@@ -109,16 +109,17 @@ void RunControl::restoreOpenRun() {
         logging::error("[UIErr] stored mobileSaveName is not a file name: " + mobileSaveName);
         mobileSaveName.clear();
     } else {
-        host.mobileSavePath.set("/record/" + mobileSaveName);
-        host.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
+        host.run.mobileSavePath.set("/record/" + mobileSaveName);
+        host.run.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
         mobileCSVPath = "/CSV/" + mobileSaveName;
-        logging::info("mobileSavePath = " + host.mobileSavePath.get() + " mobilePathSavePath = " +
-                      host.mobilePathSavePath.get() + " mobileCSVPath = " + mobileCSVPath);
+        logging::info("mobileSavePath = " + host.run.mobileSavePath.get() +
+                      " mobilePathSavePath = " + host.run.mobilePathSavePath.get() +
+                      " mobileCSVPath = " + mobileCSVPath);
     }
     if (screen_.settings.getInt("SaveBag") == 1) saveBag = true;
-    if (screen_.settings.getInt("MobileSave") == 0) host.mobileSave = false;
+    if (screen_.settings.getInt("MobileSave") == 0) host.run.mobileSave = false;
     screen_.elements.setChecked(el::savebag, saveBag);
-    screen_.elements.setChecked(el::mobilesave, host.mobileSave);
+    screen_.elements.setChecked(el::mobilesave, host.run.mobileSave);
 }
 
 std::string RunControl::playTimeText(int64_t elapsedMs) {
@@ -148,7 +149,7 @@ bool RunControl::checkSaveFileName(const std::string& name) {
 }
 
 void RunControl::startStopTrigger() {
-    if (viewerSidebarSettingsCustomFilename && !parts_.host.isPlaying) {
+    if (viewerSidebarSettingsCustomFilename && !parts_.host.run.isPlaying) {
         logging::info("[UILog]Custom FileName");
         screen_.elements.setDisplay(el::savefilenameinfotab, true);
         return;
@@ -162,13 +163,13 @@ void RunControl::playAndStop() {
     const HeartbeatStatus s = link.streams().status.get();
     char sd[32];
     std::snprintf(sd, sizeof sd, "%g", static_cast<double>(s.sdCardStatus));
-    logging::info(std::string("[UILog] Mapping Status : ") + trueFalse(host.isPlaying) +
-                  " DeviceBind : " + std::to_string(link.state().deviceBind) +
-                  " sdCardStatus : " + sd + " LXFileStatus : " + s.pcdIsSave +
-                  " SDCardAvilable : " + trueFalse(host.sdCardAvil) +
-                  " deviceSensorWorkBool : " + trueFalse(host.deviceSensorWorkBool) +
-                  "mobileSave:" + trueFalse(host.mobileSave) + ", saveBag:" + trueFalse(saveBag));
-    if (host.isPlaying) {
+    logging::info(
+        std::string("[UILog] Mapping Status : ") + trueFalse(host.run.isPlaying) +
+        " DeviceBind : " + std::to_string(link.state().deviceBind) + " sdCardStatus : " + sd +
+        " LXFileStatus : " + s.pcdIsSave + " SDCardAvilable : " + trueFalse(host.gates.sdCardAvil) +
+        " deviceSensorWorkBool : " + trueFalse(host.gates.deviceSensorWorkBool) +
+        "mobileSave:" + trueFalse(host.run.mobileSave) + ", saveBag:" + trueFalse(saveBag));
+    if (host.run.isPlaying) {
         stopRun();
     } else {
         startRun();
@@ -225,7 +226,7 @@ void RunControl::endRunInInterface() {
     link::PointCloudRenderer& link = *parts_.link;
     link.replies().instaCTbool = true;
     parts_.viewer.stopFollowing();
-    parts_.host.isPlaying = false;
+    parts_.host.run.isPlaying = false;
     parts_.alerts.message(screen_.tr(text::DataSaving, mobileSaveName));
     savingAlert_ = true;
     link.mappingStopped();
@@ -274,11 +275,11 @@ bool RunControl::startRefused() {
     const link::LinkHost& host = parts_.host;
     const HeartbeatStatus s = link.streams().status.get();
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
-    if (link.state().deviceBind != 1 || !cardOdd || !host.sdCardAvil ||
-        !host.deviceSensorWorkBool) {
+    if (link.state().deviceBind != 1 || !cardOdd || !host.gates.sdCardAvil ||
+        !host.gates.deviceSensorWorkBool) {
         lastRunMessage = link.state().deviceBind != 1 ? "not bound to a scanner"
                          : !cardOdd                   ? "the scanner's card cannot take a run"
-                         : !host.sdCardAvil           ? "the scanner's card is full"
+                         : !host.gates.sdCardAvil     ? "the scanner's card is full"
                                                       : "the scanner's sensors are not working";
         return true;
     }
@@ -297,7 +298,7 @@ void RunControl::waitForPoints() {
     link::PointCloudRenderer& link = *parts_.link;
     pointWaitMs_ = screen_.clock.steadyMs();
     parts_.cameras->CameraReset();
-    parts_.host.controlPointLabelIndex = 0;
+    parts_.host.reported.controlPointLabelIndex = 0;
     screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
     link.streams().pointCloudIsReceive = false;
     link.streams().recordFileFull = false;
@@ -307,7 +308,7 @@ void RunControl::waitForPoints() {
 
 // The run is this phone's; the third-person view shows the device figure at the origin.
 void RunControl::takeChargeOfRun() {
-    parts_.host.isPlaying = true;
+    parts_.host.run.isPlaying = true;
     parts_.link->streams().reconnectMappingBool = true;
     if (parts_.viewer.camera.mode == 0) parts_.cameras->showDeviceFigure(true);
 }
@@ -326,8 +327,8 @@ void RunControl::nameRunAndFiles() {
         logging::error("[UIErr] the run name is not a file name: " + mobileSaveName);
         mobileSaveName = recordStartTime;
     }
-    host.mobileSavePath.set("/record/" + mobileSaveName);
-    host.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
+    host.run.mobileSavePath.set("/record/" + mobileSaveName);
+    host.run.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
     mobileCSVPath = "/CSV/" + mobileSaveName;
     screen_.settings.setString("mobileSaveName", mobileSaveName);
 }
@@ -348,7 +349,7 @@ bool RunControl::sendStart() {
 void RunControl::runStoppedInInterface() {
     screen_.elements.setDisplay(el::playtimecountelement, false);
     showStartIcon(true);
-    parts_.host.isPlaying = false;
+    parts_.host.run.isPlaying = false;
     playtimeStart = false;
 }
 
@@ -360,7 +361,7 @@ void RunControl::reconnectMapping() {
     lockRunSettings();
     playtimeStart = true;
     if (parts_.link) parts_.link->replies().instaCTbool = true;
-    parts_.host.isPlaying = true;
+    parts_.host.run.isPlaying = true;
     const int64_t now = screen_.clock.steadyMs();
     timerOriginMs_ = now;
     std::string stamp;
@@ -394,7 +395,7 @@ void RunControl::supervise() {
     }
     timeOutWithoutPoints(now);
     // The saving message hides once the scanner has closed its run.
-    if (savingAlert_ && !parts_.host.isPlaying &&
+    if (savingAlert_ && !parts_.host.run.isPlaying &&
         parts_.link->streams().status.get().pcdIsSave == "PCDOK") {
         parts_.alerts.hideAfter(3);
         savingAlert_ = false;
@@ -403,7 +404,7 @@ void RunControl::supervise() {
 
 // First points: the start message goes, the timer starts.
 void RunControl::showTimerOnFirstPoints(int64_t now) {
-    if (!parts_.link->streams().pointCloudIsReceive || !parts_.host.isPlaying) return;
+    if (!parts_.link->streams().pointCloudIsReceive || !parts_.host.run.isPlaying) return;
     parts_.alerts.hideAfter(2);
     screen_.elements.setDisplay(el::playtimecountelement, true);
     if (!playtimeStart) {
@@ -415,11 +416,11 @@ void RunControl::showTimerOnFirstPoints(int64_t now) {
 void RunControl::timeOutWithoutPoints(int64_t now) {
     link::PointCloudRenderer& link = *parts_.link;
     if (now - pointWaitMs_ <= PointWaitMs || link.streams().pointCloudIsReceive ||
-        !parts_.host.isPlaying) {
+        !parts_.host.run.isPlaying) {
         return;
     }
     parts_.alerts.show(text::MappingTimeOut, 2);
-    parts_.host.isPlaying = false;
+    parts_.host.run.isPlaying = false;
     link.commands().killProcess();
     unlockRunSettings(false);
     playtimeStart = false;

@@ -8,7 +8,7 @@ namespace tervalo::ui {
 
 bool renameChosenRun(const SavedRunsContext& ctx, const std::string& field, RenameTarget target,
                      const char* who) {
-    ElementModel& elements = ctx.elements;
+    ElementModel& elements = ctx.screen.elements;
     const std::string text = elements.at(field).text;
     switch (files::checkRename(ctx.chosenRun, text)) {
         case files::RenameCheck::Unchanged:

@@ -67,7 +67,10 @@ std::string fileTimeText(const std::string& path) {
 }  // namespace
 
 SavedRunViewer::SavedRunViewer(SavedRunsContext ctx, SavedRunViewerHooks hooks, CropScreen& crop)
-    : ctx_(std::move(ctx)), elements_(ctx_.elements), hooks_(std::move(hooks)), crop_(crop) {}
+    : ctx_(std::move(ctx)),
+      elements_(ctx_.screen.elements),
+      hooks_(std::move(hooks)),
+      crop_(crop) {}
 
 void SavedRunViewer::addHandlers() {
     elements_.at(el::filealbumviewerhistorypath).backgroundImage =
@@ -84,7 +87,8 @@ void SavedRunViewer::addHandlers() {
     elements_.on(el::filealbumviewerfilename, ElementEvent::TextChange, [this] { renamed(); });
     elements_.on(el::filealbumvieweralpha, ElementEvent::ValueChange, [this] {
         try {
-            look_.returnAlphaBin(elements_.at(el::filealbumvieweralpha).value, ctx_.settings);
+            look_.returnAlphaBin(elements_.at(el::filealbumvieweralpha).value,
+                                 ctx_.screen.settings);
             applyLook();
         } catch (const std::exception& e) {
             logging::error(std::string("[UIError]fileAlbumViewerAlphaChangeErr") + e.what());
@@ -93,7 +97,7 @@ void SavedRunViewer::addHandlers() {
     elements_.on(el::filealbumviewerpointsize, ElementEvent::ValueChange, [this] {
         try {
             look_.returnPointSizeBin(elements_.at(el::filealbumviewerpointsize).value,
-                                     ctx_.settings);
+                                     ctx_.screen.settings);
             applyLook();
         } catch (const std::exception&) {
         }
@@ -113,7 +117,7 @@ void SavedRunViewer::applyLook() {
 
 void SavedRunViewer::loadingAlert() {
     // Shown without a hide: the read's end hides it.
-    const std::string text = ctx_.tr(AlbumLoading);
+    const std::string text = ctx_.screen.tr(AlbumLoading);
     elements_.setText(el::alertmsg, text);
     elements_.setDisplay(el::alert, true);
     if (hooks_.onAlert) hooks_.onAlert(text, 0);
@@ -224,7 +228,7 @@ void SavedRunViewer::showRun(SavedRunRead& read) {
     files::SavedRun& run = read.run;
     crop_.stack().setShown(std::move(run.points.points));
     shownRevision_ = crop_.stack().shownRevision();
-    hooks_.shownPointCount = static_cast<long long>(crop_.stack().shown().size());
+    shownPointCount_ = static_cast<long long>(crop_.stack().shown().size());
     if (BinaryWR* const scene = ctx_.scene.binaryWR) {
         scene->displayFilePoint(std::move(read.meshPoints), look_);
         if (run.path.error.empty()) scene->displayFilePath(run.path.positions);
@@ -248,7 +252,7 @@ void SavedRunViewer::followShownPoints() {
 void SavedRunViewer::showShownPoints(std::vector<LivePoint>* meshPoints) {
     const files::CropStack& stack = crop_.stack();
     shownRevision_ = stack.shownRevision();
-    hooks_.shownPointCount = static_cast<long long>(stack.shown().size());
+    shownPointCount_ = static_cast<long long>(stack.shown().size());
     if (!ctx_.scene.binaryWR) return;
     ctx_.scene.binaryWR->showPoints(meshPoints ? std::move(*meshPoints)
                                                : BinaryWR::toLivePoints(stack.shown()));
@@ -259,7 +263,7 @@ void SavedRunViewer::clearShownRun() {
     if (ctx_.scene.binaryWR) ctx_.scene.binaryWR->bwPointClear();
     crop_.stack().setShown(files::PointBuffer{});
     shownRevision_ = crop_.stack().shownRevision();
-    hooks_.shownPointCount = 0;
+    shownPointCount_ = 0;
 }
 
 void SavedRunViewer::showControls(bool viewerOpen) {
@@ -331,7 +335,7 @@ void SavedRunViewer::showAlbumInstead() {
 
 void SavedRunViewer::nextRenderMode() {
     renderMode_ = files::nextRenderMode(renderMode_);
-    if (auto icon = files::renderModeIcon(renderMode_, ctx_.language)) {
+    if (auto icon = files::renderModeIcon(renderMode_, ctx_.screen.language.code())) {
         elements_.setBackgroundImage(el::filealbumviewerrendermode, std::string(*icon));
     }
     if (look_.displayModeChangeBin(renderMode_)) applyLook();
@@ -345,7 +349,7 @@ void SavedRunViewer::toggleHistoryPath() {
 }
 
 void SavedRunViewer::toggleHud() {
-    if (hooks_.sideBarShown) return;
+    if (sideBarShown_) return;
     const bool on = hudShown_;
     elements_.setTop(el::filealbumviewertopbar, on ? -12 : 0);
     elements_.setDisplay(el::filealbumviewercamerareset, !on);
@@ -354,8 +358,8 @@ void SavedRunViewer::toggleHud() {
 }
 
 void SavedRunViewer::openSideBar() {
-    if (hooks_.sideBarShown) return;
-    hooks_.sideBarRequested = true;
+    if (sideBarShown_) return;
+    sideBarRequested_ = true;
     elements_.setRight(el::filealbumviewersidebar, 0);
     elements_.setDisplay(el::filealbumviewersidebar, true);
     elements_.setTop(el::filealbumviewertopbar, -12);
@@ -365,10 +369,26 @@ void SavedRunViewer::openSideBar() {
     }
 }
 
+void SavedRunViewer::closeSideBarOnTap() {
+    if (!sideBarShown_) return;
+    elements_.setRight(el::filealbumviewersidebar, -20);
+    elements_.setTop(el::filealbumviewertopbar, 0);
+    elements_.setDisplay(el::filealbumviewerrendermode, true);
+    elements_.setDisplay(el::filealbumviewerhistorypath, true);
+    elements_.setDisplay(el::filealbumviewerinfo, true);
+    if (crop_.cropping()) {
+        elements_.setDisplay(el::viewercutsectionconfirm, true);
+        elements_.setDisplay(el::viewercutsectionreturn, true);
+        elements_.setDisplay(el::filealbumviewercropinvert, true);
+    }
+    sideBarRequested_ = false;
+    sideBarShown_ = false;
+}
+
 void SavedRunViewer::sideBarClosedForCrop() {
     elements_.setRight(el::filealbumviewersidebar, -20);
-    hooks_.sideBarRequested = false;
-    hooks_.sideBarShown = false;
+    sideBarRequested_ = false;
+    sideBarShown_ = false;
     elements_.setDisplay(el::filealbumviewerrendermode, true);
     elements_.setDisplay(el::filealbumviewerhistorypath, true);
     elements_.setDisplay(el::filealbumviewerinfo, false);

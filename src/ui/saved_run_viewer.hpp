@@ -23,18 +23,13 @@ struct SavedRunRead {
 };
 
 // What the viewer takes from the rest of the controller: the live view, which it takes over
-// while open and gives back when it closes; the album it returns to; and the flags other parts
-// of the controller read.
+// while open and gives back when it closes, and the album it returns to.
 struct SavedRunViewerHooks {
     ViewerCameras* const& cameras;
     int& cameraMode;                 // the live view's camera mode: third-person while open
     bool& followDevice;              // off while open
     bool& followDeviceBeforeReview;  // the live view's follow setting, back at the close
     const int& pointLimit;           // the read's budget in millions of points
-    // The side bar was asked to open, and is open (the tap-outside rules close it).
-    bool& sideBarRequested;
-    bool& sideBarShown;
-    long long& shownPointCount;  // counted with the live points
     const std::function<void(const std::string& text, int seconds)>& onAlert;
     std::function<void()> restoreLiveView;
     std::function<void()> liveControlsBack;
@@ -63,6 +58,12 @@ public:
     void toggleHistoryPath();
     void toggleHud();
     void openSideBar();
+    // The side bar asked to open is open from the first input after it.
+    void inputArrived() {
+        if (sideBarRequested_) sideBarShown_ = true;
+    }
+    // A tap on the 3D view closes the side bar where it is open.
+    void closeSideBarOnTap();
     void resetCamera();
     void renamed();
     // The points of a loaded saved run cleared from the scene (the live view's clear too).
@@ -72,6 +73,9 @@ public:
     bool reading() const { return readJob_.running(); }
     bool pathShown() const;
     int renderMode() const { return renderMode_; }
+    bool sideBarShown() const { return sideBarShown_; }
+    // Points of the loaded run on screen, counted with the live points.
+    long long shownPointCount() const { return shownPointCount_; }
     const files::ReviewLook& look() const { return look_; }
 
     // For the crop mode, which works on the run on screen.
@@ -110,6 +114,9 @@ private:
     int renderMode_ = 1;
     bool open_ = false;
     bool hudShown_ = true;
+    bool sideBarRequested_ = false;
+    bool sideBarShown_ = false;
+    long long shownPointCount_ = 0;
     std::string readingRun_;
     uint64_t shownRevision_ = 0;
     files::BackgroundJob<SavedRunRead> readJob_{ctx_.handOver};

@@ -5,10 +5,8 @@
 namespace tervalo::ui {
 
 SavedRunsContext UI::savedRunsContext() {
-    return {elements,
-            settings_,
+    return {screen_,
             appDataDir_,
-            language_.code(),
             projectList,
             pointCloud,
             savedRunScene,
@@ -24,10 +22,7 @@ SavedRunViewerHooks UI::savedRunViewerHooks() {
             viewerSettings_.camera.mode,
             viewerSettings_.followDevice,
             viewerSettings_.camera.followForLive,
-            pointLimitNum,
-            fileAlbumViewerSidebarShowBool,
-            fileAlbumViewerSideBarShown,
-            savedRunPointCount,
+            gates.pointLimitNum,
             onAlert,
             [this] { viewerSettings_.restoreLiveView(); },
             [this] { navigation_.liveControlsBack(); },
@@ -38,7 +33,6 @@ SavedRunViewerHooks UI::savedRunViewerHooks() {
 void UI::addSavedRunHandlers() {
     album_.addHandlers();
     savedRunViewer_.addHandlers();
-    bwPointClear = [this] { savedRunViewer_.clearShownRun(); };
     crop_.addHandlers();
 }
 

@@ -6,9 +6,7 @@
 #include "common/main_thread_queue.hpp"
 #include "files/file_data.hpp"
 #include "files/project_list.hpp"
-#include "settings/stored_settings.hpp"
-#include "ui/element_model.hpp"
-#include "ui/texts.hpp"
+#include "ui/screen_context.hpp"
 
 namespace tervalo::link {
 class PointCloudRenderer;
@@ -42,12 +40,11 @@ struct SavedRunsScene {
     std::function<ViewerOrbit()> viewerOrbit;
 };
 
-// What the album, the saved-run viewer and the crop take from the controller. Main thread only.
+// What the album, the saved-run viewer and the crop take from the controller: what every screen
+// works with, and what the saved runs share. Main thread only.
 struct SavedRunsContext {
-    ElementModel& elements;
-    settings::StoredSettings& settings;
+    const ScreenContext& screen;
     const std::string& appDataDir;
-    const std::string& language;  // "en" or "zh"
     // The project list ("/Json/data.json"): durations, cameras and thumbnails of the phone's runs.
     files::ProjectList& projectList;
     // The device link, set when the scene is composed; null: nothing goes to the scanner.
@@ -61,11 +58,6 @@ struct SavedRunsContext {
     std::string& chosenRun;
     // The alert box, hidden after the given seconds.
     std::function<void(const std::string& en, const std::string& zh, int seconds)> alert;
-
-    std::string tr(const Bilingual& text) const { return textFor(language, text.en, text.zh); }
-    std::string tr(const std::string& en, const std::string& zh) const {
-        return textFor(language, en, zh);
-    }
 };
 
 }  // namespace tervalo::ui

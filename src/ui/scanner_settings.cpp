@@ -60,7 +60,7 @@ void ScannerSettings::scanModeChoice(const std::string& mode) {
         return;
     }
     // A change, with none pending, no run, and the scanner not saving.
-    if (mode == scanMode.chosen || scanMode.pending || host_.isPlaying ||
+    if (mode == scanMode.chosen || scanMode.pending || host_.run.isPlaying ||
         link.streams().status.get().pcdIsSave != "PCDOK") {
         return;
     }

@@ -87,7 +87,7 @@ void StatusPresentation::sdSizeFullAlert() {
     // Held: the per-frame update hides it once the card has room again.
     alerts_.hold(text::StorageFull);
     cardAlert_ = true;
-    host_.sdCardAvil = false;
+    host_.gates.sdCardAvil = false;
     if (link_) link_->commands().killProcess();
 }
 
@@ -138,7 +138,7 @@ void StatusPresentation::present(long long savedRunPoints, bool photoButtonTaken
 // A gigabyte free makes the card usable again.
 void StatusPresentation::freeCardClearsAlert(const HeartbeatStatus& s) {
     if (s.diskSize - s.diskUsed >= 1) {
-        host_.sdCardAvil = true;
+        host_.gates.sdCardAvil = true;
         cardAlert_ = false;
     }
 }
@@ -209,7 +209,7 @@ void StatusPresentation::hideCardAlert() {
 
 void StatusPresentation::presentFirmwareTip() {
     if (!firmwareTip_) return;
-    const std::optional<Version>& newest = host_.deviceFirmwareUpdateVersionNum;
+    const std::optional<Version>& newest = host_.gates.deviceFirmwareUpdateVersionNum;
     const std::string label = screen_.tr(text::FirmwareAvailable, newest ? newest->toString() : "");
     if (!label.empty()) screen_.elements.setText(el::devicefirmwareupdatelabel, label);
     screen_.elements.setDisplay(el::devicefirmwareupdatetip, true);
@@ -217,17 +217,17 @@ void StatusPresentation::presentFirmwareTip() {
 
 // The card was pulled out while bound.
 void StatusPresentation::alertCardRemoved(bool bound) {
-    if (!host_.isSDCardEject || !bound) return;
+    if (!host_.reported.isSDCardEject || !bound) return;
     alerts_.show(text::CardRemoved, 2);
     cardAlert_ = true;
-    host_.isSDCardEject = false;
+    host_.reported.isSDCardEject = false;
 }
 
 void StatusPresentation::presentSubCamera(const HeartbeatStatus& s, bool photoButtonTakenAway) {
     ElementModel& e = screen_.elements;
     const bool subCamera = s.insta360Status == 1;
     e.setOpacity(el::viewertopbarsubcamstatus, subCamera ? 1 : 0);
-    e.setDisplay(el::setcontrolpoint, subCamera && host_.isPlaying && !photoButtonTakenAway);
+    e.setDisplay(el::setcontrolpoint, subCamera && host_.run.isPlaying && !photoButtonTakenAway);
     e.setBackgroundImage(el::setcontrolpoint,
                          link_->replies().instaCTbool ? "icon/instaWorking" : "icon/instaWaiting");
     e.change(el::viewersidebarconnecttab,
@@ -255,7 +255,7 @@ void StatusPresentation::presentSensors(const HeartbeatStatus& s) {
     const bool lidar =
         whole && (code == 3 || code == 4 || code == 9 || code == 10 || code == 5 || code == 11);
     const bool camera = whole && (code == 2 || code == 8 || code == 17 || code == 5 || code == 11);
-    host_.deviceSensorWorkBool = lidar && camera;
+    host_.gates.deviceSensorWorkBool = lidar && camera;
     ElementModel& e = screen_.elements;
     const std::string work = screen_.tr(text::Work);
     e.setText(el::viewerstatuslidarlabel, lidar ? work : "---");

@@ -19,15 +19,16 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
       logManager_(screen_, share, appDataDir_),
       updateChecks_(screen_, *this, pointCloud, http, appDataDir_),
       navigation_(screen_, {*this, pointCloud, cameras, viewerSettings_, status_, logManager_,
-                            [this](const std::string& code) { setLanguage(code); }, bwPointClear}),
+                            [this](const std::string& code) { setLanguage(code); },
+                            [this] { savedRunViewer_.clearShownRun(); }}),
       runControl_(screen_, {*this, pointCloud, cameras, alerts_, viewerSettings_,
                             navigation_.panels, projectList, appDataDir_}),
       savedRunViewer_(savedRunsContext(), savedRunViewerHooks(), crop_),
-      crop_(savedRunsContext(), cutSectionDrawing, savedRunViewer_),
+      crop_(savedRunsContext(), savedRunViewer_),
       album_(savedRunsContext(),
              {scannerRuns.items, scannerRuns.getFileStatus, scannerRuns.isNewFirmware},
              savedRunViewer_) {
-    clipRange = 1;
+    run.clipRange = 1;
     addElements();
 }
 
@@ -110,37 +111,19 @@ void UI::Update() {
     if (!pointCloud) return;
     viewerSettings_.readEdlToggle();
     runControl_.supervise();
-    status_.present(savedRunPointCount, navigation_.photoButtonTakenAway);
+    status_.present(savedRunViewer_.shownPointCount(), navigation_.photoButtonTakenAway);
     scannerSettings_.superviseScanMode();
 }
 
 void UI::pointerEvent(const PointerEvent& event) {
-    // The saved-run viewer's side bar asked to open is open from the first input after it.
-    if (fileAlbumViewerSidebarShowBool) fileAlbumViewerSideBarShown = true;
+    savedRunViewer_.inputArrived();
     navigation_.pointerEvent(event);
 }
 
 void UI::LateUpdate() {
     if (!navigation_.takeTapOnView()) return;
-    closeSavedRunSideBar();
+    savedRunViewer_.closeSideBarOnTap();
     navigation_.closePanelsOnTap();
-}
-
-// A tap on the 3D view closes the saved-run viewer's side bar.
-void UI::closeSavedRunSideBar() {
-    if (!fileAlbumViewerSideBarShown) return;
-    elements.setRight(el::filealbumviewersidebar, -20);
-    elements.setTop(el::filealbumviewertopbar, 0);
-    elements.setDisplay(el::filealbumviewerrendermode, true);
-    elements.setDisplay(el::filealbumviewerhistorypath, true);
-    elements.setDisplay(el::filealbumviewerinfo, true);
-    if (cutSectionDrawing) {
-        elements.setDisplay(el::viewercutsectionconfirm, true);
-        elements.setDisplay(el::viewercutsectionreturn, true);
-        elements.setDisplay(el::filealbumviewercropinvert, true);
-    }
-    fileAlbumViewerSidebarShowBool = false;
-    fileAlbumViewerSideBarShown = false;
 }
 
 namespace {

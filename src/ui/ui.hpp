@@ -53,10 +53,9 @@ struct ScannerRunList {
 
 // The interface controller: the screens and concerns of the interface, each a part of its own
 // (run control, status presentation, navigation, viewer and scanner settings, log manager,
-// update checks),
-// composed here over one element model, the stored settings, the clock and the language. The
-// controller itself keeps only what the link shares through `LinkHost` and forwards the link's
-// calls to the part they belong to.
+// update checks, and the saved runs' album, viewer and crop), composed here over one element
+// model, the stored settings, the clock and the language. The controller itself keeps only what
+// the link shares through `LinkHost` and forwards the link's calls to the part they belong to.
 class UI final : public link::LinkHost {
 public:
     UI(settings::SettingsStore& store, std::string appDataDir);
@@ -164,15 +163,6 @@ public:
     RtkSettingsPage rtkPage;
     ScannerRunList scannerRuns;
 
-    // The saved-run viewer's side bar was asked to open and is open; a crop polygon is being
-    // drawn (the saved-run viewer and the crop set them, the tap-outside rules read them).
-    bool fileAlbumViewerSidebarShowBool = false, fileAlbumViewerSideBarShown = false;
-    bool cutSectionDrawing = false;
-    // Points of a loaded saved run, counted with the live points (the saved-run viewer sets it).
-    long long savedRunPointCount = 0;
-    // Clears the points of a loaded saved run.
-    std::function<void()> bwPointClear;
-
     // Saved runs: the album, the saved-run viewer and its crop, each a screen of its own. Their
     // scene side is set when the scene is composed.
     SavedRunsScene savedRunScene;
@@ -189,7 +179,6 @@ private:
     SavedRunsContext savedRunsContext();
     SavedRunViewerHooks savedRunViewerHooks();
     void savedRunModeIcon();
-    void closeSavedRunSideBar();
     void loadSavedRunSliders();
     void loadProjectList();
 

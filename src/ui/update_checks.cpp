@@ -20,7 +20,7 @@ std::string packagePath(const std::string& dataDir, const Version& v) {
 
 void UpdateChecks::loadVersions() {
     if (link_) applicationVersionNum = Version::parse(link_->appVersion);
-    host_.deviceFirmwareUpdateVersionNum =
+    host_.gates.deviceFirmwareUpdateVersionNum =
         Version::parse(screen_.settings.getString("deviceFirmwareUpdateVersionNum"));
 }
 
@@ -100,7 +100,7 @@ void UpdateChecks::firmwareCheckAnswered(const HttpResult& r) {
         logging::error("[FirmwareVersionCheckError] Error : not a version: " + r.body);
         return;
     }
-    host_.deviceFirmwareUpdateVersionNum = v;
+    host_.gates.deviceFirmwareUpdateVersionNum = v;
     logging::info("[FirmwareVersionCheckLog] Firmware Latest Version : " + r.body);
     screen_.settings.setString("deviceFirmwareUpdateVersionNum", r.body);
 }

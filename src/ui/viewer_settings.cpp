@@ -94,7 +94,7 @@ void ViewerSettings::loadStoredControls() {
     screen_.elements.setText(el::resolution, resolutionText_);
     alpha = screen_.settings.getFloat("Alpha");
     screen_.elements.setValue(el::alpha, alpha);
-    host_.pointLimitNum = screen_.settings.getInt("pointLimitNum");
+    host_.gates.pointLimitNum = screen_.settings.getInt("pointLimitNum");
 }
 
 void ViewerSettings::loadForestTags() {
@@ -123,7 +123,7 @@ void ViewerSettings::loadForestTags() {
 
 // The highlight of the stored cache; a value the selector does not offer leaves it.
 void ViewerSettings::previewCacheHighlight() {
-    const int limit = host_.pointLimitNum;
+    const int limit = host_.gates.pointLimitNum;
     if (limit == 10) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 5);
     if (limit == 5) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 17);
     if (limit == 1) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 29);
@@ -171,7 +171,7 @@ void ViewerSettings::renderModeIcons() {
 }
 
 void ViewerSettings::switchCameraMode() {
-    if (host_.viewerSidebarDisplayForestModeToggle) return;
+    if (host_.run.viewerSidebarDisplayForestModeToggle) return;
     const bool toFirstPerson = !camera.firstPerson;
     camera.firstPerson = toFirstPerson;
     camera.firstPersonForLive = toFirstPerson;
@@ -183,7 +183,7 @@ void ViewerSettings::switchCameraMode() {
     }
     screen_.elements.setValue(el::viewersidebarcamerafov, cameras_->fieldOfView(toFirstPerson));
     cameras_->activateView(toFirstPerson);
-    if (host_.isPlaying) cameras_->showDeviceFigure(!toFirstPerson);
+    if (host_.run.isPlaying) cameras_->showDeviceFigure(!toFirstPerson);
     screen_.elements.setBackgroundImage(el::viewercameramodebtn,
                                         toFirstPerson ? "icon/fpvview" : "icon/tpvview");
 }
@@ -197,7 +197,7 @@ void ViewerSettings::restoreLiveView() {
         cameras_->TPVChange();
     }
     cameras_->activateView(firstPerson);
-    if (host_.isPlaying) cameras_->showDeviceFigure(!firstPerson);
+    if (host_.run.isPlaying) cameras_->showDeviceFigure(!firstPerson);
 }
 
 void ViewerSettings::fovPreset(float degrees, float highlightRight) {
@@ -247,7 +247,7 @@ void ViewerSettings::toggleFollowDevice() {
     if (followDevice) {
         followDevice = false;
         screen_.elements.setBackgroundImage(el::viewerfollowdevicebtn, "icon/freemove");
-    } else if (host_.isPlaying) {
+    } else if (host_.run.isPlaying) {
         followDevice = true;
         screen_.elements.setBackgroundImage(el::viewerfollowdevicebtn, "icon/followmove");
     }
@@ -261,12 +261,12 @@ void ViewerSettings::stopFollowing() {
 }
 
 void ViewerSettings::clipChoice(int mode) {
-    if (mode != 0 && host_.viewerSidebarDisplayForestModeToggle) return;
+    if (mode != 0 && host_.run.viewerSidebarDisplayForestModeToggle) return;
     const float range =
         settings::textToFloat(screen_.elements.at(el::viewersidebarclipinput).text).value_or(0.0f);
     link::PointCloudRenderer* link = link_;
     if (mode == 0) {
-        host_.clipMode = 0;
+        host_.run.clipMode = 0;
         if (link) {
             link->view().returnDisplayRange(Unlimited);
             link->view().returnZPlatRange(Unlimited);
@@ -274,15 +274,15 @@ void ViewerSettings::clipChoice(int mode) {
         }
         screen_.elements.setLeft(el::viewersidebarclipselect, 33);
     } else if (mode == 1) {
-        host_.clipRange = range;
+        host_.run.clipRange = range;
         if (link) link->view().returnZPlatRange(range);
-        host_.clipMode = 1;
+        host_.run.clipMode = 1;
         if (link) link->view().returnDisplayRange(Unlimited);
         screen_.elements.setLeft(el::viewersidebarclipselect, 45);
     } else {
-        host_.clipRange = range;
+        host_.run.clipRange = range;
         if (link) link->view().returnZPlatRange(Unlimited);
-        host_.clipMode = 2;
+        host_.run.clipMode = 2;
         if (link) {
             link->view().returnZPlat(0);
             link->view().returnDisplayRange(range);
@@ -294,17 +294,17 @@ void ViewerSettings::clipChoice(int mode) {
 void ViewerSettings::clipInputChanged() {
     const float range =
         settings::textToFloat(screen_.elements.at(el::viewersidebarclipinput).text).value_or(0.0f);
-    if (host_.clipMode == 0) return;
-    host_.clipRange = range;
+    if (host_.run.clipMode == 0) return;
+    host_.run.clipRange = range;
     if (!link_) return;
-    if (host_.clipMode == 1) link_->view().returnZPlatRange(range);
-    if (host_.clipMode == 2) link_->view().returnDisplayRange(range);
+    if (host_.run.clipMode == 1) link_->view().returnZPlatRange(range);
+    if (host_.run.clipMode == 2) link_->view().returnDisplayRange(range);
 }
 
 void ViewerSettings::previewCacheChoice(int limit) {
     const float right = limit == 10 ? 5 : limit == 5 ? 17 : 29;
     screen_.elements.setRight(el::viewersidebarpreviewcacheselect, right);
-    host_.pointLimitNum = limit;
+    host_.gates.pointLimitNum = limit;
     screen_.settings.setInt("pointLimitNum", limit);
 }
 
@@ -340,15 +340,15 @@ void ViewerSettings::setResolutionText(const std::string& text) {
 void ViewerSettings::resolutionChange() {
     const float value = settings::textToFloat(resolutionText_).value_or(0.0f);
     if (value < 1) {
-        host_.resolutionNum = 0.01f;
+        host_.run.resolutionNum = 0.01f;
         setResolutionText("1");
         alerts_.show(text::ResolutionOutOfRange, resolutionText_, 2);
     } else if (value > 10) {
-        host_.resolutionNum = 0.1f;
+        host_.run.resolutionNum = 0.1f;
         setResolutionText("10");
         alerts_.show(text::ResolutionOutOfRange, resolutionText_, 2);
     } else {
-        host_.resolutionNum = value * 0.01f;
+        host_.run.resolutionNum = value * 0.01f;
     }
     screen_.settings.setString("ResolutionText", resolutionText_);
 }

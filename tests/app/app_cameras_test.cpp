@@ -47,27 +47,27 @@ protected:
 TEST_F(AppCamerasTest, TheShownCameraFollowsTheActiveViewCamera) {
     scene.start();
     // The orbit camera at start: 20 m behind the pivot at the origin.
-    EXPECT_NEAR(glm::length(scene.camera.position), 20, 1e-3);
+    EXPECT_NEAR(glm::length(scene.view.camera.position), 20, 1e-3);
 
     // The scanner reports its model; a run starts: the figure takes the scanner's pose.
     scene.ui.deviceFigure("kestra");
-    scene.ui.isPlaying = true;
+    scene.ui.run.isPlaying = true;
     setPose(4, 1, 2);
     scene.frame();
-    scene::Node& figure = *scene.root.find("kestra");
-    EXPECT_EQ(scene.cameras.tpsmove.deviceObject, &figure);
+    scene::Node& figure = *scene.nodes.root.find("kestra");
+    EXPECT_EQ(scene.view.cameras.tpsmove.deviceObject, &figure);
     EXPECT_TRUE(figure.active);
     scene.frame();
     EXPECT_EQ(figure.position, glm::vec3(4, 1, 2));
 
     // A drag of the mouse turns the orbit; the shown camera moves with it.
-    const glm::vec3 before = scene.camera.position;
-    scene.cameras.desktop.press(camera::DesktopPointer::Button::Left, {100, 100});
+    const glm::vec3 before = scene.view.camera.position;
+    scene.view.cameras.desktop.press(camera::DesktopPointer::Button::Left, {100, 100});
     scene.frame();
-    scene.cameras.desktop.move({240, 100});  // 20 degrees to the right
+    scene.view.cameras.desktop.move({240, 100});  // 20 degrees to the right
     scene.frame();
-    EXPECT_GT(glm::distance(scene.camera.position, before), 1.0f);
-    scene.cameras.desktop.release(camera::DesktopPointer::Button::Left, {240, 100});
+    EXPECT_GT(glm::distance(scene.view.camera.position, before), 1.0f);
+    scene.view.cameras.desktop.release(camera::DesktopPointer::Button::Left, {240, 100});
 
     // First-person view in follow mode: at the scanner, looking along its forward (x) axis.
     scene.setCameraMode(1);
@@ -77,16 +77,16 @@ TEST_F(AppCamerasTest, TheShownCameraFollowsTheActiveViewCamera) {
     setPose(4, 1, 2, camera::fromEuler({20, 0, 0}));  // the scanner rolled about its x axis
     scene.frame();
     EXPECT_FALSE(figure.active);  // hidden in the first-person view during a run
-    EXPECT_EQ(scene.camera.position, glm::vec3(4, 1, 2));
-    const glm::vec3 look = glm::normalize(scene.camera.target - scene.camera.position);
+    EXPECT_EQ(scene.view.camera.position, glm::vec3(4, 1, 2));
+    const glm::vec3 look = glm::normalize(scene.view.camera.target - scene.view.camera.position);
     EXPECT_NEAR(look.x, 1, 1e-3);
-    EXPECT_NEAR(camera::eulerAngles(scene.cameras.FPVcamera.rotation).z, 20, 1e-2);
+    EXPECT_NEAR(camera::eulerAngles(scene.view.cameras.FPVcamera.rotation).z, 20, 1e-2);
 
     // Stopping in follow mode takes the roll off the first-person view.
     scene.ui.viewerSettings().followDevice = false;
-    scene.ui.isPlaying = false;
+    scene.ui.run.isPlaying = false;
     scene.frame();
-    EXPECT_NEAR(camera::eulerAngles(scene.cameras.FPVcamera.rotation).z, 0, 1e-3);
+    EXPECT_NEAR(camera::eulerAngles(scene.view.cameras.FPVcamera.rotation).z, 0, 1e-3);
 }
 
 TEST(AppOptions, CameraModeChoosesTheFirstCamera) {

@@ -108,15 +108,15 @@ TEST(UIStartUp, FirstStartWithAnEmptyStore) {
     ui::UI ui(store, "/data");
     ui.startUp();
     EXPECT_EQ(ui.resolutionText(), "1");
-    EXPECT_FLOAT_EQ(ui.resolutionNum, 0.01f);
+    EXPECT_FLOAT_EQ(ui.run.resolutionNum, 0.01f);
     EXPECT_EQ(ui.viewerSettings().alpha, 1.0f);
-    EXPECT_EQ(ui.pointLimitNum, 1);
+    EXPECT_EQ(ui.gates.pointLimitNum, 1);
     EXPECT_FALSE(ui.runControl().saveBag);
-    EXPECT_TRUE(ui.mobileSave);
-    EXPECT_EQ(ui.mobileSavePath.get(), "/record/tmp");
-    EXPECT_EQ(ui.mobilePathSavePath.get(), "/pathRecord/tmp");
+    EXPECT_TRUE(ui.run.mobileSave);
+    EXPECT_EQ(ui.run.mobileSavePath.get(), "/record/tmp");
+    EXPECT_EQ(ui.run.mobilePathSavePath.get(), "/pathRecord/tmp");
     EXPECT_EQ(ui.runControl().mobileCSVPath, "/CSV/tmp");
-    EXPECT_EQ(ui.deviceFirmwareUpdateVersionNum->toString(), "0.0.1");
+    EXPECT_EQ(ui.gates.deviceFirmwareUpdateVersionNum->toString(), "0.0.1");
 }
 
 TEST(UIStartUp, StoredValuesAndAStoppedRun) {
@@ -126,9 +126,9 @@ TEST(UIStartUp, StoredValuesAndAStoppedRun) {
     store.setInt("MobileSave", 0);
     ui::UI ui(store, "/data");
     ui.startUp();
-    EXPECT_EQ(ui.pointLimitNum, 7);
-    EXPECT_FALSE(ui.mobileSave);
-    EXPECT_EQ(ui.mobileSavePath.get(), "");
+    EXPECT_EQ(ui.gates.pointLimitNum, 7);
+    EXPECT_FALSE(ui.run.mobileSave);
+    EXPECT_EQ(ui.run.mobileSavePath.get(), "");
 }
 
 TEST(ResolutionChange, ClampsWithTheAlert) {
@@ -156,7 +156,7 @@ TEST(ResolutionChange, ClampsWithTheAlert) {
             EXPECT_EQ(seconds, 2);
         };
         ui.viewerSettings().setResolutionText(c.text);
-        EXPECT_FLOAT_EQ(ui.resolutionNum, c.metres) << c.text;
+        EXPECT_FLOAT_EQ(ui.run.resolutionNum, c.metres) << c.text;
         EXPECT_EQ(ui.resolutionText(), c.field) << c.text;
         EXPECT_EQ(*store.getString("ResolutionText"), c.field) << c.text;
         if (c.alert) {

@@ -12,12 +12,15 @@
 #include <span>
 #include <sstream>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "common/clock.hpp"
 #include "common/main_thread_queue.hpp"
 #include "fake_link_host.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
+#include "missing_element_sink.hpp"
 #include "net/point_datagram.hpp"
 #include "settings/settings_store.hpp"
 #include "temp_dir.hpp"
@@ -129,6 +132,11 @@ public:
     net::TcpListener scanner;
     support::TempDir dir{"tervalo-link"};
     settings::MemorySettingsStore store;
+    // With the interface controller as host, a name the element model lacks fails the test
+    // (from the controller's start-up on).
+    [[no_unique_address]] std::conditional_t<HostIsController,
+                                             tervalo::testing::FailOnMissingElement, std::monostate>
+        missingElements;
     Host host;
     MainThreadQueue queue;
     ManualClock clock;

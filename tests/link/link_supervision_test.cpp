@@ -46,10 +46,10 @@ TEST_F(LinkTest, RepliesReachTheInterface) {
 
     // The RTK page waits for its settings to come back; the passwords are never logged.
     h.host.rtkPage = {"home", "secret1", "caster", "2101", "MP", "user", "secret2"};
-    h.host.isSendingRTKCFG = true;
+    h.host.reported.isSendingRTKCFG = true;
     reply("CFGRTK/home/secret1/caster/2101/MP/user/secret2");
     EXPECT_EQ(h.host.rtkConfirmed, true);
-    EXPECT_FALSE(h.host.isSendingRTKCFG);
+    EXPECT_FALSE(h.host.reported.isSendingRTKCFG);
     EXPECT_TRUE(h.log->has(
         "[IPHandleLog] Recv RTKCFG : CFGRTK/home/********/caster/2101/MP/user/********"));
     {
@@ -91,7 +91,7 @@ TEST_F(LinkTest, AChannelTheScannerClosedIsTornDownAndBoundAgain) {
 
 TEST_F(LinkTest, ALostLinkDuringARunCountsDownThenEndsTheRun) {
     bind();
-    h.host.isPlaying = true;
+    h.host.run.isPlaying = true;
     h.scanner.shutdown();  // the scanner is gone: binding again is refused
     h.scanner.close();
     channel->close();
@@ -101,8 +101,8 @@ TEST_F(LinkTest, ALostLinkDuringARunCountsDownThenEndsTheRun) {
     EXPECT_EQ(h.host.lostLinkCountdown, "10");
     h.tick();
     EXPECT_EQ(h.host.lostLinkCountdown, "9");
-    for (int i = 0; i < 6 && h.host.isPlaying; ++i) h.tick();
-    EXPECT_FALSE(h.host.isPlaying);
+    for (int i = 0; i < 6 && h.host.run.isPlaying; ++i) h.tick();
+    EXPECT_FALSE(h.host.run.isPlaying);
     EXPECT_FALSE(h.host.lostLinkVisible);
     EXPECT_TRUE(h.log->has("[PCRLog]TCP Unable when mapping,disC"));
 }
@@ -161,15 +161,15 @@ TEST_F(LinkTest, HeartbeatResumesARunOnceAndShowsTheScannerStorage) {
     EXPECT_EQ(h.host.storageTitle, "52.0 G / 64.0 G");
 
     heartbeat("3/1/45/64/52/0/PCDOK");
-    EXPECT_TRUE(h.host.isSDCardEject);
+    EXPECT_TRUE(h.host.reported.isSDCardEject);
     heartbeat("\xff\xfe garbage");
     EXPECT_EQ(h.link->streams().heartbeatFailures(), 1u);
     EXPECT_EQ(h.link->streams().status.get().diskSize, 0.0f);
 }
 
 TEST_F(LinkTest, PosesWriteThePathAndMoveTheDisplayBox) {
-    h.host.clipMode = 2;
-    h.host.clipRange = 5;
+    h.host.run.clipMode = 2;
+    h.host.run.clipRange = 5;
     const uint16_t port = h.link->boundPorts().pose;
     for (uint32_t i = 0; i < 3; ++i) {
         sendTo(port, encodePoseDatagram({1.0f * static_cast<float>(i), 2, 3, 0, 0, 0, 1, i}));

@@ -118,11 +118,11 @@ TEST_F(PointStreamTest, RecordsAdmittedPointsAndSurvivesBadDatagrams) {
 }
 
 TEST_F(PointStreamTest, WithRecordingOffNothingIsWrittenButPointsAreShown) {
-    h.host.mobileSave = false;
+    h.host.run.mobileSave = false;
     const ScannerPoint points[] = {{1, 2, 3}, {4, 5, 6}};
     send(scanner, encodePointDatagram(points));
     h.link->streams().mobileSpaceIsFull = true;
-    h.host.mobileSave = true;
+    h.host.run.mobileSave = true;
     send(scanner, encodePointDatagram(points));
     ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 2; }));
     EXPECT_FALSE(std::filesystem::exists(recordFile()));

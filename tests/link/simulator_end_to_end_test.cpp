@@ -38,7 +38,7 @@ sim::SimulatorOptions optionsFor(LinkHarness& h) {
 // `r`: the thinning's cell size in metres, as the interface sets it.
 void runSimulatorToRecordFile(float r) {
     LinkHarness h;
-    h.host.resolutionNum = r;
+    h.host.run.resolutionNum = r;
     ASSERT_TRUE(h.link->OnEnable());
 
     std::mutex mutex;

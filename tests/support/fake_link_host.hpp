@@ -18,8 +18,8 @@ class FakeLinkHost final : public link::LinkHost {
 public:
     FakeLinkHost(settings::SettingsStore& store, std::string appDataDir)
         : dir_(std::move(appDataDir)), settings_(store) {
-        mobileSavePath.set("/record/tmp");
-        mobilePathSavePath.set("/pathRecord/tmp");
+        run.mobileSavePath.set("/record/tmp");
+        run.mobilePathSavePath.set("/pathRecord/tmp");
     }
 
     const std::string& appDataDir() const override { return dir_; }
@@ -34,7 +34,7 @@ public:
     void sdSizeFullAlert() override { ++storageFullAlerts; }
     void reconnectMapping() override { ++reconnects; }
     void runStoppedInInterface() override {
-        isPlaying = false;
+        run.isPlaying = false;
         ++runsStopped;
     }
     void lostLinkAlert(bool visible, const std::string& countdown) override {

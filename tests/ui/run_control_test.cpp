@@ -52,14 +52,14 @@ TEST_F(RunControlTest, StartPreconditions) {
         frame();
         ui.runControl().playAndStop();
         if (c.refusal) {
-            EXPECT_FALSE(ui.isPlaying);
+            EXPECT_FALSE(ui.run.isPlaying);
             EXPECT_EQ(ui.runControl().lastRunMessage, c.refusal);
         } else {
-            EXPECT_TRUE(ui.isPlaying);
+            EXPECT_TRUE(ui.run.isPlaying);
             EXPECT_EQ(readSome(*channel), "START/MT20240315-142501/0/10/0");
             EXPECT_EQ(ui.runControl().mobileSaveName, "MT20240315-142501");
             EXPECT_EQ(h.store.getString("mobileSaveName"), "MT20240315-142501");
-            EXPECT_EQ(ui.mobileSavePath.get(), "/record/MT20240315-142501");
+            EXPECT_EQ(ui.run.mobileSavePath.get(), "/record/MT20240315-142501");
             EXPECT_EQ(ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
             EXPECT_TRUE(ui.elements.at("resolution").readOnly);
         }
@@ -74,7 +74,7 @@ TEST_F(RunControlTest, TheScannerStillSavingRefusesTheStartWithItsAlert) {
         alert = text + " " + std::to_string(seconds);
     };
     ui.runControl().playAndStop();
-    EXPECT_FALSE(ui.isPlaying);
+    EXPECT_FALSE(ui.run.isPlaying);
     EXPECT_EQ(alert, "mapping Error,Try Later. 5");
     EXPECT_EQ(readSome(*channel), "KILLPROC");
 }
@@ -84,7 +84,7 @@ TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
     ui.elements.userChecked("viewersidebarsettingscustomfilename", true);
     ui.elements.raise("playBag", ui::ElementEvent::Click);
     EXPECT_TRUE(ui.elements.at("savefilenameinfotab").display);
-    EXPECT_FALSE(ui.isPlaying);
+    EXPECT_FALSE(ui.run.isPlaying);
     const struct {
         const char* name;
         bool legal;
@@ -94,10 +94,10 @@ TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
         EXPECT_EQ(ui.runControl().saveFileNameInputIsLegal, n.legal) << n.name;
     }
     ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
-    EXPECT_FALSE(ui.isPlaying);  // the empty name is refused
+    EXPECT_FALSE(ui.run.isPlaying);  // the empty name is refused
     ui.elements.userText("savefilenameinput", "plot_A-01.x");
     ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
-    EXPECT_TRUE(ui.isPlaying);
+    EXPECT_TRUE(ui.run.isPlaying);
     EXPECT_FALSE(ui.elements.at("savefilenameinfotab").display);
     EXPECT_EQ(readSome(*channel), "START/plot_A-01.x_MT20240315-142501/0/10/0");
 }
@@ -107,11 +107,11 @@ TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
     ui.runControl().playAndStop();
     readSome(*channel);
     ui.runControl().playAndStop();  // no points yet: the stop is refused
-    EXPECT_TRUE(ui.isPlaying);
+    EXPECT_TRUE(ui.run.isPlaying);
     frame(19000);
-    EXPECT_TRUE(ui.isPlaying);
+    EXPECT_TRUE(ui.run.isPlaying);
     frame(1500);
-    EXPECT_FALSE(ui.isPlaying);
+    EXPECT_FALSE(ui.run.isPlaying);
     EXPECT_EQ(readSome(*channel), "KILLPROC");
     EXPECT_TRUE(h.log->has("[UILog] mapping timeout "));
     EXPECT_FALSE(ui.elements.at("resolution").readOnly);
@@ -128,7 +128,7 @@ TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {
     frame(3 * 3600 * 1000 + 12 * 60 * 1000 + 7000);
     EXPECT_EQ(ui.elements.at("playtimecount").text, "03:12:07");
     ui.runControl().playAndStop();
-    EXPECT_FALSE(ui.isPlaying);
+    EXPECT_FALSE(ui.run.isPlaying);
     EXPECT_EQ(ui.projectList.GetDuration("MT20240315-142501"), "03:12:07");
     ASSERT_EQ(ui.projectList.fileDataList().size(), 1u);
     EXPECT_EQ(ui.projectList.fileDataList()[0].fileCameraRot.x, 0.7071068f);

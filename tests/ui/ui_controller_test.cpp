@@ -123,7 +123,7 @@ TEST_F(UiTest, ResolutionFieldIsClampedWithItsAlert) {
         std::vector<std::string> alerts;
         ui.onAlert = [&](const std::string& text, int) { alerts.push_back(text); };
         e.userText(el::resolution, c.text);
-        EXPECT_FLOAT_EQ(ui.resolutionNum, c.metres);
+        EXPECT_FLOAT_EQ(ui.run.resolutionNum, c.metres);
         EXPECT_EQ(e.at(el::resolution).text, c.field);
         EXPECT_EQ(h.store.getString("ResolutionText"), c.field);
         if (c.alert) {
@@ -137,27 +137,27 @@ TEST_F(UiTest, ResolutionFieldIsClampedWithItsAlert) {
 TEST_F(UiTest, ClippingFollowsTheChoiceAndItsField) {
     e.userText(el::viewersidebarclipinput, "2.5");
     click(el::viewersidebarclipsolidbtn);
-    EXPECT_EQ(ui.clipMode, 2);
+    EXPECT_EQ(ui.run.clipMode, 2);
     EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 2.5f);
     EXPECT_FLOAT_EQ(e.at(el::viewersidebarclipselect).left, 57);
     e.userText(el::viewersidebarclipinput, "4");
     EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 4);
     click(el::viewersidebarclipplanebtn);
-    EXPECT_EQ(ui.clipMode, 1);
+    EXPECT_EQ(ui.run.clipMode, 1);
     EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 4);
     EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);
     e.userText(el::viewersidebarclipinput, "not a number");
     EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 0);
     click(el::viewersidebarclipnonebtn);
-    EXPECT_EQ(ui.clipMode, 0);
+    EXPECT_EQ(ui.run.clipMode, 0);
     EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);
     EXPECT_FLOAT_EQ(h.link->view().display.zPlatRange, 10000);
     e.userText(el::viewersidebarclipinput, "3");
     EXPECT_FLOAT_EQ(h.link->view().display.displayRange, 10000);  // mode none: no change
     // Forest mode keeps plane and solid away.
-    ui.viewerSidebarDisplayForestModeToggle = true;
+    ui.run.viewerSidebarDisplayForestModeToggle = true;
     click(el::viewersidebarclipsolidbtn);
-    EXPECT_EQ(ui.clipMode, 0);
+    EXPECT_EQ(ui.run.clipMode, 0);
 }
 
 TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
@@ -257,11 +257,11 @@ TEST_F(UiTest, StatusPresentation) {
         s.insta360Status = 1;
     });
     frame();
-    EXPECT_TRUE(ui.deviceSensorWorkBool);
+    EXPECT_TRUE(ui.gates.deviceSensorWorkBool);
     EXPECT_TRUE(shown(el::viewersidebarsettingscamerasection));
     EXPECT_FLOAT_EQ(e.at(el::viewertopbarsubcamstatus).opacity, 1);
     // The firmware tip names the newest version and its button dismisses it.
-    ui.deviceFirmwareUpdateVersionNum = Version::parse("0.1.2");
+    ui.gates.deviceFirmwareUpdateVersionNum = Version::parse("0.1.2");
     ui.firmwareNeedsUpdate();
     frame();
     EXPECT_TRUE(shown(el::devicefirmwareupdatetip));
@@ -377,11 +377,11 @@ TEST_F(UiTest, PointSizeFollowsTheScrollerAndDownSampleRoundsToEven) {
 TEST_F(UiTest, FollowModeOnlyTurnsOnDuringARun) {
     click(el::viewerfollowdevicebtn);
     EXPECT_FALSE(ui.viewerSettings().followDevice);
-    ui.isPlaying = true;
+    ui.run.isPlaying = true;
     click(el::viewerfollowdevicebtn);
     EXPECT_TRUE(ui.viewerSettings().followDevice);
     EXPECT_EQ(e.at(el::viewerfollowdevicebtn).backgroundImage, "icon/followmove");
-    ui.isPlaying = false;
+    ui.run.isPlaying = false;
     click(el::viewerfollowdevicebtn);
     EXPECT_FALSE(ui.viewerSettings().followDevice);
     EXPECT_EQ(e.at(el::viewerfollowdevicebtn).backgroundImage, "icon/freemove");

@@ -21,10 +21,10 @@ TEST_F(UiTest, StartScreenFadesOutAndTheBackButtonWaitsForTheRunToEnd) {
     EXPECT_EQ(ui.viewerSettings().downSampleTicks, 11);  // a second START adds none
     EXPECT_EQ(e.at(el::viewersidebarsettingsdownsampleslider).classes,
               std::vector<std::string>{"ticks"});
-    ui.isPlaying = true;
+    ui.run.isPlaying = true;
     click(el::viewertomainindex);
     EXPECT_FALSE(shown(el::mainindex));
-    ui.isPlaying = false;
+    ui.run.isPlaying = false;
     click(el::viewertomainindex);
     EXPECT_TRUE(shown(el::mainindex));
     EXPECT_FLOAT_EQ(e.at(el::mainindex).opacity, 1);
@@ -158,18 +158,19 @@ TEST_F(UiTest, PopUpsCloseOnAPressOutsideTheirRectangle) {
 }
 
 TEST_F(UiTest, ClearConfirmationEmptiesTheLiveViewAndTheSavedRun) {
-    int savedRunCleared = 0;
-    ui.bwPointClear = [&] { ++savedRunCleared; };
+    const LivePoint loaded[] = {{1, 2, 3}, {4, 5, 6}};
+    ui.crop().stack().setShown(files::PointBuffer::copyOf(loaded));
     e.setText(el::readfilename, "MT20240315-142501");
     click(el::cleanPoint);
     click(el::viewerdeleteconfirmno);
     EXPECT_FALSE(shown(el::viewerconfirmdeletetab));
-    EXPECT_EQ(savedRunCleared, 0);
+    EXPECT_EQ(ui.crop().stack().shown().size(), 2u);
     click(el::cleanPoint);
     click(el::viewerdeleteconfirmyes);
     EXPECT_FALSE(shown(el::viewerconfirmdeletetab));
     EXPECT_EQ(e.at(el::readfilename).text, "");
-    EXPECT_EQ(savedRunCleared, 1);
+    EXPECT_TRUE(ui.crop().stack().shown().empty());
+    EXPECT_EQ(ui.savedRunViewer().shownPointCount(), 0);
 }
 
 TEST_F(UiTest, VolumeKeysActAsTheStartButton) {
@@ -268,7 +269,7 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     http.requests[1]->result = HttpResult{true, "0.1.7", ""};
     frame();
     EXPECT_EQ(ui.settings().getString("deviceFirmwareUpdateVersionNum"), "0.1.7");
-    EXPECT_EQ(ui.deviceFirmwareUpdateVersionNum, Version::parse("0.1.7"));
+    EXPECT_EQ(ui.gates.deviceFirmwareUpdateVersionNum, Version::parse("0.1.7"));
 
     // App: the same version shows no tip; a newer one does.
     ui.updateChecks().ApplicationVersionCheck();

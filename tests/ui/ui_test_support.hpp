@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "link_harness.hpp"
-#include "missing_element_sink.hpp"
 #include "ui/ui.hpp"
 
 namespace tervalo::ui::testing {
 
 // The interface controller with a device link that is made but not enabled (no sockets): the
-// tests set the link's fields the way its threads would and run frames with a manual clock.
+// tests set the link's fields the way its threads would and run frames with a manual clock. The
+// harness fails a test on a name the element model lacks.
 class UiTest : public ::testing::Test {
 protected:
-    tervalo::testing::FailOnMissingElement missingElements_;
     link::testing::BasicLinkHarness<UI> h;
     UI& ui = h.host;
     ElementModel& e = h.host.elements;
