@@ -57,12 +57,18 @@ public:
     // interrupts; returns whether the condition came true.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                   const std::function<void()>& eachFrame = {});
+    // For a command that starts no run: a run the scanner is mapping is neither taken over nor
+    // stopped (not by the points that outlive a run, not by the quit, which unbinds only).
+    void leaveTheScannersRunAlone();
     bool interrupted() const { return interrupted_.load(); }
     app::AppScene& scene() { return scene_; }
 
 private:
+    void holdOffTheRun();
+
     app::AppScene& scene_;
     std::atomic<bool>& interrupted_;
+    bool leaveRunAlone_ = false;
 };
 
 // The subcommands: each prints its result (JSON on stdout, reasons on stderr) and returns the

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -70,11 +71,26 @@ bool readyToStart(Session& s) {
 
 }  // namespace
 
+void Session::leaveTheScannersRunAlone() {
+    leaveRunAlone_ = true;
+    scene_.pointCloud.quitStopsTheRun = false;
+    holdOffTheRun();
+}
+
+// A run found in progress counts as taken over already, so the heartbeat does not take it over,
+// and the stop time-out for points that outlive a run never comes.
+void Session::holdOffTheRun() {
+    if (!leaveRunAlone_) return;
+    scene_.pointCloud.streams().reconnectMappingBool = true;
+    scene_.pointCloud.supervisor().EndingMappingStillReceiveTime = INT64_MAX / 2;
+}
+
 bool Session::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                        const std::function<void()>& eachFrame) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (true) {
         scene_.frame();
+        holdOffTheRun();
         if (eachFrame) eachFrame();
         if (done()) return true;
         if (interrupted_ || std::chrono::steady_clock::now() >= end) return false;

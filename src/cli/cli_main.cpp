@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         return cli::Usage;
     }
     cli::Session session(scene, interrupted);
+    if (options.command != "record") session.leaveTheScannersRunAlone();
     int rc = cli::Usage;
     if (options.command == "record") rc = cli::record(session, options);
     if (options.command == "status") rc = cli::status(session, options);

@@ -157,6 +157,41 @@ TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {
     EXPECT_EQ(runCli("fly " + common).status, 2);
 }
 
+// A command that starts no run leaves the scanner's run going: it unbinds and sends no stop.
+TEST_F(CliTest, ACommandThatStartedNoRunLeavesTheScannersRunGoing) {
+    options.autostart = true;
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const auto unbinds = [&] {
+        return std::ranges::count(scanner.commandsReceived(), sim::Command::Kind::Unbind,
+                                  &sim::Command::kind);
+    };
+    const std::string capture = "capture --duration 3 --out " + (dir / "link.pcap").string();
+    for (const std::string& command :
+         {std::string("status"), std::string("album list"), std::string("scan-mode normal"),
+          std::string("rtk get"), capture}) {
+        const auto unbindsBefore = unbinds();
+        EXPECT_EQ(runCli(command + " " + common(scanner)).status, 0) << command;
+        // The simulator has read the command's last word, its unbind.
+        while (true) {
+            const uint64_t seen = scanner.counters().commands;
+            if (unbinds() > unbindsBefore) break;
+            ASSERT_TRUE(scanner.waitFor([&](const sim::SimulatorCounters& c) {
+                return c.commands > seen;
+            })) << command;
+        }
+        EXPECT_TRUE(scanner.mapping()) << command;
+        const uint64_t sentAfter = scanner.counters().pointDatagramsSent;
+        EXPECT_TRUE(scanner.waitFor([&](const sim::SimulatorCounters& c) {
+            return c.pointDatagramsSent > sentAfter + 10;
+        })) << command;
+    }
+    for (const sim::Command& c : scanner.commandsReceived()) {
+        EXPECT_NE(c.kind, sim::Command::Kind::KillProc);
+    }
+    EXPECT_EQ(scanner.counters().runsStarted, 1u);
+}
+
 TEST_F(CliTest, NoScannerIsNoBind) {
     const support::RefusingPort nobody;
     EXPECT_EQ(runCli("status --data-dir " + dir.string() + " " +
