@@ -58,16 +58,17 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     });
     reader.text("--out", out.out).text("--name", out.name);
     reader.value("--duration", [&](const std::string& v) -> Refusal {
-        const auto n = nonNegativeNumber(v);
-        if (!n || *n <= 0) return "bad --duration " + v;
+        const auto n = secondsNumber(v);
+        if (!n || *n <= 0)
+            return "bad --duration " + v + " (more than 0, at most a year of seconds)";
         out.duration = *n;
         return std::nullopt;
     });
     reader.text("--format", out.format).text("--las-version", out.lasVersion);
     reader.text("--path", out.pathExport);
     reader.value("--wait-bind", [&](const std::string& v) -> Refusal {
-        const auto n = nonNegativeNumber(v);
-        if (!n) return "bad --wait-bind " + v;
+        const auto n = secondsNumber(v);
+        if (!n) return "bad --wait-bind " + v + " (0 to a year of seconds)";
         out.waitBind = *n;
         return std::nullopt;
     });

@@ -200,5 +200,17 @@ TEST_F(CliTest, NoScannerIsNoBind) {
               3);
 }
 
+// Times past what a clock holds are usage errors, not a wait that ends at once.
+TEST_F(CliTest, TimesOutOfRangeAreUsageErrors) {
+    const support::RefusingPort nobody;
+    const std::string common = "--data-dir " + dir.string() + " " +
+                               cli_test::scannerOptions(nobody.port(), appPorts) + " ";
+    for (const char* times : {"--duration 1e99 --wait-bind 1", "--duration inf --wait-bind 1",
+                              "--wait-bind 1e99", "--wait-bind inf"}) {
+        EXPECT_EQ(runCli("record " + common + times).status, 2) << times;
+    }
+    EXPECT_EQ(runCli("status " + common + "--wait-bind 1e99").status, 2);
+}
+
 }  // namespace
 }  // namespace tervalo
