@@ -36,10 +36,12 @@ struct CliOptions {
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
     bool showPasswords = false;
-    std::string format;      // export: ply or las
-    std::string lasVersion;  // export: 1.2 or 1.4
-    std::string out;         // export and capture: the file to write
-    std::string pathExport;  // export: ply, csv or none
+    std::string fieldsFile;        // rtk set: the fields from this file, one to a line
+    bool fieldsFromStdin = false;  // rtk set: the fields from standard input, one to a line
+    std::string format;            // export: ply or las
+    std::string lasVersion;        // export: 1.2 or 1.4
+    std::string out;               // export and capture: the file to write
+    std::string pathExport;        // export: ply, csv or none
     bool help = false;
 };
 

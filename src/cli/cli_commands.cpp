@@ -1,9 +1,12 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "cli/cli.hpp"
@@ -67,6 +70,53 @@ bool readyToStart(Session& s) {
     return linkOf(s).streams().heartbeats() > 0 && uiOf(s).gates.sdCardAvil &&
            uiOf(s).gates.deviceSensorWorkBool && std::fmod(h.sdCardStatus, 2.0f) == 1.0f &&
            h.pcdIsSave == "PCDOK";
+}
+
+// The RTK fields of a set: seven lines (a last newline and carriage returns before newlines
+// are not part of them); nothing when the text holds another number of lines.
+std::optional<std::vector<std::string>> rtkFieldLines(std::string text) {
+    if (text.ends_with('\n')) text.pop_back();
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.pop_back();
+        fields.push_back(std::move(line));
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    if (fields.size() != 7) return std::nullopt;
+    return fields;
+}
+
+// The RTK fields of a set, from the command line, a file or standard input; the reason on
+// stderr and nothing when they cannot be had.
+std::optional<std::vector<std::string>> rtkSetFields(const CliOptions& o) {
+    const std::vector<std::string>& a = o.arguments;
+    const bool fromText = o.fieldsFromStdin || !o.fieldsFile.empty();
+    if (fromText == (a.size() == 8) || (o.fieldsFromStdin && !o.fieldsFile.empty())) {
+        std::cerr << "tervalo-cli: rtk set takes the seven fields as arguments, --from-file "
+                     "FILE or --stdin\n";
+        return std::nullopt;
+    }
+    if (!fromText) return std::vector<std::string>(a.begin() + 1, a.end());
+    std::ostringstream text;
+    if (o.fieldsFromStdin) {
+        text << std::cin.rdbuf();
+    } else {
+        std::ifstream file(o.fieldsFile, std::ios::binary);
+        if (!file || !(text << file.rdbuf())) {
+            std::cerr << "tervalo-cli: rtk set: cannot read " << o.fieldsFile << "\n";
+            return std::nullopt;
+        }
+    }
+    auto fields = rtkFieldLines(text.str());
+    if (!fields) {
+        std::cerr << "tervalo-cli: rtk set: the fields are seven lines: WIFI PASSWORD SERVER "
+                     "PORT MOUNT USER PASSWORD\n";
+    }
+    return fields;
 }
 
 }  // namespace
@@ -304,8 +354,10 @@ int rtk(Session& s, const CliOptions& o) {
         std::cout << "}\n";
         return Done;
     }
-    if (!a.empty() && a[0] == "set" && a.size() == 8) {
-        const std::vector<std::string> fields(a.begin() + 1, a.end());
+    if (!a.empty() && a[0] == "set") {
+        const auto read = rtkSetFields(o);
+        if (!read) return Usage;
+        const std::vector<std::string>& fields = *read;
         for (const std::string& f : fields) {
             if (f.find('/') != std::string::npos) {
                 std::cerr << "tervalo-cli: rtk set: a field may not hold \"/\"\n";
@@ -328,7 +380,8 @@ int rtk(Session& s, const CliOptions& o) {
         }
         return Done;
     }
-    std::cerr << "tervalo-cli: rtk get | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n";
+    std::cerr << "tervalo-cli: rtk get | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD | "
+                 "rtk set --from-file FILE | rtk set --stdin\n";
     return Usage;
 }
 

@@ -15,6 +15,9 @@ std::string cliUsage() {
            "                              the runs on the scanner\n"
            "  scan-mode normal|outdoor|degenerate\n"
            "  rtk get [--show-passwords] | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n"
+           "      | rtk set --from-file FILE | rtk set --stdin\n"
+           "      the seven fields of a set one to a line from FILE or standard input, so that\n"
+           "      the passwords do not show in the process list\n"
            "  export RUN --format ply|las [--las-version 1.2|1.4] [--out FILE]\n"
            "         [--path ply|csv|none]\n"
            "      writes a recorded run as PLY or LAS (default 1.2) in the scanner's z-up frame,\n"
@@ -41,6 +44,8 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     const auto help = [&] { out.help = true; };
     reader.flag("--help", help).flag("-h", help);
     reader.flag("--show-passwords", [&] { out.showPasswords = true; });
+    reader.flag("--stdin", [&] { out.fieldsFromStdin = true; });
+    reader.text("--from-file", out.fieldsFile);
     reader.positional([&](const std::string& a) {
         if (out.command.empty()) {
             out.command = a;
@@ -80,6 +85,9 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     known = known || out.command == "export";
     known = known || out.command == "capture";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
+    if (out.command != "rtk" && (out.fieldsFromStdin || !out.fieldsFile.empty())) {
+        return "--from-file and --stdin go with rtk set";
+    }
     if (out.command != "record" && (out.resolution || !out.name.empty())) {
         return "--resolution and --name go with record";
     }

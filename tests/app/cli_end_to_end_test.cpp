@@ -200,6 +200,33 @@ TEST_F(CliTest, NoScannerIsNoBind) {
               3);
 }
 
+// The RTK settings from a file or standard input, seven lines in the command's order, so that
+// the passwords do not show in the process list.
+TEST_F(CliTest, RtkSettingsFromAFileOrStandardInput) {
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const std::string common = this->common(scanner);
+    const std::filesystem::path fields = dir / "rtk.txt";
+    struct Case {
+        std::string text, source, password;
+    };
+    for (const Case& c :
+         {Case{"home\npw1\ncaster\n2101\nMP\nuser\npw2\n", "--from-file " + fields.string(), "pw2"},
+          Case{"home\r\npw1\r\ncaster\r\n2101\r\nMP\r\nuser\r\nsecret 3",
+               "--stdin < " + fields.string(), "secret 3"}}) {
+        std::ofstream(fields, std::ios::binary) << c.text;
+        EXPECT_EQ(runCli("rtk set " + c.source + " " + common).status, 0) << c.source;
+        const Result rtk = runCli("rtk get --show-passwords " + common);
+        EXPECT_EQ(member(rtk.out, "mountPoint"), "MP");
+        EXPECT_EQ(member(rtk.out, "password"), c.password);
+    }
+    std::ofstream(fields, std::ios::binary) << "home\npw1\ncaster\n2101\nMP\nuser\n";
+    EXPECT_EQ(runCli("rtk set --from-file " + fields.string() + " " + common).status, 2);
+    EXPECT_EQ(runCli("rtk set --from-file " + (dir / "none").string() + " " + common).status, 2);
+    EXPECT_EQ(runCli("rtk set a b c d e f g --stdin " + common + " < " + fields.string()).status,
+              2);
+}
+
 // Times past what a clock holds are usage errors, not a wait that ends at once.
 TEST_F(CliTest, TimesOutOfRangeAreUsageErrors) {
     const support::RefusingPort nobody;
