@@ -1,5 +1,6 @@
 // tervalo-cli against the simulated scanner on loopback: what a script in the field gets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "cli_run.hpp"
+#include "common/instance_lock.hpp"
 #include "reference_thinning.hpp"
 #include "refusing_port.hpp"
 #include "scanner_simulator.hpp"
@@ -225,6 +227,42 @@ TEST_F(CliTest, RtkSettingsFromAFileOrStandardInput) {
     EXPECT_EQ(runCli("rtk set --from-file " + (dir / "none").string() + " " + common).status, 2);
     EXPECT_EQ(runCli("rtk set a b c d e f g --stdin " + common + " < " + fields.string()).status,
               2);
+}
+
+// A data folder the CLI cannot have: one another program holds is in use (6); one this user
+// cannot write says so, and is no "in use".
+TEST_F(CliTest, ADataFolderInUseOrNotWritable) {
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    const support::RefusingPort nobody;
+    const P readAndEnter = P::owner_read | P::owner_exec | P::group_read | P::group_exec |
+                           P::others_read | P::others_exec;
+    fs::permissions(dir.path(), readAndEnter | P::owner_write);
+    const fs::path readOnly = dir / "read-only", held = dir / "held";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, readAndEnter);
+    fs::create_directory(held);
+    const auto lock = InstanceLock::acquire(held.string(), nullptr);
+    ASSERT_TRUE(lock);
+    // Root writes where the permissions forbid it: the CLI then runs as the user nobody.
+    const std::string asNobody =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Case {
+        fs::path folder;
+        std::string prefix;
+        int status;
+        std::string says;
+    };
+    const fs::path errors = dir / "errors.txt";
+    for (const Case& c : {Case{readOnly, asNobody, 2, "cannot be written"},
+                          Case{held, "", 6, "another instance is running"}}) {
+        const Result r =
+            runCli("status --data-dir " + c.folder.string() + " " +
+                       cli_test::scannerOptions(nobody.port(), appPorts) + " --wait-bind 1",
+                   errors.string(), c.prefix);
+        EXPECT_EQ(r.status, c.status) << c.folder;
+        EXPECT_NE(readFile(errors).find(c.says), std::string::npos) << readFile(errors);
+    }
 }
 
 // Times past what a clock holds are usage errors, not a wait that ends at once.
