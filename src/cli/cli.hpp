@@ -21,7 +21,8 @@ enum Exit : int {
     StartRefused = 4,
     NoPoints = 5,
     DataFolderInUse = 6,
-    ExportFailed = 7,  // the run could not be exported (the reason on stderr)
+    ExportFailed = 7,       // the run could not be exported (the reason on stderr)
+    PointsNotRecorded = 8,  // record: points of the run are missing from its record file
 };
 
 struct CliOptions {

@@ -217,16 +217,28 @@ int record(Session& s, const CliOptions& o) {
         60s);
     if (!saved) std::cerr << "tervalo-cli: the scanner did not report the run saved\n";
 
+    // Every point admitted while recording is on has its record in the file; the ones that do
+    // not (a failed write, a full storage) were not recorded.
+    link.streams().flushRecords();
     const auto& c = link.streams().pointCounters();
+    const uint64_t recorded = c.records.recordsWritten.load();
+    const uint64_t admitted = c.pointsAdmitted.load();
+    const uint64_t notRecorded = ui.run.mobileSave ? (admitted > recorded ? admitted - recorded : 0)
+                                                   : c.records.recordsLost.load();
+    if (notRecorded > 0) {
+        std::cerr << "tervalo-cli: " << notRecorded << " points of the run were not recorded\n";
+    }
     std::cout << "{\"run\":" << jsonString(run)
               << ",\"datagrams_received\":" << c.pointDatagrams.load()
               << ",\"datagrams_rejected\":" << link.streams().rejectedSenders()
               << ",\"points_received\":" << c.pointsReceived.load()
-              << ",\"points_admitted\":" << c.pointsAdmitted.load()
+              << ",\"points_admitted\":" << admitted << ",\"points_recorded\":" << recorded
+              << ",\"points_not_recorded\":" << notRecorded
               << ",\"path_records\":" << link.streams().pathRecords()
               << ",\"heartbeat\":" << heartbeatJson(link.streams().status.get())
               << ",\"firmware\":" << jsonString(firmwareText(link))
               << ",\"model\":" << jsonString(modelName(link.state().deviceObjModel)) << "}\n";
+    if (notRecorded > 0) return PointsNotRecorded;
     return saved ? Done : Failed;
 }
 

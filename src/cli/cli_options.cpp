@@ -35,7 +35,7 @@ std::string cliUsage() {
            "  --data-dir DIR   the app data folder (default: the app's)\n"
            "exit status: 0 done, 1 the scanner did not answer, 2 usage, 3 no bind,\n"
            "  4 start refused, 5 no points within 20 s, 6 the data folder is in use,\n"
-           "  7 the export failed\n";
+           "  7 the export failed, 8 points of the run were not recorded\n";
 }
 
 std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out) {

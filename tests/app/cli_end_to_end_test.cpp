@@ -73,6 +73,8 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     EXPECT_TRUE(actual == expected)
         << actual.size() / 20 << " records, reference " << expected.size() / 20;
     EXPECT_EQ(member(r.out, "points_admitted"), expected.size() / 20);
+    EXPECT_EQ(member(r.out, "points_recorded"), expected.size() / 20);
+    EXPECT_EQ(member(r.out, "points_not_recorded"), 0);
     const uint64_t poses = scanner.counters().posesSent;
     EXPECT_EQ(std::filesystem::file_size(dir / "pathRecord" / run), poses * 32);
     EXPECT_EQ(member(r.out, "path_records"), poses);
@@ -95,6 +97,23 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     EXPECT_EQ(member(ply.out, "path_file"), (dir / "export" / "plot7-path.ply").string());
     const std::string bytes = readFile(out);
     EXPECT_EQ(bytes.size() - (bytes.find("end_header\n") + 11), expected.size() / 20 * 16);
+}
+
+// A record file that cannot grow (the file-size limit) loses points: the CLI counts them and
+// says so in its exit status.
+TEST_F(CliTest, RecordCountsThePointsNotRecorded) {
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    // 64 blocks of at least 512 bytes: a few thousand records, far fewer than the run admits.
+    const Result r = runCli("record --duration 2 --resolution 1 " + common(scanner), "/dev/null",
+                            "ulimit -f 64; ");
+    EXPECT_EQ(r.status, 8) << r.out;
+    const uint64_t recorded = member(r.out, "points_recorded").get<uint64_t>();
+    const uint64_t notRecorded = member(r.out, "points_not_recorded").get<uint64_t>();
+    EXPECT_GT(notRecorded, 0u) << r.out;
+    EXPECT_EQ(recorded + notRecorded, member(r.out, "points_admitted").get<uint64_t>()) << r.out;
+    const std::string run = member(r.out, "run").get<std::string>();
+    EXPECT_EQ(std::filesystem::file_size(dir / "record" / run), recorded * 20);
 }
 
 TEST_F(CliTest, ExportRefusalsAndFailures) {
