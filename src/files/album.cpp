@@ -120,10 +120,7 @@ bool renamePatternAccepts(std::string_view name) {
 
 RenameCheck checkRename(std::string_view currentName, std::string_view fieldText) {
     if (fieldText == currentName) return RenameCheck::Unchanged;
-    // "." and ".." pass the pattern but name folders, not runs.
-    if (!renamePatternAccepts(fieldText) || fieldText == "." || fieldText == "..") {
-        return RenameCheck::Refused;
-    }
+    if (checkTypedRunName(fieldText) != TypedNameProblem::None) return RenameCheck::Refused;
     return RenameCheck::Accepted;
 }
 

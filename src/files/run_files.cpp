@@ -1,5 +1,7 @@
 #include "files/run_files.hpp"
 
+#include <algorithm>
+
 #include "common/utf8.hpp"
 
 namespace tervalo::files {
@@ -49,6 +51,18 @@ std::optional<std::string> validateRunName(std::string_view name) {
         return "the name holds a / or \\";
     }
     return std::nullopt;
+}
+
+TypedNameProblem checkTypedRunName(std::string_view name, size_t addedBytes) {
+    if (name.empty()) return TypedNameProblem::Empty;
+    const bool patternOk = std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '.' || c == '-';
+    });
+    // "." and ".." pass the pattern but name folders, not runs.
+    if (!patternOk || name == "." || name == "..") return TypedNameProblem::Characters;
+    if (name.size() + addedBytes > MaxRunNameBytes) return TypedNameProblem::TooLong;
+    return TypedNameProblem::None;
 }
 
 RunPaths runPaths(std::string_view runName) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/project_list.hpp"
+#include "files/run_files.hpp"
 #include "saved_run_fixture.hpp"
 
 namespace tervalo::files {
@@ -65,7 +66,7 @@ TEST(Album, SelectionInTapOrderAndTheFirmwareRule) {
 
 TEST(Album, RenamePattern) {
     struct Case {
-        const char* text;
+        std::string text;
         RenameCheck check;
     };
     for (const Case& c : {
@@ -76,6 +77,9 @@ TEST(Album, RenamePattern) {
              Case{"林区", RenameCheck::Refused},
              Case{"..", RenameCheck::Refused},
              Case{"site_A-2.v1", RenameCheck::Accepted},
+             // The cap of a run name holds for a new name too.
+             Case{std::string(MaxRunNameBytes, 'a'), RenameCheck::Accepted},
+             Case{std::string(MaxRunNameBytes + 1, 'a'), RenameCheck::Refused},
          }) {
         EXPECT_EQ(checkRename("old", c.text), c.check) << c.text;
     }
