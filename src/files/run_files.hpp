@@ -47,6 +47,13 @@ inline constexpr size_t AddedToCustomNameAtStart = 1 + StartStampBytes + RunName
 // `addedBytes` are added (AddedToCustomNameAtStart at a run's start, none for a rename).
 TypedNameProblem checkTypedRunName(std::string_view name, size_t addedBytes = 0);
 
+// The name for a new run: `name` itself when no earlier run holds it (no record file, no path
+// file, no project-list entry of that name), else the first free of name + "-2", "-3", ... A
+// run never appends to another run's files because their start stamps are equal (the clock set
+// back, the autumn time change, two runs started within one second).
+std::string unusedRunName(const std::string& appDataFolder, const ProjectList& list,
+                          const std::string& name);
+
 // Paths relative to the app data folder, built by concatenation.
 struct RunPaths {
     std::string mobileSavePath;      // "/record/" + name: the point record file

@@ -326,6 +326,7 @@ void RunControl::nameRunAndFiles() {
         logging::error("[UIErr] the run name is not a file name: " + mobileSaveName);
         mobileSaveName = recordStartTime;
     }
+    mobileSaveName = files::unusedRunName(parts_.appDataDir, parts_.projects, mobileSaveName);
     host.run.mobileSavePath.set("/record/" + mobileSaveName);
     host.run.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
     mobileCSVPath = "/CSV/" + mobileSaveName;

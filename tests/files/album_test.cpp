@@ -85,6 +85,34 @@ TEST(Album, RenamePattern) {
     }
 }
 
+TEST_F(AlbumTest, ANewRunNeverTakesAnEarlierRunsName) {
+    const std::string stamp = "MT20241027-023000";
+    struct Case {
+        const char* what;
+        std::vector<std::string> recordFiles, pathFiles, listed;
+        std::string expected;
+    };
+    for (const Case& c : {
+             Case{"free", {}, {}, {}, stamp},
+             Case{"record file", {stamp}, {}, {}, stamp + "-2"},
+             Case{"path file", {}, {stamp}, {}, stamp + "-2"},
+             Case{"list entry", {}, {}, {stamp}, stamp + "-2"},
+             Case{"-2 taken too", {stamp}, {}, {stamp + "-2"}, stamp + "-3"},
+             Case{"only -2 taken", {stamp + "-2"}, {}, {}, stamp},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        SetUp();
+        ProjectList list(app);
+        for (const std::string& n : c.recordFiles) write("/record/" + n, "points");
+        for (const std::string& n : c.pathFiles) write("/pathRecord/" + n, "path");
+        for (const std::string& n : c.listed) list.AddFile(n, "00:00:01", {});
+        const std::string name = unusedRunName(app, list, stamp);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_EQ(validateRunName(name), std::nullopt);
+    }
+}
+
 TEST_F(AlbumTest, RenameMovesTheRunWithItsPathThumbnailAndEntry) {
     ProjectList list(app);
     const CameraPose pose{{1, 2, 3}, {0, 0, 0, 1}};

@@ -70,6 +70,17 @@ TEST_F(RunControlTest, StartPreconditions) {
     }
 }
 
+TEST_F(RunControlTest, ARunStartedInTheSecondOfAnEarlierRunGetsASuffix) {
+    std::filesystem::create_directories(h.dir / "record");
+    std::ofstream(h.dir / "record" / "MT20240315-142501") << "earlier run";
+    ready();
+    ui.runControl().playAndStop();
+    ASSERT_TRUE(ui.run.isPlaying);
+    EXPECT_EQ(readSome(*channel), "START/MT20240315-142501-2/0/10/0");
+    EXPECT_EQ(ui.run.mobileSavePath.get(), "/record/MT20240315-142501-2");
+    EXPECT_EQ(ui.run.mobilePathSavePath.get(), "/pathRecord/MT20240315-142501-2");
+}
+
 TEST_F(RunControlTest, TheStartsNameCheckCapsTheRunName) {
     struct Case {
         size_t typedBytes;
