@@ -1,5 +1,6 @@
 #include "ui/ui.hpp"
 
+#include "files/crop_save.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "ui/album_elements.hpp"
@@ -167,8 +168,10 @@ void UI::loadSavedRunSliders() {
     elements.setValue(el::filealbumvieweralpha, settings_.getFloat("fileAlbumViewerAlpha"));
 }
 
-// A list that cannot be read is kept aside, and the user told.
+// A list that cannot be read is kept aside, and the user told. A save killed before it finished
+// left its temporary files: they go.
 void UI::loadProjectList() {
+    files::removeSaveLeftovers(appDataDir_);
     const files::LoadResult list = projectList.LoadData();
     if (list.status == files::LoadStatus::KeptAside ||
         list.status == files::LoadStatus::LeftInPlace) {

@@ -188,6 +188,19 @@ public:
     std::vector<std::string> shared;
 };
 
+// A crop save killed before it finished leaves its temporary files; the start-up removes them
+// and nothing else.
+TEST_F(UiTest, StartUpRemovesTheTemporaryFilesOfAKilledSave) {
+    fs::create_directories(h.dir / "record");
+    for (const char* name : {"record-save.tmp", "pathRecord-save.tmp", "record/run.tmp"}) {
+        std::ofstream(h.dir / name) << "x";
+    }
+    ui.startUp();
+    EXPECT_FALSE(fs::exists(h.dir / "record-save.tmp"));
+    EXPECT_FALSE(fs::exists(h.dir / "pathRecord-save.tmp"));
+    EXPECT_TRUE(fs::exists(h.dir / "record/run.tmp"));  // a run may have such a name
+}
+
 TEST_F(UiTest, LogManagerListsSharesAndDeletesTheSelection) {
     RecordingShare share;
     ui.share = &share;
