@@ -1,5 +1,6 @@
 #include "ui/ui.hpp"
 
+#include "files/album.hpp"
 #include "files/crop_save.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
@@ -169,13 +170,16 @@ void UI::loadSavedRunSliders() {
 }
 
 // A list that cannot be read is kept aside, and the user told. A save killed before it finished
-// left its temporary files: they go.
+// left its temporary files: they go. A rename cut off between its steps is finished.
 void UI::loadProjectList() {
     files::removeSaveLeftovers(appDataDir_);
     const files::LoadResult list = projectList.LoadData();
     if (list.status == files::LoadStatus::KeptAside ||
         list.status == files::LoadStatus::LeftInPlace) {
         alerts_.show(text::ProjectListUnreadable, list.error, 5);
+    }
+    for (const std::string& problem : files::finishInterruptedRename(appDataDir_, projectList)) {
+        logging::error("[InitializeLog] Rename not finished : " + problem);
     }
 }
 

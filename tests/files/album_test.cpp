@@ -146,6 +146,53 @@ TEST_F(AlbumTest, RenameMovesTheRunWithItsPathThumbnailAndEntry) {
     EXPECT_TRUE(exists("/record/D"));
 }
 
+// A rename cut off before each of its steps (the app killed): the next start-up finds the run
+// whole under one name, with its list entry, path record and thumbnail.
+TEST_F(AlbumTest, ARenameCutOffBetweenItsStepsIsFinishedAtTheNextStartUp) {
+    for (const RenameStep stop : {RenameStep::PointRecord, RenameStep::PathRecord,
+                                  RenameStep::Thumbnail, RenameStep::ProjectList}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        std::filesystem::remove_all(folder);
+        SetUp();
+        {
+            ProjectList list(app);
+            list.AddFile("A", "00:01:02", {});
+            write("/record/A", "points");
+            write("/pathRecord/A", "path");
+            write("/sceenshot/A.png", "png");
+            renamePhoneRun(app, list, "A", "B", [&](RenameStep step) { return step != stop; });
+        }
+        ProjectList restarted(app);
+        restarted.LoadData();
+        EXPECT_TRUE(finishInterruptedRename(app, restarted).empty());
+        const std::string name = stop == RenameStep::PointRecord ? "A" : "B";
+        const std::string gone = name == "A" ? "B" : "A";
+        EXPECT_EQ(read("/record/" + name), "points");
+        EXPECT_EQ(read("/pathRecord/" + name), "path");
+        EXPECT_EQ(read("/sceenshot/" + name + ".png"), "png");
+        EXPECT_EQ(restarted.GetDuration(name), "00:01:02");
+        EXPECT_EQ(restarted.GetDuration(gone), std::nullopt);
+        ProjectList reread(app);
+        reread.LoadData();
+        EXPECT_EQ(reread.GetDuration(name), "00:01:02");
+        EXPECT_FALSE(exists("/record/" + gone) || exists("/pathRecord/" + gone) ||
+                     exists("/sceenshot/" + gone + ".png"));
+        EXPECT_FALSE(exists(std::string(RenameJournalPath)));
+    }
+    // Cut off before a rename onto a taken name, which would have been refused: both runs stay.
+    write("/record/A", "other points");
+    ProjectList before(app);
+    before.LoadData();
+    renamePhoneRun(app, before, "B", "A", [](RenameStep) { return false; });
+    ProjectList restarted(app);
+    restarted.LoadData();
+    finishInterruptedRename(app, restarted);
+    EXPECT_EQ(read("/record/A"), "other points");
+    EXPECT_EQ(read("/record/B"), "points");
+    EXPECT_EQ(read("/pathRecord/B"), "path");
+    EXPECT_EQ(restarted.GetDuration("B"), "00:01:02");
+}
+
 TEST_F(AlbumTest, DeletesExactNamesAndDeleteAllKeepsTheList) {
     ProjectList list(app);
     for (const char* name : {"A", "A_1", "A_2"}) {
