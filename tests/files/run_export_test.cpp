@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -402,6 +403,94 @@ TEST_F(RunExportTest, AFailedExportLeavesNoFileUnderTheFinalNameAndSaysWhy) {
         std::error_code ignored;
         fs::remove(r.outFile, ignored);
         fs::remove(folder / "not-a-folder");
+    }
+}
+
+TEST_F(RunExportTest, NoExportGoesIntoTheDataFoldersOwnFoldersOrOverWhatIsNotARegularFile) {
+    // The data folder is `folder`; the run's path goes beside the points as NAME-path.ply.
+    struct Case {
+        const char* name;
+        std::string out;  // relative to the folder
+        std::function<void()> arrange;
+        std::string error;         // after the target's path; empty: the export is written
+        std::string written = {};  // the points' file, relative to the folder, when written
+    };
+    const std::string run = "site_MT20240315-142501";
+    const std::string own = ", which the app writes: export elsewhere";
+    const std::string notRegular = ": an export takes a new name or replaces a regular file";
+    const std::vector<Case> cases = {
+        {"another run's record file", "record/other_MT20240315-142502",
+         [&] { writeFile(folder / "record/other_MT20240315-142502", "another run"); },
+         " is inside the app data folder's own folder record" + own},
+        {"the project list", "Json/data.json", [&] { writeFile(folder / "Json/data.json", "[]"); },
+         " is inside the app data folder's own folder Json" + own},
+        {"a new name among the thumbnails", "sceenshot/scan.ply",
+         [&] { fs::create_directories(folder / "sceenshot"); },
+         " is inside the app data folder's own folder sceenshot" + own},
+        {"a link to the logs' folder", "logs/scan.ply",
+         [&] {
+             fs::create_directories(folder / "Log");
+             fs::create_directory_symlink(folder / "Log", folder / "logs");
+         },
+         " is inside the app data folder's own folder Log" + own},
+        {"the settings", "settings.ini", [&] { writeFile(folder / "settings.ini", "[a]"); },
+         " is the app data folder's own settings.ini" + own},
+        {"a symbolic link", "link.ply",
+         [&] {
+             writeFile(folder / "elsewhere.ply", "kept");
+             fs::create_symlink(folder / "elsewhere.ply", folder / "link.ply");
+         },
+         " is a symbolic link" + notRegular},
+        {"a FIFO", "fifo.ply", [&] { ASSERT_EQ(::mkfifo((folder / "fifo.ply").c_str(), 0600), 0); },
+         " is a FIFO" + notRegular},
+        {"the path's name is a symbolic link", "run.ply",
+         [&] { fs::create_symlink(folder / "nowhere", folder / "run-path.ply"); },
+         " is a symbolic link" + notRegular},
+        {"a folder", "exports", [&] { fs::create_directories(folder / "exports"); }, "",
+         "exports/" + run + ".ply"},
+        {"a new name", "new.ply", [] {}, "", "new.ply"},
+        {"an existing regular file", "old.ply", [&] { writeFile(folder / "old.ply", "old"); }, "",
+         "old.ply"},
+    };
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            const std::string bytes = e.is_regular_file() ? readFile(e.path()) : "";
+            names.push_back(e.path().string() + " " +
+                            std::to_string(int(e.symlink_status().type())) + " " + bytes);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.arrange();
+        ExportRequest r;
+        ASSERT_EQ(exportRequestFor(folder.string(), run, ExportFormat::Ply, 2,
+                                   (folder / c.out).string(), std::nullopt, r),
+                  std::nullopt);
+        writeFile(r.pointFile, recordBytes({{1, 2, 3, 4, 5, 6, 7}}));
+        writeFile(r.pathFile, std::string(32, '\0'));
+        const auto before = listing();
+        const ExportResult result = exportRun(r);
+        if (c.error.empty()) {
+            ASSERT_EQ(result.error, std::nullopt) << *result.error;
+            EXPECT_EQ(r.outFile, (folder / c.written).string());
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(r.outFile)));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(r.pathOutFile)));
+            EXPECT_EQ(readFile(r.outFile).substr(0, 4), "ply\n");
+            continue;
+        }
+        if (!result.error) {
+            ADD_FAILURE() << "exported to " << r.outFile;
+            continue;
+        }
+        const std::string target =
+            fs::path(c.out).filename() == "run.ply" ? r.pathOutFile : r.outFile;
+        EXPECT_EQ(*result.error, target + c.error);
+        EXPECT_EQ(listing(), before) << "nothing is written or replaced";
     }
 }
 
