@@ -340,6 +340,40 @@ TEST_F(RunExportTest, ThePathGoesBesideInTheScannersFrame) {
     }
 }
 
+TEST_F(RunExportTest, APlyHeaderIsAsciiWithTheRunNameEscapedAndThePointsRightAfterIt) {
+    // Readers that count the header in characters would start the points inside it.
+    const std::string run = "\xE6\xB5\x8B\xE9\x87\x8F\xF0\x9F\x98\x80_MT20240315-142501";
+    const std::string escaped = "\\u6d4b\\u91cf\\ud83d\\ude00_MT20240315-142501";
+    ExportRequest r;
+    ASSERT_EQ(exportRequestFor(folder.string(), run, ExportFormat::Ply, 2,
+                               (folder / "run.ply").string(), std::nullopt, r),
+              std::nullopt);
+    writeFile(r.pointFile, recordBytes({{1.5f, 2.5f, 3.5f, 1, 2, 3, 4}}));
+    const float pose[8] = {0, 4.5f, 5.5f, 6.5f, 0, 0, 0, 1};  // label 0, then x, up, depth
+    writeFile(r.pathFile, std::string(reinterpret_cast<const char*>(pose), sizeof pose));
+    r.appVersion = "0.2.4";
+    const ExportResult result = exportRun(r);
+    ASSERT_EQ(result.error, std::nullopt) << *result.error;
+    for (const auto& [file, comment, first] :
+         {std::tuple{r.outFile, "comment run " + escaped + "\n", Scanner{1.5f, 3.5f, 2.5f}},
+          std::tuple{r.pathOutFile, "comment path of run " + escaped + "\n",
+                     Scanner{4.5f, 6.5f, 5.5f}}}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = readFile(file);
+        const size_t end = bytes.find("end_header\n") + 11;
+        ASSERT_NE(end, std::string::npos + 11);
+        const std::string header = bytes.substr(0, end);
+        EXPECT_TRUE(std::all_of(header.begin(), header.end(), [](char c) {
+            return static_cast<uint8_t>(c) < 0x80;
+        })) << header;
+        EXPECT_NE(header.find(comment), std::string::npos) << header;
+        ASSERT_GE(bytes.size(), end + 12);
+        EXPECT_EQ(at<float>(bytes, end), first.x);
+        EXPECT_EQ(at<float>(bytes, end + 4), first.y);
+        EXPECT_EQ(at<float>(bytes, end + 8), first.z);
+    }
+}
+
 TEST_F(RunExportTest, AFailedExportLeavesNoFileUnderTheFinalNameAndSaysWhy) {
     rlimit unlimited{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
