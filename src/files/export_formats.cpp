@@ -293,9 +293,9 @@ size_t convertToLasAs(const LasLayout& layout, const std::byte* records, size_t 
                       std::byte* out) {
     constexpr size_t Length = V14 ? 36 : 26;
     constexpr size_t RgbAt = V14 ? 30 : 20;
-    // Return 1 of 1, unclassified, no scan angle, source 0, GPS time 0 (format 7). A constant
-    // in memory: one built on the stack would be stored again in every round and read back
-    // before those stores complete.
+    // Return 1 of 1, class 0 (never classified), no scan angle, source 0, GPS time 0 (format
+    // 7). A constant in memory: one built on the stack would be stored again in every round and
+    // read back before those stores complete.
     static constexpr std::array<std::byte, Length> Blank = [] {
         std::array<std::byte, Length> blank{};
         blank[14] = std::byte{V14 ? uint8_t{0x11} : uint8_t{0x09}};

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -222,6 +223,7 @@ std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
         std::memcpy(xyz, records + i * PathRecordSize + 4, sizeof xyz);
         result.poses += std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
     }
+    result.posesSkipped = count - result.poses;
     if (auto error = file.create()) return exportFailure(file, *error);
     if (auto error = file.write(text)) return exportFailure(file, *error);
     result.pathWritten = true;
@@ -230,6 +232,19 @@ std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
 }
 
 }  // namespace
+
+std::string boundsJson(const ExportBounds& b) {
+    std::string out = "{\"min\":[";
+    const double values[6] = {b.minX, b.minY, b.minZ, b.maxX, b.maxY, b.maxZ};
+    for (int i = 0; i < 6; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f", values[i]);
+        const bool negativeZero = std::strcmp(text, "-0.000") == 0;
+        out += negativeZero ? text + 1 : text;
+        out += i == 2 ? "],\"max\":[" : i == 5 ? "]}" : ",";
+    }
+    return out;
+}
 
 ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& progress) {
     ExportResult result;

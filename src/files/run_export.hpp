@@ -55,9 +55,15 @@ struct ExportResult {
     uint64_t points = 0;               // points written
     uint64_t skipped = 0;              // records with a coordinate that is not finite
     uint64_t poses = 0;                // poses written to the path file
+    uint64_t posesSkipped = 0;         // path records with a position that is not finite
     bool pathWritten = false;
     ExportBounds bounds;  // of the written points, scanner frame, as the file states them
 };
+
+// The bounds as the export's summary states them: {"min":[x,y,z],"max":[x,y,z]} in metres to
+// the millimetre, a value that rounds to zero written "0.000" whatever its sign (LAS's bounds,
+// on its millimetre grid, never hold a negative zero; PLY's, the points' floats, may).
+std::string boundsJson(const ExportBounds& bounds);
 
 // Writes the export (and the path) under temporary names beside the final ones and renames them
 // into place once whole; on any failure (a full disk, an unwritable folder, a cancel) neither

@@ -109,6 +109,7 @@ std::vector<ReadPoint> readLas(const std::string& bytes) {
             point.colour[i] = static_cast<uint8_t>(wide[i] / 257);
         }
         EXPECT_EQ(at<uint8_t>(bytes, p + 14), v14 ? 0x11 : 0x09) << "return 1 of 1";
+        EXPECT_EQ(at<uint8_t>(bytes, p + (v14 ? 16 : 15)), 0) << "class 0: never classified";
         points.push_back(point);
     }
     EXPECT_EQ((bytes.size() - offset) % length, 0u);
@@ -371,6 +372,33 @@ TEST_F(RunExportTest, APlyHeaderIsAsciiWithTheRunNameEscapedAndThePointsRightAft
         EXPECT_EQ(at<float>(bytes, end), first.x);
         EXPECT_EQ(at<float>(bytes, end + 4), first.y);
         EXPECT_EQ(at<float>(bytes, end + 8), first.z);
+    }
+}
+
+TEST_F(RunExportTest, EveryFormatStatesTheSameBoundsAndCountsThePosesLeftOut) {
+    // Coordinates of -0 and just below 0: PLY's bounds are these floats, LAS's the millimetres.
+    const std::vector<Record> points = {{-0.0001f, -0.0f, 0.0002f, 1, 2, 3, 4},
+                                        {0.25f, 1.0f, -0.0f, 5, 6, 7, 8}};
+    const auto pose = [](float x) {
+        const float values[8] = {0, x, 1, 2, 0, 0, 0, 1};  // label 0, then x, up, depth, rotation
+        return std::string(reinterpret_cast<const char*>(values), sizeof values);
+    };
+    for (const auto& [format, minor, file] : {std::tuple{ExportFormat::Ply, 2, "run.ply"},
+                                              std::tuple{ExportFormat::Las, 2, "run12.las"},
+                                              std::tuple{ExportFormat::Las, 4, "run14.las"}}) {
+        SCOPED_TRACE(file);
+        ExportRequest r;
+        ASSERT_EQ(exportRequestFor(folder.string(), "site_MT20240315-142501", format, minor,
+                                   (folder / file).string(), std::nullopt, r),
+                  std::nullopt);
+        writeFile(r.pointFile, recordBytes(points));
+        writeFile(r.pathFile, pose(1) + pose(NaN) + pose(2) + pose(Inf));
+        const ExportResult result = exportRun(r);
+        ASSERT_EQ(result.error, std::nullopt) << *result.error;
+        EXPECT_EQ(result.poses, 2u);
+        EXPECT_EQ(result.posesSkipped, 2u);
+        EXPECT_EQ(boundsJson(result.bounds),
+                  R"({"min":[0.000,0.000,0.000],"max":[0.250,0.000,1.000]})");
     }
 }
 
