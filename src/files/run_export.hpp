@@ -83,7 +83,10 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
                                             ExportRequest& out);
 
 // The folders and files directly in the app data folder that the app itself writes: the record
-// files, the project list, thumbnails, logs, captures, downloads, settings and the lock.
+// files and annotations (RunPaths), the project list (ProjectListPath), the thumbnails
+// (screenshots), the logs (logging), the captures (the run control), the downloaded updates
+// (the update checks), the settings, the instance lock and the crop save's temporary file. A
+// new folder of the app belongs here too.
 inline constexpr std::string_view DataFolderOwnNames[] = {
     "record",  "pathRecord", "CSV",          "Json",         "sceenshot",      "Log",
     "capture", "apk",        "settings.ini", "tervalo.lock", "record-save.tmp"};

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "files/run_files.hpp"
+#include "files/screenshots.hpp"
 #include "temp_dir.hpp"
 
 namespace tervalo::files {
@@ -553,6 +555,16 @@ TEST_F(RunExportTest, NoExportGoesIntoTheDataFoldersOwnFoldersOrOverWhatIsNotARe
             fs::path(c.out).filename() == "run.ply" ? r.pathOutFile : r.outFile;
         EXPECT_EQ(*result.error, target + c.error);
         EXPECT_EQ(listing(), before) << "nothing is written or replaced";
+    }
+    // The guarded names hold the folders that the files' own paths name.
+    const RunPaths paths = runPaths(run);
+    for (const std::string& path :
+         {paths.mobileSavePath, paths.mobilePathSavePath, paths.mobileCSVPath,
+          std::string(ProjectListPath), thumbnailPath("", run)}) {
+        const std::string first = fs::path(path).relative_path().begin()->string();
+        EXPECT_NE(std::find(std::begin(DataFolderOwnNames), std::end(DataFolderOwnNames), first),
+                  std::end(DataFolderOwnNames))
+            << path;
     }
 }
 
