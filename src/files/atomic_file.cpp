@@ -134,10 +134,11 @@ std::optional<FileError> PendingFile::create() {
         temporary_ = std::move(name);
         ::fchmod(fd_, 0644);
         // A lock of its own open file, so that closing the written file keeps it.
+        // A file system without locks takes none; its clean-up cannot lock either and removes
+        // nothing.
         lockFd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
         if (lockFd_ < 0) return FileError{FileError::Step::Open, temporary_, errno};
-        if (::flock(lockFd_, LOCK_EX) != 0)
-            return FileError{FileError::Step::Open, temporary_, errno};
+        if (::flock(lockFd_, LOCK_EX) != 0) return std::nullopt;
         // Another writer's clean-up may have taken the name between its creation and the lock.
         if (namesFile(temporary_, lockFd_)) return std::nullopt;
         ::close(std::exchange(fd_, -1));
