@@ -24,6 +24,10 @@ PointIngest::PointIngest(thinning::NodeDicList& cells, display::HandOverList& ha
 
 bool PointIngest::fail(const std::string& error) {
     logging::error("[PCRError]pointCloudData process error:" + error);
+    return drop();
+}
+
+bool PointIngest::drop() {
     extent_.update([](CloudExtent& e) { e.getAxis = false; });
     pointCloudIsReceive_ = false;
     ++totals_.failures;
@@ -47,9 +51,11 @@ void PointIngest::count(std::span<const std::byte> records) {
 bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitches& switches) {
     // Recording follows the switches datagram by datagram: the first datagram with recording on
     // opens (creates) the run's file, and it stays open while the path stays the same.
-    bool record = switches.record;
+    const bool record = switches.record;
     if (record && switches.recordPath.empty()) {
-        // No run name: nothing can be recorded. Said at most once a second.
+        // Recording is on but the run has no name: the datagram is dropped before its cells are
+        // taken, as when the run's file cannot be opened, so that a later datagram with the name
+        // admits and records those points. Said at most once a second.
         const int64_t now = clock_.steadyMs();
         if (now - lastNoPathLogMs_ >= 1000) {
             logging::error(
@@ -57,7 +63,8 @@ bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitch
                 "recorded");
             lastNoPathLogMs_ = now;
         }
-        record = false;
+        writer_.close();
+        return drop();
     }
     if (!record) {
         writer_.close();
