@@ -90,6 +90,10 @@ private:
     bool sendStart();
     void showTimerOnFirstPoints(int64_t now);
     void timeOutWithoutPoints(int64_t now);
+    // Points have arrived since the run's start or resumption (a failed datagram in between
+    // does not mean that they stopped).
+    bool pointsArrived() const;
+    void startWaitingForPoints();
     void showStartIcon(bool start);
     void unlockRunSettings(bool all);
     void lockRunSettings();
@@ -101,7 +105,8 @@ private:
 
     const ScreenContext screen_;
     Parts parts_;
-    int64_t pointWaitMs_ = 0;    // steady ms of the start command
+    int64_t pointWaitMs_ = 0;    // steady ms of the start command or of the resumption
+    uint64_t pointsBefore_ = 0;  // point datagrams handled before then
     int64_t timerOriginMs_ = 0;  // steady ms the timer counts from
     bool stopIconNextFrame_ = false;
     bool savingAlert_ = false;
