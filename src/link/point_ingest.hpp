@@ -82,4 +82,10 @@ private:
     RecordWriter writer_;
 };
 
+// Takes the cells of a run's point records (whole 20-byte records; a trailing part is ignored)
+// at the cell size `resolution`, as the point path would have taken them from the datagrams
+// they came from. Returns the number of cells taken.
+size_t admitRecordedCells(thinning::NodeDicList& cells, std::span<const std::byte> records,
+                          float resolution);
+
 }  // namespace tervalo::link

@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "common/run_name.hpp"
+#include "files/file_reader_abi.h"
 #include "link/point_cloud_renderer.hpp"
+#include "link/point_ingest.hpp"
 #include "logging/logger.hpp"
 #include "ui/element_names.hpp"
 #include "ui/navigation.hpp"
@@ -120,6 +122,26 @@ void RunControl::restoreOpenRun() {
     if (screen_.settings.getInt("MobileSave") == 0) host.run.mobileSave = false;
     screen_.elements.setChecked(el::savebag, saveBag);
     screen_.elements.setChecked(el::mobilesave, host.run.mobileSave);
+}
+
+void RunControl::admitCellsOfOpenRun() {
+    if (mobileSaveName.empty() || !parts_.link) return;
+    const std::string path = parts_.appDataDir + parts_.host.run.mobileSavePath.get();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    void* file = ReadFileTest(path.c_str());
+    if (!file) {
+        logging::error("[UIErr] the open run's records cannot be read: " + path);
+        return;
+    }
+    const long long length = ReadFileLength(file);
+    const size_t taken = link::admitRecordedCells(
+        parts_.link->streams().cubeDic,
+        {static_cast<const std::byte*>(file), static_cast<size_t>(std::max(0LL, length))},
+        parts_.host.run.resolutionNum);
+    freeMen(file);
+    logging::info("[UILog] open run " + mobileSaveName + ": " + std::to_string(taken) +
+                  " cells of its records taken");
 }
 
 std::string RunControl::playTimeText(int64_t elapsedMs) {

@@ -42,6 +42,10 @@ public:
     // Start-up: the name, start stamp and files of a run that was open, and the two recording
     // toggles, from the stored settings.
     void restoreOpenRun();
+    // A run left open (the app ended during it, and the scanner may still be mapping): the live
+    // view's cell set takes the cells of the run's record file, before the link takes
+    // datagrams, so that the resumed run records none of those cells again.
+    void admitCellsOfOpenRun();
 
     // The start/stop button and the volume keys: the file-name dialog first when a custom name
     // is used and no run is in progress, else playAndStop.
