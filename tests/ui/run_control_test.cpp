@@ -154,6 +154,36 @@ TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
     EXPECT_FALSE(ui.elements.at("mobilesave").enabled);  // until the next regular stop
 }
 
+// A malformed datagram in a run, resumed or started here, does not end it: the waiting time-out
+// applies only until the first points after the resumption or the start, and a stop is taken.
+TEST_F(RunControlTest, AFailedDatagramDoesNotEndTheRun) {
+    for (const bool resumed : {true, false}) {  // a resumed run first: its link has no run yet
+        SCOPED_TRACE(resumed ? "resumed" : "started");
+        ready();
+        if (resumed) {
+            points();
+            heartbeat("5/1/45/64/10/1/PCDNOOK");  // the scanner's run: the app takes charge
+            frame();
+            ASSERT_EQ(ui.runControl().reconnectCount, 1);
+        } else {
+            ui.runControl().playAndStop();
+            readSome(*channel);
+        }
+        points();
+        frame();
+        const uint64_t failures = h.link->streams().pointCounters().pointDatagramFailures;
+        sendText(h.link->boundPorts().point, "0123456789");  // no label
+        ASSERT_TRUE(waitFor(
+            [&] { return h.link->streams().pointCounters().pointDatagramFailures > failures; }));
+        frame(21000);
+        EXPECT_TRUE(ui.run.isPlaying);
+        EXPECT_FALSE(h.log->has("[UILog] mapping timeout "));
+        ui.runControl().playAndStop();
+        EXPECT_FALSE(ui.run.isPlaying);
+        EXPECT_EQ(readSome(*channel), "KILLPROC");
+    }
+}
+
 TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {
     ready();
     ui.runControl().playAndStop();
