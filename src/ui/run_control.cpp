@@ -11,6 +11,7 @@
 #include "logging/logger.hpp"
 #include "ui/element_names.hpp"
 #include "ui/navigation.hpp"
+#include "ui/run_rename.hpp"
 #include "ui/texts.hpp"
 #include "ui/viewer_settings.hpp"
 
@@ -137,12 +138,10 @@ bool RunControl::checkSaveFileName(const std::string& name) {
         saveFileNameInputIsLegal = false;
         return false;
     };
-    if (name.empty()) return refuse(text::NameEmpty);
-    for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
-        if (!ok) return refuse(text::NameCharacters);
-    }
+    // The typed name gets "_", the start stamp and maybe a suffix: the whole has to fit.
+    const files::TypedNameProblem problem =
+        files::checkTypedRunName(name, files::AddedToCustomNameAtStart);
+    if (problem != files::TypedNameProblem::None) return refuse(typedNameRefusal(problem));
     screen_.elements.setDisplay(el::savefilenameinfoalert, false);
     saveFileNameInputIsLegal = true;
     return true;
@@ -327,6 +326,7 @@ void RunControl::nameRunAndFiles() {
         logging::error("[UIErr] the run name is not a file name: " + mobileSaveName);
         mobileSaveName = recordStartTime;
     }
+    mobileSaveName = files::unusedRunName(parts_.appDataDir, parts_.projects, mobileSaveName);
     host.run.mobileSavePath.set("/record/" + mobileSaveName);
     host.run.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
     mobileCSVPath = "/CSV/" + mobileSaveName;
