@@ -127,13 +127,11 @@ public:
         std::string_view token;
         if (!tokens_.next(token)) return std::nullopt;
         const auto v = parseDouble(token);
-        if (!v) {
-            problem = "'" + std::string(token) + "' is not a number";
-        } else if (!fitsScalar(*v, type)) {
-            problem = "'" + std::string(token) + "' is out of range for its type";
-        } else {
-            return v;
-        }
+        if (v && fitsScalar(*v, type)) return v;
+        // Built with append: GCC 12 at -O3 warns wrongly (-Wrestrict) on the concatenation.
+        problem.assign(1, '\'');
+        problem.append(token);
+        problem.append(v ? "' is out of range for its type" : "' is not a number");
         return std::nullopt;
     }
     // Skips n scalars of a type, false when the body ends first or a value is wrong (problem).
