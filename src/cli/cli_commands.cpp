@@ -158,6 +158,9 @@ int record(Session& s, const CliOptions& o) {
               << ",\"points_received\":" << c.pointsReceived.load()
               << ",\"points_admitted\":" << c.pointsAdmitted.load()
               << ",\"path_records\":" << link.streams().pathRecords()
+              << ",\"point_datagrams_failed\":" << c.pointDatagramFailures.load()
+              << ",\"heartbeats_failed\":" << link.streams().heartbeatFailures()
+              << ",\"poses_failed\":" << link.streams().poseFailures()
               << ",\"heartbeat\":" << heartbeatJson(link.streams().status.get())
               << ",\"firmware\":" << jsonString(firmwareText(link))
               << ",\"model\":" << jsonString(modelName(link.state().deviceObjModel)) << "}\n";

@@ -63,6 +63,7 @@ void LinkSupervisor::tick(int64_t nowMs) {
     checkNetwork();
     checkChannel(nowMs);
     showScannerStorage();
+    p_.streams.sayHeldFailures();
 }
 
 // The phone's storage, where the app keeps its files.

@@ -23,7 +23,7 @@ PointIngest::PointIngest(thinning::NodeDicList& cells, display::HandOverList& ha
 }
 
 bool PointIngest::fail(const std::string& error) {
-    logging::error("[PCRError]pointCloudData process error:" + error);
+    failureLog.error(clock_.steadyMs(), "[PCRError]pointCloudData process error:" + error);
     extent_.update([](CloudExtent& e) { e.getAxis = false; });
     pointCloudIsReceive_ = false;
     ++totals_.failures;

@@ -79,6 +79,17 @@ TEST_F(RunControlTest, TheScannerStillSavingRefusesTheStartWithItsAlert) {
     EXPECT_EQ(readSome(*channel), "KILLPROC");
 }
 
+// One heartbeat that cannot be read does not make the scanner unknown: a start pressed right
+// after it starts the run.
+TEST_F(RunControlTest, AStartRightAfterABadHeartbeatStarts) {
+    ready();
+    heartbeat("5/1/45");
+    frame();
+    ui.runControl().playAndStop();
+    ASSERT_TRUE(ui.run.isPlaying) << ui.runControl().lastRunMessage;
+    EXPECT_EQ(readSome(*channel), "START/MT20240315-142501/0/10/0");
+}
+
 TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
     ready();
     ui.elements.userChecked("viewersidebarsettingscustomfilename", true);
