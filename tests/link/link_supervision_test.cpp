@@ -191,6 +191,29 @@ TEST_F(LinkTest, ABadHeartbeatKeepsTheLastGoodStatus) {
     }
 }
 
+// Bound with no heartbeat read for five seconds, the scanner's status is unknown: a run the last
+// heartbeat said was being saved no longer counts as one. A heartbeat brings the status back.
+TEST_F(LinkTest, ASilentHeartbeatMakesTheStatusUnknown) {
+    bind();
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    for (int i = 0; i < 3; ++i) h.tick();  // 4.8 s
+    EXPECT_FALSE(h.link->supervisor().heartbeatSilent());
+    EXPECT_EQ(h.link->streams().status.get().pcdIsSave, "PCDNOOK");
+    heartbeat("5/1/x/64/10/1/PCDNOOK");  // not read: the silence goes on
+    h.tick();                            // 6.4 s
+    EXPECT_TRUE(h.link->supervisor().heartbeatSilent());
+    const HeartbeatStatus s = h.link->streams().status.get();
+    EXPECT_EQ(s.pcdIsSave, "PCDOK");
+    EXPECT_EQ(s.sdCardStatus, 0.0f);
+    EXPECT_TRUE(
+        h.log->has("[PCRError] no heartbeat from the scanner for 6 s: its status is unknown"));
+
+    heartbeat("5/1/45/64/10/1/PCDOK");
+    h.tick();
+    EXPECT_FALSE(h.link->supervisor().heartbeatSilent());
+    EXPECT_EQ(h.link->streams().status.get().sdCardStatus, 1.0f);
+}
+
 // A burst of malformed datagrams on any stream is counted exactly and logged as the first
 // failure's own line and one summary once its second is over.
 TEST_F(LinkTest, ABurstOfMalformedDatagramsIsCountedAndLoggedOnceASecond) {
