@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -44,7 +45,8 @@ const char* const Usage = R"(bench_loopback: point datagrams over loopback into 
   --loss-rate N     the rate whose loss is judged, also run 50 km from the origin
                     (default 2.6e6)
   --port-offset N   fixed ports plus N: point 8000, command 8001, pose 9000, GNSS 9002,
-                    heartbeat 30021, sender 8003 (default: ports the system picks)
+                    heartbeat 30021, sender 8003, so N is at most 35514 (default: ports
+                    the system picks)
   --resolution M    cell size in metres (default 0.01)
   --no-record       do not write the record file
   --dir PATH        where the app data folders go (default $TMPDIR or /tmp)
@@ -363,6 +365,28 @@ int main(int argc, char** argv) {
     const std::string rateList = opt.text("--rates", "1e6,2.6e6,5e6");
     const double lossRate = opt.number("--loss-rate", 2.6e6);
     const int64_t offsetOption = opt.integer("--port-offset", -1);
+    // Every fixed port plus the offset must be a port, as the app requires of its own offset.
+    const link::LinkConfig defaults;
+    const struct {
+        const char* name;
+        uint16_t port;
+    } fixedPorts[] = {
+        {"pointPort", defaults.pointPort},         {"commandPort", defaults.commandPort},
+        {"posePort", defaults.posePort},           {"gnssPort", defaults.gnssPort},
+        {"heartbeatPort", defaults.heartbeatPort}, {"sender port", SenderPort}};
+    if (offsetOption < -1) {
+        std::cerr << "bad --port-offset " << offsetOption << "\n" << Usage;
+        return 2;
+    }
+    const auto highest =
+        *std::max_element(std::begin(fixedPorts), std::end(fixedPorts),
+                          [](const auto& a, const auto& b) { return a.port < b.port; });
+    if (offsetOption > 65535 - int64_t{highest.port}) {
+        std::cerr << "port " << highest.name << " = " << highest.port + offsetOption
+                  << " is out of range: --port-offset takes at most " << 65535 - highest.port
+                  << "\n";
+        return 2;
+    }
     const std::optional<int> offset =
         offsetOption < 0 ? std::nullopt : std::optional(static_cast<int>(offsetOption));
     const float r = static_cast<float>(opt.number("--resolution", 0.01));

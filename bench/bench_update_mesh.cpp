@@ -217,6 +217,10 @@ int main(int argc, char** argv) {
                   : medians[0] <= 1 ? "met"
                                     : "MISSED")
               << "\n";
+    // The main thread's time per frame, for the summary of scripts/bench.
+    std::cout << "figure: UpdateMesh main thread median per frame = " << fixed(medians[0], 3)
+              << " ms (baseline UpdateMesh + whole chunk copy = " << fixed(medians[2], 3)
+              << " ms, ratio " << fixed(medians[0] / medians[2], 3) << ")\n";
     return 0;
 }
 

@@ -89,11 +89,16 @@ void AppScene::start() {
     }
     logging::info("[UILog]OnEnable");
     pointCloud.view().display.alpha = ui.settings().getFloat("Alpha");
-    pointCloud.OnEnable();
+    // The stored state first (the open run's name, which names its record files, the recording
+    // switches and the cell size) and the cells that run has recorded, then the record folders,
+    // and only then the link's sockets and threads: the first datagram after a relaunch is
+    // thinned and recorded as the run's.
     ui.startUp();
+    ui.runControl().admitCellsOfOpenRun();
     // The display tab's eye-dome lighting toggle starts on, as the effect does.
     ui.elements.setChecked(ui::el::edlrender, view.edl._edlOn);
     pointCloud.Start();
+    pointCloud.OnEnable();
     view.cameras.Start();
     view.cameras.show(view.camera);
 }

@@ -115,14 +115,12 @@ int exportCommand(const std::string& dataDir, const CliOptions& o,
     }
 
     const bool las = request.format == files::ExportFormat::Las;
-    const files::ExportBounds& b = result.bounds;
     char numbers[512];
     std::snprintf(numbers, sizeof numbers,
                   ",\"points\":%" PRIu64 ",\"skipped\":%" PRIu64 ",\"poses\":%" PRIu64
-                  ",\"bounds\":{\"min\":[%.3f,%.3f,%.3f],\"max\":[%.3f,%.3f,%.3f]}"
-                  ",\"seconds\":%.3f",
-                  result.points, result.skipped, result.poses, b.minX, b.minY, b.minZ, b.maxX,
-                  b.maxY, b.maxZ, seconds);
+                  ",\"poses_skipped\":%" PRIu64 ",\"bounds\":%s,\"seconds\":%.3f",
+                  result.points, result.skipped, result.poses, result.posesSkipped,
+                  files::boundsJson(result.bounds).c_str(), seconds);
     std::cout << "{\"run\":" << jsonString(request.runName) << ",\"format\":\""
               << (las ? "las" : "ply") << "\"";
     if (las) std::cout << ",\"las_version\":\"1." << request.lasMinorVersion << "\"";

@@ -120,10 +120,7 @@ bool renamePatternAccepts(std::string_view name) {
 
 RenameCheck checkRename(std::string_view currentName, std::string_view fieldText) {
     if (fieldText == currentName) return RenameCheck::Unchanged;
-    // "." and ".." pass the pattern but name folders, not runs.
-    if (!renamePatternAccepts(fieldText) || fieldText == "." || fieldText == "..") {
-        return RenameCheck::Refused;
-    }
+    if (checkTypedRunName(fieldText) != TypedNameProblem::None) return RenameCheck::Refused;
     return RenameCheck::Accepted;
 }
 
@@ -167,8 +164,41 @@ FileChange deletePhoneRunFromPanel(const std::string& appDataFolder, const std::
     return change;
 }
 
+namespace {
+
+// Moves the run's path record file and thumbnail where they exist and the new name is free;
+// a part that cannot follow is reported, the run keeps its new name. False: the gate stopped it.
+bool followRename(const std::string& appDataFolder, const std::string& oldName,
+                  const std::string& newName, const RenameStepGate& gate,
+                  std::vector<std::string>& warnings) {
+    const RunPaths from = runPaths(oldName), to = runPaths(newName);
+    const auto follow = [&](const std::string& a, const std::string& b) {
+        if (!exists(a)) return;
+        if (const int error = renameNoReplace(a, b)) {
+            warnings.push_back(b + ": " + std::strerror(error));
+            logging::error("[UIErr] Rename File Error : " + warnings.back());
+        }
+    };
+    if (gate && !gate(RenameStep::PathRecord)) return false;
+    follow(appDataFolder + from.mobilePathSavePath, appDataFolder + to.mobilePathSavePath);
+    if (gate && !gate(RenameStep::Thumbnail)) return false;
+    follow(thumbnailPath(appDataFolder, oldName), thumbnailPath(appDataFolder, newName));
+    return true;
+}
+
+std::string journalPath(const std::string& appDataFolder) {
+    return appDataFolder + std::string(RenameJournalPath);
+}
+
+void removeJournal(const std::string& appDataFolder) {
+    ::unlink(journalPath(appDataFolder).c_str());
+}
+
+}  // namespace
+
 RenameOutcome renamePhoneRun(const std::string& appDataFolder, ProjectList& list,
-                             const std::string& oldName, const std::string& newName) {
+                             const std::string& oldName, const std::string& newName,
+                             const RenameStepGate& gate) {
     RenameOutcome out;
     out.check = checkRename(oldName, newName);
     if (out.check != RenameCheck::Accepted) return out;
@@ -179,30 +209,65 @@ RenameOutcome renamePhoneRun(const std::string& appDataFolder, ProjectList& list
         }
     }
     const RunPaths from = runPaths(oldName), to = runPaths(newName);
+    // The note first: a rename cut off after any step is finished at the next start-up.
+    std::error_code ec;
+    std::filesystem::create_directories(appDataFolder + "/Json", ec);
+    if (const auto error =
+            writeFileAtomically(journalPath(appDataFolder), oldName + "\n" + newName + "\n")) {
+        out.error = *error;
+        logging::error("[UIErr] Rename File Error : " + out.error);
+        return out;
+    }
+    if (gate && !gate(RenameStep::PointRecord)) return out;
     if (const int error = renameNoReplace(appDataFolder + from.mobileSavePath,
                                           appDataFolder + to.mobileSavePath)) {
+        removeJournal(appDataFolder);
         out.error = std::strerror(error);
         logging::error("[UIErr] Rename File Error : " + out.error);
         return out;
     }
     out.renamed = true;
-    // The run's other files follow where they exist; a part that cannot is reported, the run
-    // keeps its new name.
-    const auto follow = [&](const std::string& a, const std::string& b) {
-        if (!exists(a)) return;
-        if (const int error = renameNoReplace(a, b)) {
-            out.warnings.push_back(b + ": " + std::strerror(error));
-            logging::error("[UIErr] Rename File Error : " + out.warnings.back());
-        }
-    };
-    follow(appDataFolder + from.mobilePathSavePath, appDataFolder + to.mobilePathSavePath);
-    follow(thumbnailPath(appDataFolder, oldName), thumbnailPath(appDataFolder, newName));
+    if (!followRename(appDataFolder, oldName, newName, gate, out.warnings)) return out;
+    if (gate && !gate(RenameStep::ProjectList)) return out;
     const ChangeResult renamed = list.RenameFile(oldName, newName);
     if (renamed.status == ChangeStatus::SaveFailed) {
+        // The note stays: the next start-up renames the entry again.
         out.warnings.push_back("project list: " + renamed.error);
         logging::error("[UIErr] Rename File Error : project list : " + renamed.error);
+        return out;
     }
+    removeJournal(appDataFolder);
     return out;
+}
+
+std::vector<std::string> finishInterruptedRename(const std::string& appDataFolder,
+                                                 ProjectList& list) {
+    std::vector<std::string> problems;
+    const WholeFile note = readWholeFile(journalPath(appDataFolder), 2 * MaxRunNameBytes + 2);
+    if (!note.exists) return problems;
+    if (!note.error.empty()) return {"rename note: " + note.error};
+    const size_t split = note.bytes.find('\n');
+    const std::string oldName = note.bytes.substr(0, split);
+    std::string newName = split == std::string::npos ? "" : note.bytes.substr(split + 1);
+    if (!newName.empty() && newName.back() == '\n') newName.pop_back();
+    if (validateRunName(oldName) || validateRunName(newName)) {
+        removeJournal(appDataFolder);
+        return {"rename note: not two run names"};
+    }
+    // The point record file moved when the old name is gone and the new one there; else (the
+    // new name was another run's, or nothing had moved) the rename never happened.
+    const RunPaths from = runPaths(oldName), to = runPaths(newName);
+    if (!exists(appDataFolder + from.mobileSavePath) && exists(appDataFolder + to.mobileSavePath)) {
+        logging::warning("[InitializeLog] Finishing the rename of " + oldName + " to " + newName);
+        followRename(appDataFolder, oldName, newName, {}, problems);
+        const ChangeResult renamed = list.RenameFile(oldName, newName);
+        if (renamed.status == ChangeStatus::SaveFailed) {
+            problems.push_back("project list: " + renamed.error);
+            return problems;  // the note stays for the next start-up
+        }
+    }
+    removeJournal(appDataFolder);
+    return problems;
 }
 
 }  // namespace tervalo::files

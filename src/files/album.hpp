@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,11 +95,31 @@ struct RenameOutcome {
     std::vector<std::string> warnings;  // parts that could not follow (the run itself did)
 };
 
+// The steps of a phone run's rename, in order.
+enum class RenameStep { PointRecord, PathRecord, Thumbnail, ProjectList };
+// Asked before each step; false stops the rename there, as if the app were killed (tests).
+using RenameStepGate = std::function<bool(RenameStep)>;
+
 // Renames a phone run (the album panel's name field and the viewer's alike): checks the text,
 // then moves the point record file (a name that is taken refuses the rename and changes
 // nothing), its path record file and its thumbnail where they exist, and renames its
 // project-list entry, so the run keeps its trajectory, picture, duration and camera pose.
+// The old and new names are written to RenameJournalPath first, and the note removed once the
+// list is saved, so that a rename cut off between its steps is finished at the next start-up
+// (finishInterruptedRename).
 RenameOutcome renamePhoneRun(const std::string& appDataFolder, ProjectList& list,
-                             const std::string& oldName, const std::string& newName);
+                             const std::string& oldName, const std::string& newName,
+                             const RenameStepGate& gate = {});
+
+// The note of a rename in progress, below the app data folder: the old name and the new one, a
+// line each.
+inline constexpr std::string_view RenameJournalPath = "/Json/rename.txt";
+
+// Start-up, after the project list is loaded: a rename that did not finish (its note is still
+// there) is finished when its point record file has the new name and no longer the old one (the
+// path record file and the thumbnail follow, the list entry takes the new name), else dropped.
+// Returns what could not be done.
+std::vector<std::string> finishInterruptedRename(const std::string& appDataFolder,
+                                                 ProjectList& list);
 
 }  // namespace tervalo::files

@@ -1,12 +1,16 @@
 #include "files/atomic_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -57,6 +61,51 @@ const char* stepName(FileError::Step step) {
     return "write";
 }
 
+// A temporary name PendingFile::withUniqueName gives `finalName`: it, ".", six letters or
+// digits, ".tmp".
+bool isUniqueTemporaryOf(std::string_view name, std::string_view finalName) {
+    constexpr std::string_view Tail = ".tmp";
+    if (name.size() != finalName.size() + 1 + 6 + Tail.size()) return false;
+    if (!name.starts_with(finalName) || name[finalName.size()] != '.' || !name.ends_with(Tail)) {
+        return false;
+    }
+    const std::string_view letters = name.substr(finalName.size() + 1, 6);
+    return std::all_of(letters.begin(), letters.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes the unique temporary files of `finalPath` that no writer holds locked: those of a
+// writer that was killed. Only regular files go.
+void removeStaleTemporaries(const std::string& finalPath) {
+    const std::filesystem::path final(finalPath);
+    const std::string folder =
+        final.has_parent_path() ? final.parent_path().string() : std::string(".");
+    const std::string finalName = final.filename().string();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isUniqueTemporaryOf(entry->d_name, finalName)) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer holds it
+        if (::unlink(path.c_str()) == 0) {
+            logging::warning("Removed " + path + " of a write that never finished");
+        }
+    }
+    ::closedir(dir);
+}
+
+// Whether `path` still names the file open as `fd`.
+bool namesFile(const std::string& path, int fd) {
+    struct stat byName {
+    }, open{};
+    return ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &open) == 0 &&
+           byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
+}
+
 }  // namespace
 
 std::string FileError::message() const { return std::generic_category().message(code); }
@@ -77,12 +126,25 @@ std::optional<FileError> PendingFile::create() {
         if (fd_ < 0) return FileError{FileError::Step::Open, temporary_, errno};
         return std::nullopt;
     }
-    std::string name = final_ + ".XXXXXX.tmp";
-    fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
-    if (fd_ < 0) return FileError{FileError::Step::Open, name, errno};
-    temporary_ = std::move(name);
-    ::fchmod(fd_, 0644);
-    return std::nullopt;
+    removeStaleTemporaries(final_);
+    for (;;) {
+        std::string name = final_ + ".XXXXXX.tmp";
+        fd_ = ::mkostemps(name.data(), 4, O_CLOEXEC);
+        if (fd_ < 0) return FileError{FileError::Step::Open, name, errno};
+        temporary_ = std::move(name);
+        ::fchmod(fd_, 0644);
+        // A lock of its own open file, so that closing the written file keeps it.
+        // A file system without locks takes none; its clean-up cannot lock either and removes
+        // nothing.
+        lockFd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (lockFd_ < 0) return FileError{FileError::Step::Open, temporary_, errno};
+        if (::flock(lockFd_, LOCK_EX) != 0) return std::nullopt;
+        // Another writer's clean-up may have taken the name between its creation and the lock.
+        if (namesFile(temporary_, lockFd_)) return std::nullopt;
+        ::close(std::exchange(fd_, -1));
+        ::close(std::exchange(lockFd_, -1));
+        temporary_.clear();
+    }
 }
 
 std::optional<FileError> PendingFile::reserve(uint64_t bytes) {
@@ -137,6 +199,7 @@ std::optional<FileError> PendingFile::commit() {
         return FileError{FileError::Step::Rename, final_, errno};
     }
     temporary_.clear();
+    if (lockFd_ >= 0) ::close(std::exchange(lockFd_, -1));
     return std::nullopt;
 }
 
@@ -153,6 +216,7 @@ void PendingFile::discard() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    if (lockFd_ >= 0) ::close(std::exchange(lockFd_, -1));
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {

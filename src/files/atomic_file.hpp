@@ -31,7 +31,9 @@ public:
     // Writes to `temporaryPath`, a name of this file's own on the final file's file system (a
     // rename across file systems would not replace the file in one step).
     PendingFile(std::string finalPath, std::string temporaryPath);
-    // Writes under a name no other writer has: the final name + ".XXXXXX.tmp".
+    // Writes under a name no other writer has: the final name + ".XXXXXX.tmp". create() first
+    // removes such names of the same final name that no writer holds (left by a writer that was
+    // killed): each writer holds a lock on its file until the file is committed or goes.
     static PendingFile withUniqueName(std::string finalPath) {
         return PendingFile(UniqueName{}, std::move(finalPath));
     }
@@ -71,6 +73,7 @@ private:
     std::string fixedTemporary_;  // empty: create() picks a unique name
     std::string temporary_;       // empty: there is no temporary file to remove
     int fd_ = -1;
+    int lockFd_ = -1;  // a unique name's own lock, held past finish() until commit or discard
 };
 
 // Replaces the file at `path` with `bytes` so that after a crash at any moment the path holds

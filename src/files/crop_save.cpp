@@ -20,15 +20,22 @@ namespace {
 std::string temporaryRecordPath(const std::string& appDataFolder) {
     return appDataFolder + "/record-save.tmp";
 }
+// And where a copy of a path record file is written, beside "/pathRecord/" for the same reason:
+// a temporary name inside it could be the name of a run.
+std::string temporaryPathRecordPath(const std::string& appDataFolder) {
+    return appDataFolder + "/pathRecord-save.tmp";
+}
 
 bool isFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Copies `from` over `to` through a temporary beside `to`, so `to` is never half-written.
-std::optional<std::string> copyFileAtomically(const std::string& from, const std::string& to) {
-    PendingFile file(to, to + ".tmp");
+// Copies `from` over `to` through `temporary` (on the same file system), so `to` is never
+// half-written.
+std::optional<std::string> copyFileAtomically(const std::string& from, const std::string& to,
+                                              const std::string& temporary) {
+    PendingFile file(to, temporary);
     std::optional<FileError> error = file.create();
     if (!error) error = file.copyFrom(from);
     if (!error) error = file.finish(false);
@@ -86,10 +93,20 @@ std::optional<std::string> writePointRecordFile(const std::string& target,
     return std::nullopt;
 }
 
+void removeSaveLeftovers(const std::string& appDataFolder) {
+    for (const std::string& path :
+         {temporaryRecordPath(appDataFolder), temporaryPathRecordPath(appDataFolder)}) {
+        if (::unlink(path.c_str()) == 0) {
+            logging::warning("[InitializeLog] Removed " + path + " of a save that never finished");
+        }
+    }
+}
+
 SaveOutcome fileAlbumViewerSaveCropFile(const std::string& appDataFolder,
                                         const std::string& runName,
                                         std::span<const LivePoint> points,
                                         const CropThumbnail& thumbnail) {
+    removeSaveLeftovers(appDataFolder);
     SaveOutcome out;
     out.runName = runName;
     if (const auto why = validateRunName(runName)) {
@@ -124,6 +141,7 @@ std::optional<std::string> nextSaveAsNewName(const std::string& appDataFolder,
 SaveOutcome fileAlbumViewerSaveNewFile(const std::string& appDataFolder, const std::string& runName,
                                        std::span<const LivePoint> points, ProjectList& projectList,
                                        const CameraPose& camera, const CropThumbnail& thumbnail) {
+    removeSaveLeftovers(appDataFolder);
     SaveOutcome out;
     const std::optional<std::string> name = nextSaveAsNewName(appDataFolder, runName);
     if (!name) {
@@ -149,7 +167,8 @@ SaveOutcome fileAlbumViewerSaveNewFile(const std::string& appDataFolder, const s
     const std::string sourcePath = appDataFolder + source.mobilePathSavePath;
     const std::string targetPath = appDataFolder + target.mobilePathSavePath;
     if (isFile(sourcePath)) {
-        if (const auto why = copyFileAtomically(sourcePath, targetPath)) {
+        if (const auto why = copyFileAtomically(sourcePath, targetPath,
+                                                temporaryPathRecordPath(appDataFolder))) {
             logging::error("[CropSaveError] Copy Path File Error : " + *why);
         }
     } else {

@@ -28,6 +28,11 @@ std::optional<std::string> writePointRecordFile(const std::string& target,
                                                 const std::string& temporary,
                                                 std::span<const LivePoint> points);
 
+// Removes the temporary files of a save that never finished (the app was killed during it):
+// "record-save.tmp" and "pathRecord-save.tmp" in the app data folder. Each save does so first;
+// the start-up too, so that a killed save's file does not hold the space until the next save.
+void removeSaveLeftovers(const std::string& appDataFolder);
+
 // Called with the run name whose thumbnail is to be taken from the crop camera.
 using CropThumbnail = std::function<void(const std::string& runName)>;
 

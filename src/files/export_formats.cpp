@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "files/run_files.hpp"
 
@@ -72,6 +73,60 @@ void appendFloat(std::string& out, float v) {
     out.append(text, done.ptr);
 }
 
+void appendEscape(std::string& out, uint32_t unit) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(unit >> shift) & 0xF];
+}
+
+// The code point of the UTF-8 sequence at `text[i]` and its length; a byte that does not start
+// a valid sequence gives U+FFFD and a length of 1.
+std::pair<uint32_t, size_t> decodeUtf8(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t lead = byte(i);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    constexpr uint32_t Replacement = 0xFFFD;
+    if (length == 1 || lead > 0xF4 || i + length > text.size()) return {Replacement, 1};
+    uint32_t cp = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return {Replacement, 1};
+        cp = cp << 6 | (byte(i + k) & 0x3F);
+    }
+    constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < Least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return {Replacement, 1};
+    }
+    return {cp, length};
+}
+
+// PLY headers are read as ASCII (some readers count the header in characters, not bytes), so
+// a comment keeps printable ASCII as it is and writes everything else as JSON-style escapes:
+// "\\" for a backslash, "\uXXXX" (hex UTF-16 units, a surrogate pair above U+FFFF) for any
+// other character, U+FFFD for a byte that is not UTF-8.
+std::string asciiComment(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+        } else {
+            const auto [cp, length] = decodeUtf8(text, i);
+            if (cp >= 0x10000) {
+                appendEscape(out, 0xD800 + ((cp - 0x10000) >> 10));
+                appendEscape(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                appendEscape(out, cp);
+            }
+            i += length;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void PointExtent::add(const PointExtent& other) {
@@ -106,8 +161,8 @@ std::string plyHeader(std::string_view runName, std::string_view appVersion, uin
     std::string header =
         "ply\n"
         "format binary_little_endian 1.0\n";
-    header += "comment run " + std::string(runName) + "\n";
-    header += "comment exported by tervalo " + std::string(appVersion) + "\n";
+    header += "comment run " + asciiComment(runName) + "\n";
+    header += "comment exported by tervalo " + asciiComment(appVersion) + "\n";
     header += "comment frame: the scanner's, right-handed, z up, metres";
     const size_t padAt = header.size();
     header += "\n";
@@ -238,9 +293,9 @@ size_t convertToLasAs(const LasLayout& layout, const std::byte* records, size_t 
                       std::byte* out) {
     constexpr size_t Length = V14 ? 36 : 26;
     constexpr size_t RgbAt = V14 ? 30 : 20;
-    // Return 1 of 1, unclassified, no scan angle, source 0, GPS time 0 (format 7). A constant
-    // in memory: one built on the stack would be stored again in every round and read back
-    // before those stores complete.
+    // Return 1 of 1, class 0 (never classified), no scan angle, source 0, GPS time 0 (format
+    // 7). A constant in memory: one built on the stack would be stored again in every round and
+    // read back before those stores complete.
     static constexpr std::array<std::byte, Length> Blank = [] {
         std::array<std::byte, Length> blank{};
         blank[14] = std::byte{V14 ? uint8_t{0x11} : uint8_t{0x09}};
@@ -297,8 +352,8 @@ std::string pathPly(std::string_view runName, std::string_view appVersion, const
     std::string out =
         "ply\n"
         "format binary_little_endian 1.0\n";
-    out += "comment path of run " + std::string(runName) + "\n";
-    out += "comment exported by tervalo " + std::string(appVersion) + "\n";
+    out += "comment path of run " + asciiComment(runName) + "\n";
+    out += "comment exported by tervalo " + asciiComment(appVersion) + "\n";
     out += "comment frame: the scanner's, right-handed, z up, metres\n";
     out += "element vertex " + std::to_string(n) + "\n";
     out += "property float x\nproperty float y\nproperty float z\n";

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -148,6 +150,46 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+const char* fileKind(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+// The path with its links resolved as far as it exists; lexically normal where that fails.
+std::filesystem::path resolved(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) absolute = path;
+    std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute.lexically_normal() : real;
+}
+
+// Why an export must not take the name `out`: an existing target other than a regular file
+// would be replaced by one (a link would lose its target, a FIFO its readers), and the data
+// folder's own folders and files are the app's to write.
+std::optional<std::string> targetProblem(const std::string& dataDir, const std::string& out) {
+    struct stat st {};
+    if (::lstat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return out + " is " + fileKind(st.st_mode) +
+               ": an export takes a new name or replaces a regular file";
+    }
+    if (dataDir.empty()) return std::nullopt;
+    const std::filesystem::path inside = resolved(out).lexically_relative(resolved(dataDir));
+    if (inside.empty() || *inside.begin() == "..") return std::nullopt;
+    const std::string first = inside.begin()->string();
+    for (std::string_view own : DataFolderOwnNames) {
+        if (first != own) continue;
+        const bool folder = std::next(inside.begin()) != inside.end();
+        return out + (folder ? " is inside " : " is ") + "the app data folder's own " +
+               (folder ? "folder " : "") + first + ", which the app writes: export elsewhere";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> checkNames(const ExportRequest& r) {
     if (r.outFile.empty()) return "no file to export to";
     const bool path = r.pathExport != PathExport::None;
@@ -159,6 +201,7 @@ std::optional<std::string> checkNames(const ExportRequest& r) {
         if (sameFile(*out, r.pointFile) || sameFile(*out, r.pathFile)) {
             return "the export would replace the run's own record file " + *out;
         }
+        if (auto problem = targetProblem(r.dataDir, *out)) return problem;
     }
     return std::nullopt;
 }
@@ -180,6 +223,7 @@ std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
         std::memcpy(xyz, records + i * PathRecordSize + 4, sizeof xyz);
         result.poses += std::isfinite(xyz[0]) && std::isfinite(xyz[1]) && std::isfinite(xyz[2]);
     }
+    result.posesSkipped = count - result.poses;
     if (auto error = file.create()) return exportFailure(file, *error);
     if (auto error = file.write(text)) return exportFailure(file, *error);
     result.pathWritten = true;
@@ -188,6 +232,19 @@ std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
 }
 
 }  // namespace
+
+std::string boundsJson(const ExportBounds& b) {
+    std::string out = "{\"min\":[";
+    const double values[6] = {b.minX, b.minY, b.minZ, b.maxX, b.maxY, b.maxZ};
+    for (int i = 0; i < 6; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3f", values[i]);
+        const bool negativeZero = std::strcmp(text, "-0.000") == 0;
+        out += negativeZero ? text + 1 : text;
+        out += i == 2 ? "],\"max\":[" : i == 5 ? "]}" : ",";
+    }
+    return out;
+}
 
 ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& progress) {
     ExportResult result;
@@ -335,6 +392,7 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
     out.runName = std::string(runName);
     out.pointFile = std::string(dataDir) + paths.mobileSavePath;
     out.pathFile = std::string(dataDir) + paths.mobilePathSavePath;
+    out.dataDir = std::string(dataDir);
     out.format = format;
     out.lasMinorVersion = lasMinorVersion;
     const bool las = format == ExportFormat::Las;

@@ -24,6 +24,9 @@ struct ExportRequest {
     std::string pathFile;     // the run's path record file; a missing one exports no path
     std::string outFile;      // the export's final name
     std::string pathOutFile;  // where the path goes (with pathExport other than None)
+    // The app data folder the run is in: no export goes into its own folders or over its own
+    // files (empty: only the run's record files are guarded).
+    std::string dataDir;
     ExportFormat format = ExportFormat::Ply;
     int lasMinorVersion = 2;  // 2: LAS 1.2 point format 2; 4: LAS 1.4 point format 7
     PathExport pathExport = PathExport::None;
@@ -52,13 +55,21 @@ struct ExportResult {
     uint64_t points = 0;               // points written
     uint64_t skipped = 0;              // records with a coordinate that is not finite
     uint64_t poses = 0;                // poses written to the path file
+    uint64_t posesSkipped = 0;         // path records with a position that is not finite
     bool pathWritten = false;
     ExportBounds bounds;  // of the written points, scanner frame, as the file states them
 };
 
+// The bounds as the export's summary states them: {"min":[x,y,z],"max":[x,y,z]} in metres to
+// the millimetre, a value that rounds to zero written "0.000" whatever its sign (LAS's bounds,
+// on its millimetre grid, never hold a negative zero; PLY's, the points' floats, may).
+std::string boundsJson(const ExportBounds& bounds);
+
 // Writes the export (and the path) under temporary names beside the final ones and renames them
 // into place once whole; on any failure (a full disk, an unwritable folder, a cancel) neither
-// final name is touched and no temporary file stays behind.
+// final name is touched and no temporary file stays behind. A final name must be new or an
+// existing regular file (not a link, folder, FIFO or device) outside the data folder's own
+// folders and files (DataFolderOwnNames); else nothing is written and the error says why.
 ExportResult exportRun(const ExportRequest& request, const ExportProgressCallback& progress = {});
 
 // The request for a run in the app data folder: its record files, the export beside `outFile`
@@ -70,6 +81,15 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
                                             std::string_view outFile,
                                             std::optional<PathExport> pathExport,
                                             ExportRequest& out);
+
+// The folders and files directly in the app data folder that the app itself writes: the record
+// files and annotations (RunPaths), the project list (ProjectListPath), the thumbnails
+// (screenshots), the logs (logging), the captures (the run control), the downloaded updates
+// (the update checks), the settings, the instance lock and the crop save's temporary file. A
+// new folder of the app belongs here too.
+inline constexpr std::string_view DataFolderOwnNames[] = {
+    "record",  "pathRecord", "CSV",          "Json",         "sceenshot",      "Log",
+    "capture", "apk",        "settings.ini", "tervalo.lock", "record-save.tmp"};
 
 // LAS stores millimetres as 32-bit integers from an offset at the run's minimum corner.
 inline constexpr double LasScale = 0.001;

@@ -1,6 +1,11 @@
 #include "files/run_files.hpp"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "common/utf8.hpp"
+#include "files/project_list.hpp"
 
 namespace tervalo::files {
 
@@ -49,6 +54,38 @@ std::optional<std::string> validateRunName(std::string_view name) {
         return "the name holds a / or \\";
     }
     return std::nullopt;
+}
+
+TypedNameProblem checkTypedRunName(std::string_view name, size_t addedBytes) {
+    if (name.empty()) return TypedNameProblem::Empty;
+    const bool patternOk = std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '.' || c == '-';
+    });
+    // "." and ".." pass the pattern but name folders, not runs.
+    if (!patternOk || name == "." || name == "..") return TypedNameProblem::Characters;
+    if (name.size() + addedBytes > MaxRunNameBytes) return TypedNameProblem::TooLong;
+    return TypedNameProblem::None;
+}
+
+std::string unusedRunName(const std::string& appDataFolder, const ProjectList& list,
+                          const std::string& name) {
+    const auto taken = [&](const std::string& candidate) {
+        const RunPaths paths = runPaths(candidate);
+        std::error_code ec;
+        return std::filesystem::symlink_status(appDataFolder + paths.mobileSavePath, ec).type() !=
+                   std::filesystem::file_type::not_found ||
+               std::filesystem::symlink_status(appDataFolder + paths.mobilePathSavePath, ec)
+                       .type() != std::filesystem::file_type::not_found ||
+               std::any_of(list.fileDataList().begin(), list.fileDataList().end(),
+                           [&](const FileData& d) { return d.fileName == candidate; }) ||
+               list.fileNameToDuration().contains(candidate);
+    };
+    if (!taken(name)) return name;
+    for (int n = 2;; ++n) {
+        std::string candidate = name + "-" + std::to_string(n);
+        if (!taken(candidate)) return candidate;
+    }
 }
 
 RunPaths runPaths(std::string_view runName) {

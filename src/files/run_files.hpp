@@ -12,6 +12,8 @@
 // common/run_name.hpp.
 namespace tervalo::files {
 
+class ProjectList;
+
 // The run name: the typed name, "_" and the start stamp when the custom-file-name option is on,
 // else the stamp alone. The result still has to pass validateRunName.
 std::string makeRunName(bool customToggle, std::string_view customName,
@@ -25,6 +27,32 @@ inline constexpr size_t MaxRunNameBytes = 200;
 // MaxRunNameBytes. Any other text is kept as typed, Chinese names included. Returns why a name
 // is refused, nothing for a good one.
 std::optional<std::string> validateRunName(std::string_view name);
+
+// Why a typed name (the custom name of a run to start, the new name of a saved run) is refused.
+enum class TypedNameProblem {
+    None,
+    Empty,
+    Characters,  // other than letters, digits, "_", "." and "-", or the name "." or ".."
+    TooLong,     // the run name it becomes would exceed MaxRunNameBytes
+};
+
+// What a run's start adds to the typed custom name: "_", the start stamp ("MT" +
+// yyyyMMdd-HHmmss) and room for the suffix that keeps a new run off an earlier run's name
+// ("-2" .. "-999").
+inline constexpr size_t StartStampBytes = 17;
+inline constexpr size_t RunNameSuffixRoom = 4;
+inline constexpr size_t AddedToCustomNameAtStart = 1 + StartStampBytes + RunNameSuffixRoom;
+
+// The one check of a typed name: the pattern, and the length of the run name it becomes once
+// `addedBytes` are added (AddedToCustomNameAtStart at a run's start, none for a rename).
+TypedNameProblem checkTypedRunName(std::string_view name, size_t addedBytes = 0);
+
+// The name for a new run: `name` itself when no earlier run holds it (no record file, no path
+// file, no project-list entry of that name), else the first free of name + "-2", "-3", ... A
+// run never appends to another run's files because their start stamps are equal (the clock set
+// back, the autumn time change, two runs started within one second).
+std::string unusedRunName(const std::string& appDataFolder, const ProjectList& list,
+                          const std::string& name);
 
 // Paths relative to the app data folder, built by concatenation.
 struct RunPaths {

@@ -1,6 +1,8 @@
 #include "link/point_ingest.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "link/record_file.hpp"
 #include "logging/logger.hpp"
@@ -24,6 +26,10 @@ PointIngest::PointIngest(thinning::NodeDicList& cells, display::HandOverList& ha
 
 bool PointIngest::fail(const std::string& error) {
     failureLog.error(clock_.steadyMs(), "[PCRError]pointCloudData process error:" + error);
+    return drop();
+}
+
+bool PointIngest::drop() {
     extent_.update([](CloudExtent& e) { e.getAxis = false; });
     pointCloudIsReceive_ = false;
     ++totals_.failures;
@@ -47,9 +53,11 @@ void PointIngest::count(std::span<const std::byte> records) {
 bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitches& switches) {
     // Recording follows the switches datagram by datagram: the first datagram with recording on
     // opens (creates) the run's file, and it stays open while the path stays the same.
-    bool record = switches.record;
+    const bool record = switches.record;
     if (record && switches.recordPath.empty()) {
-        // No run name: nothing can be recorded. Said at most once a second.
+        // Recording is on but the run has no name: the datagram is dropped before its cells are
+        // taken, as when the run's file cannot be opened, so that a later datagram with the name
+        // admits and records those points. Said at most once a second.
         const int64_t now = clock_.steadyMs();
         if (now - lastNoPathLogMs_ >= 1000) {
             logging::error(
@@ -57,7 +65,8 @@ bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitch
                 "recorded");
             lastNoPathLogMs_ = now;
         }
-        record = false;
+        writer_.close();
+        return drop();
     }
     if (!record) {
         writer_.close();
@@ -95,6 +104,32 @@ bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitch
     count(records_);
     records_.clear();
     return true;
+}
+
+// A record holds the label, then the scene's x, y, z (the scanner's x, z, y) and the colour; the
+// cell is that of the scanner-frame point, as in the datagram.
+size_t admitRecordedCells(thinning::NodeDicList& cells, std::span<const std::byte> records,
+                          float resolution) {
+    constexpr size_t Batch = 4096;
+    const CellGrid grid(resolution);
+    std::vector<thinning::CellKey> keys(Batch);
+    std::vector<uint8_t> admitted(Batch);
+    size_t taken = 0;
+    const size_t n = records.size() / PointFileRecordSize;
+    for (size_t start = 0; start < n; start += Batch) {
+        const size_t end = std::min(n, start + Batch);
+        size_t m = 0;
+        for (size_t i = start; i < end; ++i) {
+            const std::byte* record = records.data() + i * PointFileRecordSize;
+            std::array<float, 4> point{};  // scanner x, y, z; the colour is not needed
+            std::memcpy(&point[0], record + 4, 4);
+            std::memcpy(&point[1], record + 12, 4);
+            std::memcpy(&point[2], record + 8, 4);
+            m += grid.cellOf(reinterpret_cast<const std::byte*>(point.data()), keys[m]);
+        }
+        taken += cells.admitBatch(keys.data(), m, admitted.data(), resolution);
+    }
+    return taken;
 }
 
 }  // namespace tervalo::link

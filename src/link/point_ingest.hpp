@@ -41,6 +41,8 @@ struct PointStreamCounters {
 // The records go to a writer thread that keeps the run's file open and gathers them into large
 // writes; the point thread waits for it only when a run's file is opened (so that a file that
 // cannot be opened drops the datagram, as it always has) and when its bounded queue is full.
+// A datagram that arrives while recording is on is admitted only when it can be recorded: one
+// without a run file is dropped, so that no cell is taken whose points are not in the file.
 class PointIngest {
 public:
     PointIngest(thinning::NodeDicList& cells, display::HandOverList& handOver,
@@ -65,6 +67,8 @@ private:
     };
 
     bool fail(const std::string& error);
+    // Drops the datagram unadmitted and counts it as failed (`fail` logs the error first).
+    bool drop();
     // Queues the datagram's records and publishes the totals once they are in the file.
     void count(std::span<const std::byte> records);
 
@@ -80,5 +84,11 @@ private:
     // Last: it ends (writing what it holds and publishing the last totals) before the rest goes.
     RecordWriter writer_;
 };
+
+// Takes the cells of a run's point records (whole 20-byte records; a trailing part is ignored)
+// at the cell size `resolution`, as the point path would have taken them from the datagrams
+// they came from. Returns the number of cells taken.
+size_t admitRecordedCells(thinning::NodeDicList& cells, std::span<const std::byte> records,
+                          float resolution);
 
 }  // namespace tervalo::link

@@ -175,11 +175,13 @@ void TelemetryStreams::handleHeartbeat(std::span<const std::byte> datagram) {
 
 IngestSwitches TelemetryStreams::ingestSwitches() const {
     IngestSwitches s;
-    s.record = w_.host.run.mobileSave && !mobileSpaceIsFull && !recordFileFull;
-    if (s.record) {
-        const std::string path = w_.host.run.mobileSavePath.get();
-        if (!path.empty()) s.recordPath = appPath_ + path;
-    }
+    // A run is recorded when it has a name, or when this phone runs it: a run of this phone
+    // without a name drops its datagrams rather than take cells it cannot record. Without both,
+    // the scanner's points are only shown (a run this phone did not start and cannot name).
+    const std::string path = w_.host.run.mobileSavePath.get();
+    s.record = w_.host.run.mobileSave && !mobileSpaceIsFull && !recordFileFull &&
+               (!path.empty() || w_.host.run.isPlaying);
+    if (s.record && !path.empty()) s.recordPath = appPath_ + path;
     s.resolution = w_.host.run.resolutionNum;
     return s;
 }

@@ -71,6 +71,11 @@ public:
 
     const PointStreamCounters& pointCounters() const { return ingest_.counters; }
     uint64_t pointDatagrams() const { return ingest_.counters.pointDatagrams.load(); }
+    // Point datagrams handled without failure: points arriving, whatever failed in between.
+    uint64_t pointDatagramsHandled() const {
+        const uint64_t failed = ingest_.counters.pointDatagramFailures.load();
+        return ingest_.counters.pointDatagrams.load() - failed;
+    }
     uint64_t heartbeats() const { return heartbeat_.received(); }
     uint64_t heartbeatFailures() const { return heartbeatFailures_.load(); }
     // When the last heartbeat that could be read arrived (steady ms; far past before one).

@@ -7,10 +7,13 @@
 #include <filesystem>
 
 #include "common/run_name.hpp"
+#include "files/file_reader_abi.h"
 #include "link/point_cloud_renderer.hpp"
+#include "link/point_ingest.hpp"
 #include "logging/logger.hpp"
 #include "ui/element_names.hpp"
 #include "ui/navigation.hpp"
+#include "ui/run_rename.hpp"
 #include "ui/texts.hpp"
 #include "ui/viewer_settings.hpp"
 
@@ -122,6 +125,26 @@ void RunControl::restoreOpenRun() {
     screen_.elements.setChecked(el::mobilesave, host.run.mobileSave);
 }
 
+void RunControl::admitCellsOfOpenRun() {
+    if (mobileSaveName.empty() || !parts_.link) return;
+    const std::string path = parts_.appDataDir + parts_.host.run.mobileSavePath.get();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    void* file = ReadFileTest(path.c_str());
+    if (!file) {
+        logging::error("[UIErr] the open run's records cannot be read: " + path);
+        return;
+    }
+    const long long length = ReadFileLength(file);
+    const size_t taken = link::admitRecordedCells(
+        parts_.link->streams().cubeDic,
+        {static_cast<const std::byte*>(file), static_cast<size_t>(std::max(0LL, length))},
+        parts_.host.run.resolutionNum);
+    freeMen(file);
+    logging::info("[UILog] open run " + mobileSaveName + ": " + std::to_string(taken) +
+                  " cells of its records taken");
+}
+
 std::string RunControl::playTimeText(int64_t elapsedMs) {
     const int64_t total = std::max<int64_t>(0, elapsedMs / 1000);
     char text[16];
@@ -137,12 +160,10 @@ bool RunControl::checkSaveFileName(const std::string& name) {
         saveFileNameInputIsLegal = false;
         return false;
     };
-    if (name.empty()) return refuse(text::NameEmpty);
-    for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
-        if (!ok) return refuse(text::NameCharacters);
-    }
+    // The typed name gets "_", the start stamp and maybe a suffix: the whole has to fit.
+    const files::TypedNameProblem problem =
+        files::checkTypedRunName(name, files::AddedToCustomNameAtStart);
+    if (problem != files::TypedNameProblem::None) return refuse(typedNameRefusal(problem));
     screen_.elements.setDisplay(el::savefilenameinfoalert, false);
     saveFileNameInputIsLegal = true;
     return true;
@@ -213,8 +234,7 @@ void RunControl::stopRun() {
 // Only a run this phone is in charge of, with points arriving, while bound, can be stopped.
 bool RunControl::stopRefused() {
     const link::PointCloudRenderer& link = *parts_.link;
-    if (link.streams().pointCloudIsReceive && link.state().deviceBind == 1 &&
-        link.streams().reconnectMappingBool)
+    if (pointsArrived() && link.state().deviceBind == 1 && link.streams().reconnectMappingBool)
         return false;
     lastRunMessage = "the run cannot be stopped yet: no points are arriving";
     return true;
@@ -299,11 +319,11 @@ bool RunControl::startRefused() {
 // permission to ask for first.)
 void RunControl::waitForPoints() {
     link::PointCloudRenderer& link = *parts_.link;
-    pointWaitMs_ = screen_.clock.steadyMs();
+    link.streams().pointCloudIsReceive = false;
+    startWaitingForPoints();
     parts_.cameras->CameraReset();
     parts_.host.reported.controlPointLabelIndex = 0;
     screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
-    link.streams().pointCloudIsReceive = false;
     link.streams().recordFileFull = false;
     lockRunSettings();
     link.replies().instaCTbool = true;
@@ -330,6 +350,7 @@ void RunControl::nameRunAndFiles() {
         logging::error("[UIErr] the run name is not a file name: " + mobileSaveName);
         mobileSaveName = recordStartTime;
     }
+    mobileSaveName = files::unusedRunName(parts_.appDataDir, parts_.projects, mobileSaveName);
     host.run.mobileSavePath.set("/record/" + mobileSaveName);
     host.run.mobilePathSavePath.set("/pathRecord/" + mobileSaveName);
     mobileCSVPath = "/CSV/" + mobileSaveName;
@@ -365,6 +386,7 @@ void RunControl::reconnectMapping() {
     playtimeStart = true;
     if (parts_.link) parts_.link->replies().instaCTbool = true;
     parts_.host.run.isPlaying = true;
+    if (parts_.link) startWaitingForPoints();
     const int64_t now = screen_.clock.steadyMs();
     timerOriginMs_ = now;
     std::string stamp;
@@ -416,10 +438,22 @@ void RunControl::showTimerOnFirstPoints(int64_t now) {
     }
 }
 
+// The waiting time-out counts from the start or the resumption.
+void RunControl::startWaitingForPoints() {
+    pointWaitMs_ = screen_.clock.steadyMs();
+    pointsBefore_ = parts_.link->streams().pointDatagramsHandled();
+}
+
+// The flag, which a failed datagram clears, or a datagram handled since the wait began.
+bool RunControl::pointsArrived() const {
+    const link::TelemetryStreams& streams = parts_.link->streams();
+    return streams.pointCloudIsReceive || streams.pointDatagramsHandled() > pointsBefore_;
+}
+
+// Only while no points have arrived since the start or the resumption.
 void RunControl::timeOutWithoutPoints(int64_t now) {
     link::PointCloudRenderer& link = *parts_.link;
-    if (now - pointWaitMs_ <= PointWaitMs || link.streams().pointCloudIsReceive ||
-        !parts_.host.run.isPlaying) {
+    if (now - pointWaitMs_ <= PointWaitMs || pointsArrived() || !parts_.host.run.isPlaying) {
         return;
     }
     parts_.alerts.show(text::MappingTimeOut, 2);

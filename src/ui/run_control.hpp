@@ -42,6 +42,10 @@ public:
     // Start-up: the name, start stamp and files of a run that was open, and the two recording
     // toggles, from the stored settings.
     void restoreOpenRun();
+    // A run left open (the app ended during it, and the scanner may still be mapping): the live
+    // view's cell set takes the cells of the run's record file, before the link takes
+    // datagrams, so that the resumed run records none of those cells again.
+    void admitCellsOfOpenRun();
 
     // The start/stop button and the volume keys: the file-name dialog first when a custom name
     // is used and no run is in progress, else playAndStop.
@@ -90,6 +94,10 @@ private:
     bool sendStart();
     void showTimerOnFirstPoints(int64_t now);
     void timeOutWithoutPoints(int64_t now);
+    // Points have arrived since the run's start or resumption (a failed datagram in between
+    // does not mean that they stopped).
+    bool pointsArrived() const;
+    void startWaitingForPoints();
     void showStartIcon(bool start);
     void unlockRunSettings(bool all);
     void lockRunSettings();
@@ -101,7 +109,8 @@ private:
 
     const ScreenContext screen_;
     Parts parts_;
-    int64_t pointWaitMs_ = 0;    // steady ms of the start command
+    int64_t pointWaitMs_ = 0;    // steady ms of the start command or of the resumption
+    uint64_t pointsBefore_ = 0;  // point datagrams handled before then
     int64_t timerOriginMs_ = 0;  // steady ms the timer counts from
     bool stopIconNextFrame_ = false;
     bool savingAlert_ = false;

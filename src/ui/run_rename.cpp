@@ -6,6 +6,19 @@
 
 namespace tervalo::ui {
 
+const Bilingual& typedNameRefusal(files::TypedNameProblem problem) {
+    switch (problem) {
+        case files::TypedNameProblem::Empty:
+            return text::NameEmpty;
+        case files::TypedNameProblem::TooLong:
+            return text::NameTooLong;
+        case files::TypedNameProblem::None:
+        case files::TypedNameProblem::Characters:
+            break;
+    }
+    return text::NameCharacters;
+}
+
 bool renameChosenRun(const SavedRunsContext& ctx, const std::string& field, RenameTarget target,
                      const char* who) {
     ElementModel& elements = ctx.screen.elements;
@@ -14,6 +27,8 @@ bool renameChosenRun(const SavedRunsContext& ctx, const std::string& field, Rena
         case files::RenameCheck::Unchanged:
             return false;
         case files::RenameCheck::Refused:
+            logging::error(std::string("[UIErr]") + who +
+                           " Rename : " + typedNameRefusal(files::checkTypedRunName(text)).en);
             elements.setText(field, ctx.chosenRun);
             return false;
         case files::RenameCheck::Accepted:

@@ -2,9 +2,15 @@
 
 #include <string>
 
+#include "files/run_files.hpp"
 #include "ui/saved_runs_context.hpp"
+#include "ui/texts.hpp"
 
 namespace tervalo::ui {
+
+// What the user is told of a typed name the name check refuses, at a run's start and at a
+// rename alike.
+const Bilingual& typedNameRefusal(files::TypedNameProblem problem);
 
 // Where a name that passed the check goes.
 enum class RenameTarget {

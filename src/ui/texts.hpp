@@ -209,6 +209,7 @@ inline constexpr Bilingual FirmwareTooOld{"Firmware not support, Please upgrade.
 inline constexpr Bilingual NameEmpty{"Filename can't no be empty", "文件名不能为空"};
 inline constexpr Bilingual NameCharacters{"only letters numbers score and underscore are allowed",
                                           "只有字母,数字,和 _ -允许使用"};
+inline constexpr Bilingual NameTooLong{"Filename is too long", "文件名过长"};
 inline constexpr Bilingual DataSaving{"Data saving to {}", "文件保存为 {}"};
 inline constexpr Bilingual StillSaving{"mapping Error,Try Later.", "启动错误，请稍候重试."};
 inline constexpr Bilingual Initializing{"Initializing! Keep the device stationary!",

@@ -1,5 +1,7 @@
 #include "ui/ui.hpp"
 
+#include "files/album.hpp"
+#include "files/crop_save.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "ui/album_elements.hpp"
@@ -167,12 +169,17 @@ void UI::loadSavedRunSliders() {
     elements.setValue(el::filealbumvieweralpha, settings_.getFloat("fileAlbumViewerAlpha"));
 }
 
-// A list that cannot be read is kept aside, and the user told.
+// A list that cannot be read is kept aside, and the user told. A save killed before it finished
+// left its temporary files: they go. A rename cut off between its steps is finished.
 void UI::loadProjectList() {
+    files::removeSaveLeftovers(appDataDir_);
     const files::LoadResult list = projectList.LoadData();
     if (list.status == files::LoadStatus::KeptAside ||
         list.status == files::LoadStatus::LeftInPlace) {
         alerts_.show(text::ProjectListUnreadable, list.error, 5);
+    }
+    for (const std::string& problem : files::finishInterruptedRename(appDataDir_, projectList)) {
+        logging::error("[InitializeLog] Rename not finished : " + problem);
     }
 }
 

@@ -422,5 +422,33 @@ TEST(RecordWriter, APointRunsFileFollowsTheSwitches) {
     EXPECT_EQ(f.ingest.counters.records.recordsWritten, 4u);
 }
 
+// With recording on, a datagram that cannot be recorded (no run name yet, or a file that cannot
+// be opened) is dropped: none of its cells is taken, nothing is shown, so the same points in the
+// next datagram that can be recorded are admitted and recorded.
+TEST(RecordWriter, ADatagramThatCannotBeRecordedTakesNoCell) {
+    const support::TempDir dir;
+    const std::string run = (dir / "run").string();
+    const struct {
+        const char* why;
+        std::string path;
+    } cases[] = {{"no run name", ""}, {"no such folder", (dir / "none" / "run").string()}};
+    const ScannerPoint points[] = {{1, 2, 3, 9, 8, 7, 6}, {4, 5, 6, 1, 1, 1, 1}};
+    const std::vector<std::byte> datagram = encodePointDatagram(points);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove(run);
+        IngestFixture f;
+        EXPECT_FALSE(f.ingest.handle(datagram, {.record = true, .recordPath = c.path}));
+        EXPECT_EQ(f.cells.count(), 0);
+        EXPECT_EQ(f.handOver.size(), 0u);
+        EXPECT_FALSE(f.receiving);
+        EXPECT_TRUE(f.ingest.handle(datagram, {.record = true, .recordPath = run}));
+        f.ingest.flushRecords();
+        EXPECT_EQ(std::filesystem::file_size(run), 2 * PointFileRecordSize);
+        EXPECT_EQ(f.handOver.size(), 2u);
+        EXPECT_EQ(f.ingest.counters.pointDatagramFailures, 1u);
+    }
+}
+
 }  // namespace
 }  // namespace tervalo::link

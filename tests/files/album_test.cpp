@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/project_list.hpp"
+#include "files/run_files.hpp"
 #include "saved_run_fixture.hpp"
 
 namespace tervalo::files {
@@ -65,7 +66,7 @@ TEST(Album, SelectionInTapOrderAndTheFirmwareRule) {
 
 TEST(Album, RenamePattern) {
     struct Case {
-        const char* text;
+        std::string text;
         RenameCheck check;
     };
     for (const Case& c : {
@@ -76,8 +77,39 @@ TEST(Album, RenamePattern) {
              Case{"林区", RenameCheck::Refused},
              Case{"..", RenameCheck::Refused},
              Case{"site_A-2.v1", RenameCheck::Accepted},
+             // The cap of a run name holds for a new name too.
+             Case{std::string(MaxRunNameBytes, 'a'), RenameCheck::Accepted},
+             Case{std::string(MaxRunNameBytes + 1, 'a'), RenameCheck::Refused},
          }) {
         EXPECT_EQ(checkRename("old", c.text), c.check) << c.text;
+    }
+}
+
+TEST_F(AlbumTest, ANewRunNeverTakesAnEarlierRunsName) {
+    const std::string stamp = "MT20241027-023000";
+    struct Case {
+        const char* what;
+        std::vector<std::string> recordFiles, pathFiles, listed;
+        std::string expected;
+    };
+    for (const Case& c : {
+             Case{"free", {}, {}, {}, stamp},
+             Case{"record file", {stamp}, {}, {}, stamp + "-2"},
+             Case{"path file", {}, {stamp}, {}, stamp + "-2"},
+             Case{"list entry", {}, {}, {stamp}, stamp + "-2"},
+             Case{"-2 taken too", {stamp}, {}, {stamp + "-2"}, stamp + "-3"},
+             Case{"only -2 taken", {stamp + "-2"}, {}, {}, stamp},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        SetUp();
+        ProjectList list(app);
+        for (const std::string& n : c.recordFiles) write("/record/" + n, "points");
+        for (const std::string& n : c.pathFiles) write("/pathRecord/" + n, "path");
+        for (const std::string& n : c.listed) list.AddFile(n, "00:00:01", {});
+        const std::string name = unusedRunName(app, list, stamp);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_EQ(validateRunName(name), std::nullopt);
     }
 }
 
@@ -112,6 +144,53 @@ TEST_F(AlbumTest, RenameMovesTheRunWithItsPathThumbnailAndEntry) {
     EXPECT_EQ(read("/record/D"), "c");
     EXPECT_EQ(renamePhoneRun(app, list, "D", "my file").check, RenameCheck::Refused);
     EXPECT_TRUE(exists("/record/D"));
+}
+
+// A rename cut off before each of its steps (the app killed): the next start-up finds the run
+// whole under one name, with its list entry, path record and thumbnail.
+TEST_F(AlbumTest, ARenameCutOffBetweenItsStepsIsFinishedAtTheNextStartUp) {
+    for (const RenameStep stop : {RenameStep::PointRecord, RenameStep::PathRecord,
+                                  RenameStep::Thumbnail, RenameStep::ProjectList}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        std::filesystem::remove_all(folder);
+        SetUp();
+        {
+            ProjectList list(app);
+            list.AddFile("A", "00:01:02", {});
+            write("/record/A", "points");
+            write("/pathRecord/A", "path");
+            write("/sceenshot/A.png", "png");
+            renamePhoneRun(app, list, "A", "B", [&](RenameStep step) { return step != stop; });
+        }
+        ProjectList restarted(app);
+        restarted.LoadData();
+        EXPECT_TRUE(finishInterruptedRename(app, restarted).empty());
+        const std::string name = stop == RenameStep::PointRecord ? "A" : "B";
+        const std::string gone = name == "A" ? "B" : "A";
+        EXPECT_EQ(read("/record/" + name), "points");
+        EXPECT_EQ(read("/pathRecord/" + name), "path");
+        EXPECT_EQ(read("/sceenshot/" + name + ".png"), "png");
+        EXPECT_EQ(restarted.GetDuration(name), "00:01:02");
+        EXPECT_EQ(restarted.GetDuration(gone), std::nullopt);
+        ProjectList reread(app);
+        reread.LoadData();
+        EXPECT_EQ(reread.GetDuration(name), "00:01:02");
+        EXPECT_FALSE(exists("/record/" + gone) || exists("/pathRecord/" + gone) ||
+                     exists("/sceenshot/" + gone + ".png"));
+        EXPECT_FALSE(exists(std::string(RenameJournalPath)));
+    }
+    // Cut off before a rename onto a taken name, which would have been refused: both runs stay.
+    write("/record/A", "other points");
+    ProjectList before(app);
+    before.LoadData();
+    renamePhoneRun(app, before, "B", "A", [](RenameStep) { return false; });
+    ProjectList restarted(app);
+    restarted.LoadData();
+    finishInterruptedRename(app, restarted);
+    EXPECT_EQ(read("/record/A"), "other points");
+    EXPECT_EQ(read("/record/B"), "points");
+    EXPECT_EQ(read("/pathRecord/B"), "path");
+    EXPECT_EQ(restarted.GetDuration("B"), "00:01:02");
 }
 
 TEST_F(AlbumTest, DeletesExactNamesAndDeleteAllKeepsTheList) {

@@ -66,6 +66,37 @@ TEST_F(PendingFileTest, TheFinalNameChangesOnlyOnCommitAndNoTemporaryStays) {
     }
 }
 
+// A writer killed during its write leaves its unique temporary file; the next write of the same
+// file removes it, and only it: a live writer's file, another file's and other names stay.
+TEST_F(PendingFileTest, TheNextWriteRemovesAKilledWritersTemporary) {
+    PendingFile live = PendingFile::withUniqueName(target);
+    ASSERT_EQ(live.create(), std::nullopt);
+    ASSERT_EQ(live.write("live"), std::nullopt);
+    ASSERT_EQ(live.finish(false), std::nullopt);  // closed, still held
+    write(target + ".Ab3dE9.tmp", "killed");
+    for (const char* other : {"run.ply.Ab3dE.tmp", "run.ply.Ab-dE9.tmp", "run.plyx.Ab3dE9.tmp",
+                              "other.ply.Ab3dE9.tmp", "run.ply.Ab3dE9.tmpx"}) {
+        write((folder / other).string(), "other");
+    }
+    const std::vector<std::string> expectedAfter = [&] {
+        std::vector<std::string> out = names();
+        std::erase(out, "run.ply.Ab3dE9.tmp");
+        return out;
+    }();
+    {
+        PendingFile next = PendingFile::withUniqueName(target);
+        ASSERT_EQ(next.create(), std::nullopt);
+        std::vector<std::string> now = names();
+        EXPECT_EQ(now.size(), expectedAfter.size() + 1);  // with the next writer's own file
+        for (const std::string& name : expectedAfter) {
+            EXPECT_NE(std::find(now.begin(), now.end(), name), now.end()) << name;
+        }
+        EXPECT_EQ(std::find(now.begin(), now.end(), "run.ply.Ab3dE9.tmp"), now.end());
+    }
+    ASSERT_EQ(live.commit(), std::nullopt);
+    EXPECT_EQ(read(target), "live");
+}
+
 TEST_F(PendingFileTest, AFailedStepNamesItselfAndTheFile) {
     fs::create_directories(target + ".tmp");  // the temporary name is taken by a folder
     PendingFile file(target, target + ".tmp");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "files/run_files.hpp"
+#include "files/screenshots.hpp"
 #include "temp_dir.hpp"
 
 namespace tervalo::files {
@@ -108,6 +111,7 @@ std::vector<ReadPoint> readLas(const std::string& bytes) {
             point.colour[i] = static_cast<uint8_t>(wide[i] / 257);
         }
         EXPECT_EQ(at<uint8_t>(bytes, p + 14), v14 ? 0x11 : 0x09) << "return 1 of 1";
+        EXPECT_EQ(at<uint8_t>(bytes, p + (v14 ? 16 : 15)), 0) << "class 0: never classified";
         points.push_back(point);
     }
     EXPECT_EQ((bytes.size() - offset) % length, 0u);
@@ -339,6 +343,67 @@ TEST_F(RunExportTest, ThePathGoesBesideInTheScannersFrame) {
     }
 }
 
+TEST_F(RunExportTest, APlyHeaderIsAsciiWithTheRunNameEscapedAndThePointsRightAfterIt) {
+    // Readers that count the header in characters would start the points inside it.
+    const std::string run = "\xE6\xB5\x8B\xE9\x87\x8F\xF0\x9F\x98\x80_MT20240315-142501";
+    const std::string escaped = "\\u6d4b\\u91cf\\ud83d\\ude00_MT20240315-142501";
+    ExportRequest r;
+    ASSERT_EQ(exportRequestFor(folder.string(), run, ExportFormat::Ply, 2,
+                               (folder / "run.ply").string(), std::nullopt, r),
+              std::nullopt);
+    writeFile(r.pointFile, recordBytes({{1.5f, 2.5f, 3.5f, 1, 2, 3, 4}}));
+    const float pose[8] = {0, 4.5f, 5.5f, 6.5f, 0, 0, 0, 1};  // label 0, then x, up, depth
+    writeFile(r.pathFile, std::string(reinterpret_cast<const char*>(pose), sizeof pose));
+    r.appVersion = "0.2.4";
+    const ExportResult result = exportRun(r);
+    ASSERT_EQ(result.error, std::nullopt) << *result.error;
+    for (const auto& [file, comment, first] :
+         {std::tuple{r.outFile, "comment run " + escaped + "\n", Scanner{1.5f, 3.5f, 2.5f}},
+          std::tuple{r.pathOutFile, "comment path of run " + escaped + "\n",
+                     Scanner{4.5f, 6.5f, 5.5f}}}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = readFile(file);
+        const size_t end = bytes.find("end_header\n") + 11;
+        ASSERT_NE(end, std::string::npos + 11);
+        const std::string header = bytes.substr(0, end);
+        EXPECT_TRUE(std::all_of(header.begin(), header.end(), [](char c) {
+            return static_cast<uint8_t>(c) < 0x80;
+        })) << header;
+        EXPECT_NE(header.find(comment), std::string::npos) << header;
+        ASSERT_GE(bytes.size(), end + 12);
+        EXPECT_EQ(at<float>(bytes, end), first.x);
+        EXPECT_EQ(at<float>(bytes, end + 4), first.y);
+        EXPECT_EQ(at<float>(bytes, end + 8), first.z);
+    }
+}
+
+TEST_F(RunExportTest, EveryFormatStatesTheSameBoundsAndCountsThePosesLeftOut) {
+    // Coordinates of -0 and just below 0: PLY's bounds are these floats, LAS's the millimetres.
+    const std::vector<Record> points = {{-0.0001f, -0.0f, 0.0002f, 1, 2, 3, 4},
+                                        {0.25f, 1.0f, -0.0f, 5, 6, 7, 8}};
+    const auto pose = [](float x) {
+        const float values[8] = {0, x, 1, 2, 0, 0, 0, 1};  // label 0, then x, up, depth, rotation
+        return std::string(reinterpret_cast<const char*>(values), sizeof values);
+    };
+    for (const auto& [format, minor, file] : {std::tuple{ExportFormat::Ply, 2, "run.ply"},
+                                              std::tuple{ExportFormat::Las, 2, "run12.las"},
+                                              std::tuple{ExportFormat::Las, 4, "run14.las"}}) {
+        SCOPED_TRACE(file);
+        ExportRequest r;
+        ASSERT_EQ(exportRequestFor(folder.string(), "site_MT20240315-142501", format, minor,
+                                   (folder / file).string(), std::nullopt, r),
+                  std::nullopt);
+        writeFile(r.pointFile, recordBytes(points));
+        writeFile(r.pathFile, pose(1) + pose(NaN) + pose(2) + pose(Inf));
+        const ExportResult result = exportRun(r);
+        ASSERT_EQ(result.error, std::nullopt) << *result.error;
+        EXPECT_EQ(result.poses, 2u);
+        EXPECT_EQ(result.posesSkipped, 2u);
+        EXPECT_EQ(boundsJson(result.bounds),
+                  R"({"min":[0.000,0.000,0.000],"max":[0.250,0.000,1.000]})");
+    }
+}
+
 TEST_F(RunExportTest, AFailedExportLeavesNoFileUnderTheFinalNameAndSaysWhy) {
     rlimit unlimited{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
@@ -402,6 +467,104 @@ TEST_F(RunExportTest, AFailedExportLeavesNoFileUnderTheFinalNameAndSaysWhy) {
         std::error_code ignored;
         fs::remove(r.outFile, ignored);
         fs::remove(folder / "not-a-folder");
+    }
+}
+
+TEST_F(RunExportTest, NoExportGoesIntoTheDataFoldersOwnFoldersOrOverWhatIsNotARegularFile) {
+    // The data folder is `folder`; the run's path goes beside the points as NAME-path.ply.
+    struct Case {
+        const char* name;
+        std::string out;  // relative to the folder
+        std::function<void()> arrange;
+        std::string error;         // after the target's path; empty: the export is written
+        std::string written = {};  // the points' file, relative to the folder, when written
+    };
+    const std::string run = "site_MT20240315-142501";
+    const std::string own = ", which the app writes: export elsewhere";
+    const std::string notRegular = ": an export takes a new name or replaces a regular file";
+    const std::vector<Case> cases = {
+        {"another run's record file", "record/other_MT20240315-142502",
+         [&] { writeFile(folder / "record/other_MT20240315-142502", "another run"); },
+         " is inside the app data folder's own folder record" + own},
+        {"the project list", "Json/data.json", [&] { writeFile(folder / "Json/data.json", "[]"); },
+         " is inside the app data folder's own folder Json" + own},
+        {"a new name among the thumbnails", "sceenshot/scan.ply",
+         [&] { fs::create_directories(folder / "sceenshot"); },
+         " is inside the app data folder's own folder sceenshot" + own},
+        {"a link to the logs' folder", "logs/scan.ply",
+         [&] {
+             fs::create_directories(folder / "Log");
+             fs::create_directory_symlink(folder / "Log", folder / "logs");
+         },
+         " is inside the app data folder's own folder Log" + own},
+        {"the settings", "settings.ini", [&] { writeFile(folder / "settings.ini", "[a]"); },
+         " is the app data folder's own settings.ini" + own},
+        {"a symbolic link", "link.ply",
+         [&] {
+             writeFile(folder / "elsewhere.ply", "kept");
+             fs::create_symlink(folder / "elsewhere.ply", folder / "link.ply");
+         },
+         " is a symbolic link" + notRegular},
+        {"a FIFO", "fifo.ply", [&] { ASSERT_EQ(::mkfifo((folder / "fifo.ply").c_str(), 0600), 0); },
+         " is a FIFO" + notRegular},
+        {"the path's name is a symbolic link", "run.ply",
+         [&] { fs::create_symlink(folder / "nowhere", folder / "run-path.ply"); },
+         " is a symbolic link" + notRegular},
+        {"a folder", "exports", [&] { fs::create_directories(folder / "exports"); }, "",
+         "exports/" + run + ".ply"},
+        {"a new name", "new.ply", [] {}, "", "new.ply"},
+        {"an existing regular file", "old.ply", [&] { writeFile(folder / "old.ply", "old"); }, "",
+         "old.ply"},
+    };
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            const std::string bytes = e.is_regular_file() ? readFile(e.path()) : "";
+            names.push_back(e.path().string() + " " +
+                            std::to_string(int(e.symlink_status().type())) + " " + bytes);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.arrange();
+        ExportRequest r;
+        ASSERT_EQ(exportRequestFor(folder.string(), run, ExportFormat::Ply, 2,
+                                   (folder / c.out).string(), std::nullopt, r),
+                  std::nullopt);
+        writeFile(r.pointFile, recordBytes({{1, 2, 3, 4, 5, 6, 7}}));
+        writeFile(r.pathFile, std::string(32, '\0'));
+        const auto before = listing();
+        const ExportResult result = exportRun(r);
+        if (c.error.empty()) {
+            ASSERT_EQ(result.error, std::nullopt) << *result.error;
+            EXPECT_EQ(r.outFile, (folder / c.written).string());
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(r.outFile)));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(r.pathOutFile)));
+            EXPECT_EQ(readFile(r.outFile).substr(0, 4), "ply\n");
+            continue;
+        }
+        if (!result.error) {
+            ADD_FAILURE() << "exported to " << r.outFile;
+            continue;
+        }
+        const std::string target =
+            fs::path(c.out).filename() == "run.ply" ? r.pathOutFile : r.outFile;
+        EXPECT_EQ(*result.error, target + c.error);
+        EXPECT_EQ(listing(), before) << "nothing is written or replaced";
+    }
+    // The guarded names hold the folders that the files' own paths name.
+    const RunPaths paths = runPaths(run);
+    for (const std::string& path :
+         {paths.mobileSavePath, paths.mobilePathSavePath, paths.mobileCSVPath,
+          std::string(ProjectListPath), thumbnailPath("", run)}) {
+        const std::string first = fs::path(path).relative_path().begin()->string();
+        EXPECT_NE(std::find(std::begin(DataFolderOwnNames), std::end(DataFolderOwnNames), first),
+                  std::end(DataFolderOwnNames))
+            << path;
     }
 }
 

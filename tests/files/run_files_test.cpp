@@ -33,6 +33,38 @@ TEST(RunName, CustomNameAndStartStamp) {
     EXPECT_EQ(paths.mobileCSVPath, "/CSV/site_A_MT20240315-142501");
 }
 
+TEST(RunName, OneCheckOfTypedNamesWithTheCap) {
+    using P = TypedNameProblem;
+    // "林" is three bytes: at the cap it still is refused for its characters, not its length.
+    std::string chineseAtCap;
+    while (chineseAtCap.size() < MaxRunNameBytes) chineseAtCap += "林";
+    struct Case {
+        size_t bytes;  // of 'a'
+        size_t added;
+        P problem;
+    };
+    for (const Case& c : {
+             Case{199, 0, P::None},
+             Case{200, 0, P::None},
+             Case{201, 0, P::TooLong},
+             Case{300, 0, P::TooLong},
+             Case{MaxRunNameBytes - AddedToCustomNameAtStart, AddedToCustomNameAtStart, P::None},
+             Case{MaxRunNameBytes - AddedToCustomNameAtStart + 1, AddedToCustomNameAtStart,
+                  P::TooLong},
+             Case{0, 0, P::Empty},
+         }) {
+        EXPECT_EQ(checkTypedRunName(std::string(c.bytes, 'a'), c.added), c.problem)
+            << c.bytes << " + " << c.added;
+    }
+    EXPECT_EQ(checkTypedRunName(chineseAtCap.substr(0, 198)), P::Characters);
+    EXPECT_EQ(checkTypedRunName(".."), P::Characters);
+    // The longest name the start takes, with its stamp and the longest suffix, is a good name.
+    const std::string longest =
+        std::string(MaxRunNameBytes - AddedToCustomNameAtStart, 'a') + "_MT20240315-142501-999";
+    EXPECT_EQ(longest.size(), MaxRunNameBytes);
+    EXPECT_EQ(validateRunName(longest), std::nullopt);
+}
+
 TEST(RunName, RefusesWhatCannotBeOnePlainFileName) {
     const std::string longest(MaxRunNameBytes, 'a');
     // Three bytes a character: 66 of them are 198 bytes, 67 are 201.

@@ -158,5 +158,23 @@ TEST_F(PointStreamTest, ClearEmptiesTheViewTheCellsAndTheExtent) {
     EXPECT_EQ(h.link->streams().extent.get().minAxisY, 3.0f);
 }
 
+// Without a run name, a run this phone runs drops its datagrams (their cells stay free for the
+// named run to record), while a run of the scanner that this phone did not start is only shown.
+TEST_F(PointStreamTest, WithoutARunNameOnlyARunThisPhoneDidNotStartIsShown) {
+    h.host.run.mobileSavePath.set({});
+    const ScannerPoint points[] = {{1, 2, 3}};
+    h.host.run.isPlaying = true;
+    send(scanner, encodePointDatagram(points));
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 1; }));
+    EXPECT_EQ(h.link->view().handOver.size(), 0u);
+    EXPECT_EQ(h.link->streams().cubeDic.count(), 0);
+
+    h.host.run.isPlaying = false;
+    send(scanner, encodePointDatagram(points));
+    ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() == 2; }));
+    EXPECT_EQ(h.link->view().handOver.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(h.dir / "record" / "tmp"));
+}
+
 }  // namespace
 }  // namespace tervalo::link

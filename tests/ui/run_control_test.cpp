@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "files/run_files.hpp"
 #include "link_harness.hpp"
 #include "net/point_datagram.hpp"
 #include "ui/ui.hpp"
@@ -62,6 +66,38 @@ TEST_F(RunControlTest, StartPreconditions) {
             EXPECT_EQ(ui.run.mobileSavePath.get(), "/record/MT20240315-142501");
             EXPECT_EQ(ui.elements.at("playBag").backgroundImage, "icon/stopMapping");
             EXPECT_TRUE(ui.elements.at("resolution").readOnly);
+        }
+    }
+}
+
+TEST_F(RunControlTest, ARunStartedInTheSecondOfAnEarlierRunGetsASuffix) {
+    std::filesystem::create_directories(h.dir / "record");
+    std::ofstream(h.dir / "record" / "MT20240315-142501") << "earlier run";
+    ready();
+    ui.runControl().playAndStop();
+    ASSERT_TRUE(ui.run.isPlaying);
+    EXPECT_EQ(readSome(*channel), "START/MT20240315-142501-2/0/10/0");
+    EXPECT_EQ(ui.run.mobileSavePath.get(), "/record/MT20240315-142501-2");
+    EXPECT_EQ(ui.run.mobilePathSavePath.get(), "/pathRecord/MT20240315-142501-2");
+}
+
+TEST_F(RunControlTest, TheStartsNameCheckCapsTheRunName) {
+    struct Case {
+        size_t typedBytes;
+        const char* message;  // nullptr: accepted
+    };
+    const size_t longest = files::MaxRunNameBytes - files::AddedToCustomNameAtStart;
+    for (const Case& c : {
+             Case{longest, nullptr},
+             Case{longest + 1, "Filename is too long"},
+             Case{300, "Filename is too long"},
+             Case{0, "Filename can't no be empty"},
+         }) {
+        SCOPED_TRACE(c.typedBytes);
+        const bool legal = ui.runControl().checkSaveFileName(std::string(c.typedBytes, 'a'));
+        EXPECT_EQ(legal, c.message == nullptr);
+        if (c.message) {
+            EXPECT_EQ(ui.elements.at("savefilenameinfoalertlabel").text, c.message);
         }
     }
 }
@@ -144,6 +180,36 @@ TEST_F(RunControlTest, NoPointsFor20SecondsEndsTheRun) {
     EXPECT_TRUE(h.log->has("[UILog] mapping timeout "));
     EXPECT_FALSE(ui.elements.at("resolution").readOnly);
     EXPECT_FALSE(ui.elements.at("mobilesave").enabled);  // until the next regular stop
+}
+
+// A malformed datagram in a run, resumed or started here, does not end it: the waiting time-out
+// applies only until the first points after the resumption or the start, and a stop is taken.
+TEST_F(RunControlTest, AFailedDatagramDoesNotEndTheRun) {
+    for (const bool resumed : {true, false}) {  // a resumed run first: its link has no run yet
+        SCOPED_TRACE(resumed ? "resumed" : "started");
+        ready();
+        if (resumed) {
+            points();
+            heartbeat("5/1/45/64/10/1/PCDNOOK");  // the scanner's run: the app takes charge
+            frame();
+            ASSERT_EQ(ui.runControl().reconnectCount, 1);
+        } else {
+            ui.runControl().playAndStop();
+            readSome(*channel);
+        }
+        points();
+        frame();
+        const uint64_t failures = h.link->streams().pointCounters().pointDatagramFailures;
+        sendText(h.link->boundPorts().point, "0123456789");  // no label
+        ASSERT_TRUE(waitFor(
+            [&] { return h.link->streams().pointCounters().pointDatagramFailures > failures; }));
+        frame(21000);
+        EXPECT_TRUE(ui.run.isPlaying);
+        EXPECT_FALSE(h.log->has("[UILog] mapping timeout "));
+        ui.runControl().playAndStop();
+        EXPECT_FALSE(ui.run.isPlaying);
+        EXPECT_EQ(readSome(*channel), "KILLPROC");
+    }
 }
 
 TEST_F(RunControlTest, ARunStartsTimesAndStopsIntoTheProjectList) {

@@ -188,6 +188,24 @@ public:
     std::vector<std::string> shared;
 };
 
+// A crop save killed before it finished leaves its temporary files; the start-up removes them
+// and nothing else. A rename killed after the point record file moved is finished.
+TEST_F(UiTest, StartUpCleansUpAfterAKilledSaveOrRename) {
+    fs::create_directories(h.dir / "record");
+    for (const char* name : {"record-save.tmp", "pathRecord-save.tmp", "record/run.tmp"}) {
+        std::ofstream(h.dir / name) << "x";
+    }
+    ui.projectList.AddFile("A", "00:01:02", {});
+    std::ofstream(h.dir / "record" / "B") << "points";
+    std::ofstream(h.dir / "Json" / "rename.txt") << "A\nB\n";
+    ui.startUp();
+    EXPECT_FALSE(fs::exists(h.dir / "record-save.tmp"));
+    EXPECT_FALSE(fs::exists(h.dir / "pathRecord-save.tmp"));
+    EXPECT_TRUE(fs::exists(h.dir / "record/run.tmp"));  // a run may have such a name
+    EXPECT_EQ(ui.projectList.GetDuration("B"), "00:01:02");
+    EXPECT_FALSE(fs::exists(h.dir / "Json" / "rename.txt"));
+}
+
 TEST_F(UiTest, LogManagerListsSharesAndDeletesTheSelection) {
     RecordingShare share;
     ui.share = &share;

@@ -8,8 +8,10 @@ TvPanel {
     element: "mainindex"
     color: Theme.background
 
+    // The clip plays only while the start screen is shown.
     StartBackground {
         anchors.fill: parent
+        playing: mainindex.visible
     }
 
     Rectangle {

@@ -3,9 +3,11 @@ import Tervalo 1.0
 
 // The start screen's background: a short looping clip played through Qt Multimedia, over a
 // still frame of the same scene. Where the multimedia module or a media backend is missing
-// (a headless server), the still frame stays.
+// (a headless server), the still frame stays. The clip plays only while `playing` holds.
 Item {
     id: root
+
+    property bool playing: true
 
     Image {
         anchors.fill: parent
@@ -14,8 +16,17 @@ Item {
     }
 
     Loader {
+        id: clip
+
         anchors.fill: parent
         source: Platform.mediaPlayback ? "StartVideo.qml" : ""
         asynchronous: true
+    }
+
+    Binding {
+        target: clip.item
+        property: "playing"
+        value: root.playing
+        when: clip.status === Loader.Ready
     }
 }
