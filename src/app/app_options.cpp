@@ -98,7 +98,7 @@ std::optional<std::string> parseAppOptions(const std::vector<std::string>& args,
     const auto help = [&] { out.help = true; };
     const auto seconds = [](const char* name, auto& target) {
         return [name, &target](const std::string& v) -> Refusal {
-            const auto n = nonNegativeNumber(v);
+            const auto n = secondsNumber(v);
             if (!n) return std::string("bad ") + name + " " + v;
             target = *n;
             return std::nullopt;

@@ -83,10 +83,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string lockError;
-    const auto instanceLock = InstanceLock::acquire(dataDir.toStdString(), &lockError);
+    InstanceLock::Failure lockFailure{};
+    const auto instanceLock =
+        InstanceLock::acquire(dataDir.toStdString(), &lockError, &lockFailure);
     if (!instanceLock) {
-        std::cerr << "tervalo: " << lockError << "; close it first or use another --data-dir\n";
-        return 3;
+        if (lockFailure == InstanceLock::Failure::InUse) {
+            std::cerr << "tervalo: " << lockError << "; close it first or use another --data-dir\n";
+            return 3;
+        }
+        std::cerr << "tervalo: " << lockError << "; use another --data-dir\n";
+        return 2;
     }
     platform::QtSettingsStore store(dataDir + "/settings.ini");
     settings::StoredSettings settings(store);

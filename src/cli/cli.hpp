@@ -21,7 +21,8 @@ enum Exit : int {
     StartRefused = 4,
     NoPoints = 5,
     DataFolderInUse = 6,
-    ExportFailed = 7,  // the run could not be exported (the reason on stderr)
+    ExportFailed = 7,       // the run could not be exported (the reason on stderr)
+    PointsNotRecorded = 8,  // record: points of the run are missing from its record file
 };
 
 struct CliOptions {
@@ -36,10 +37,12 @@ struct CliOptions {
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
     bool showPasswords = false;
-    std::string format;      // export: ply or las
-    std::string lasVersion;  // export: 1.2 or 1.4
-    std::string out;         // export and capture: the file to write
-    std::string pathExport;  // export: ply, csv or none
+    std::string fieldsFile;        // rtk set: the fields from this file, one to a line
+    bool fieldsFromStdin = false;  // rtk set: the fields from standard input, one to a line
+    std::string format;            // export: ply or las
+    std::string lasVersion;        // export: 1.2 or 1.4
+    std::string out;               // export and capture: the file to write
+    std::string pathExport;        // export: ply, csv or none
     bool help = false;
 };
 
@@ -57,12 +60,18 @@ public:
     // interrupts; returns whether the condition came true.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                   const std::function<void()>& eachFrame = {});
+    // For a command that starts no run: a run the scanner is mapping is neither taken over nor
+    // stopped (not by the points that outlive a run, not by the quit, which unbinds only).
+    void leaveTheScannersRunAlone();
     bool interrupted() const { return interrupted_.load(); }
     app::AppScene& scene() { return scene_; }
 
 private:
+    void holdOffTheRun();
+
     app::AppScene& scene_;
     std::atomic<bool>& interrupted_;
+    bool leaveRunAlone_ = false;
 };
 
 // The subcommands: each prints its result (JSON on stdout, reasons on stderr) and returns the

@@ -1,8 +1,12 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "cli/cli.hpp"
@@ -68,13 +72,75 @@ bool readyToStart(Session& s) {
            h.pcdIsSave == "PCDOK";
 }
 
+// The RTK fields of a set: seven lines (a last newline and carriage returns before newlines
+// are not part of them); nothing when the text holds another number of lines.
+std::optional<std::vector<std::string>> rtkFieldLines(std::string text) {
+    if (text.ends_with('\n')) text.pop_back();
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.pop_back();
+        fields.push_back(std::move(line));
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    if (fields.size() != 7) return std::nullopt;
+    return fields;
+}
+
+// The RTK fields of a set, from the command line, a file or standard input; the reason on
+// stderr and nothing when they cannot be had.
+std::optional<std::vector<std::string>> rtkSetFields(const CliOptions& o) {
+    const std::vector<std::string>& a = o.arguments;
+    const bool fromText = o.fieldsFromStdin || !o.fieldsFile.empty();
+    if (fromText == (a.size() == 8) || (o.fieldsFromStdin && !o.fieldsFile.empty())) {
+        std::cerr << "tervalo-cli: rtk set takes the seven fields as arguments, --from-file "
+                     "FILE or --stdin\n";
+        return std::nullopt;
+    }
+    if (!fromText) return std::vector<std::string>(a.begin() + 1, a.end());
+    std::ostringstream text;
+    if (o.fieldsFromStdin) {
+        text << std::cin.rdbuf();
+    } else {
+        std::ifstream file(o.fieldsFile, std::ios::binary);
+        if (!file || !(text << file.rdbuf())) {
+            std::cerr << "tervalo-cli: rtk set: cannot read " << o.fieldsFile << "\n";
+            return std::nullopt;
+        }
+    }
+    auto fields = rtkFieldLines(text.str());
+    if (!fields) {
+        std::cerr << "tervalo-cli: rtk set: the fields are seven lines: WIFI PASSWORD SERVER "
+                     "PORT MOUNT USER PASSWORD\n";
+    }
+    return fields;
+}
+
 }  // namespace
+
+void Session::leaveTheScannersRunAlone() {
+    leaveRunAlone_ = true;
+    scene_.pointCloud.quitStopsTheRun = false;
+    holdOffTheRun();
+}
+
+// A run found in progress counts as taken over already, so the heartbeat does not take it over,
+// and the stop time-out for points that outlive a run never comes.
+void Session::holdOffTheRun() {
+    if (!leaveRunAlone_) return;
+    scene_.pointCloud.streams().reconnectMappingBool = true;
+    scene_.pointCloud.supervisor().EndingMappingStillReceiveTime = INT64_MAX / 2;
+}
 
 bool Session::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
                        const std::function<void()>& eachFrame) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (true) {
         scene_.frame();
+        holdOffTheRun();
         if (eachFrame) eachFrame();
         if (done()) return true;
         if (interrupted_ || std::chrono::steady_clock::now() >= end) return false;
@@ -151,12 +217,23 @@ int record(Session& s, const CliOptions& o) {
         60s);
     if (!saved) std::cerr << "tervalo-cli: the scanner did not report the run saved\n";
 
+    // Every point admitted while recording is on has its record in the file; the ones that do
+    // not (a failed write, a full storage) were not recorded.
+    link.streams().flushRecords();
     const auto& c = link.streams().pointCounters();
+    const uint64_t recorded = c.records.recordsWritten.load();
+    const uint64_t admitted = c.pointsAdmitted.load();
+    const uint64_t notRecorded = ui.run.mobileSave ? (admitted > recorded ? admitted - recorded : 0)
+                                                   : c.records.recordsLost.load();
+    if (notRecorded > 0) {
+        std::cerr << "tervalo-cli: " << notRecorded << " points of the run were not recorded\n";
+    }
     std::cout << "{\"run\":" << jsonString(run)
               << ",\"datagrams_received\":" << c.pointDatagrams.load()
               << ",\"datagrams_rejected\":" << link.streams().rejectedSenders()
               << ",\"points_received\":" << c.pointsReceived.load()
-              << ",\"points_admitted\":" << c.pointsAdmitted.load()
+              << ",\"points_admitted\":" << admitted << ",\"points_recorded\":" << recorded
+              << ",\"points_not_recorded\":" << notRecorded
               << ",\"path_records\":" << link.streams().pathRecords()
               << ",\"point_datagrams_failed\":" << c.pointDatagramFailures.load()
               << ",\"heartbeats_failed\":" << link.streams().heartbeatFailures()
@@ -164,6 +241,7 @@ int record(Session& s, const CliOptions& o) {
               << ",\"heartbeat\":" << heartbeatJson(link.streams().status.get())
               << ",\"firmware\":" << jsonString(firmwareText(link))
               << ",\"model\":" << jsonString(modelName(link.state().deviceObjModel)) << "}\n";
+    if (notRecorded > 0) return PointsNotRecorded;
     return saved ? Done : Failed;
 }
 
@@ -291,8 +369,10 @@ int rtk(Session& s, const CliOptions& o) {
         std::cout << "}\n";
         return Done;
     }
-    if (!a.empty() && a[0] == "set" && a.size() == 8) {
-        const std::vector<std::string> fields(a.begin() + 1, a.end());
+    if (!a.empty() && a[0] == "set") {
+        const auto read = rtkSetFields(o);
+        if (!read) return Usage;
+        const std::vector<std::string>& fields = *read;
         for (const std::string& f : fields) {
             if (f.find('/') != std::string::npos) {
                 std::cerr << "tervalo-cli: rtk set: a field may not hold \"/\"\n";
@@ -315,7 +395,8 @@ int rtk(Session& s, const CliOptions& o) {
         }
         return Done;
     }
-    std::cerr << "tervalo-cli: rtk get | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n";
+    std::cerr << "tervalo-cli: rtk get | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD | "
+                 "rtk set --from-file FILE | rtk set --stdin\n";
     return Usage;
 }
 

@@ -56,10 +56,13 @@ int main(int argc, char** argv) {
         return cli::Usage;
     }
     std::string lockError;
-    const auto lock = InstanceLock::acquire(dataDir.toStdString(), &lockError);
+    InstanceLock::Failure lockFailure{};
+    const auto lock = InstanceLock::acquire(dataDir.toStdString(), &lockError, &lockFailure);
     if (!lock) {
         std::cerr << "tervalo-cli: " << lockError << "\n";
-        return cli::DataFolderInUse;
+        // Only a folder another program holds is in use; one that cannot be written is the
+        // user's choice of folder, like one that cannot be created.
+        return lockFailure == InstanceLock::Failure::InUse ? cli::DataFolderInUse : cli::Usage;
     }
 
     platform::QtSettingsStore store(dataDir + "/settings.ini");
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
         return cli::Usage;
     }
     cli::Session session(scene, interrupted);
+    if (options.command != "record") session.leaveTheScannersRunAlone();
     int rc = cli::Usage;
     if (options.command == "record") rc = cli::record(session, options);
     if (options.command == "status") rc = cli::status(session, options);

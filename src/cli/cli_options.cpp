@@ -15,6 +15,9 @@ std::string cliUsage() {
            "                              the runs on the scanner\n"
            "  scan-mode normal|outdoor|degenerate\n"
            "  rtk get [--show-passwords] | rtk set WIFI PASSWORD SERVER PORT MOUNT USER PASSWORD\n"
+           "      | rtk set --from-file FILE | rtk set --stdin\n"
+           "      the seven fields of a set one to a line from FILE or standard input, so that\n"
+           "      the passwords do not show in the process list\n"
            "  export RUN --format ply|las [--las-version 1.2|1.4] [--out FILE]\n"
            "         [--path ply|csv|none]\n"
            "      writes a recorded run as PLY or LAS (default 1.2) in the scanner's z-up frame,\n"
@@ -32,7 +35,7 @@ std::string cliUsage() {
            "  --data-dir DIR   the app data folder (default: the app's)\n"
            "exit status: 0 done, 1 the scanner did not answer, 2 usage, 3 no bind,\n"
            "  4 start refused, 5 no points within 20 s, 6 the data folder is in use,\n"
-           "  7 the export failed\n";
+           "  7 the export failed, 8 points of the run were not recorded\n";
 }
 
 std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out) {
@@ -41,6 +44,8 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     const auto help = [&] { out.help = true; };
     reader.flag("--help", help).flag("-h", help);
     reader.flag("--show-passwords", [&] { out.showPasswords = true; });
+    reader.flag("--stdin", [&] { out.fieldsFromStdin = true; });
+    reader.text("--from-file", out.fieldsFile);
     reader.positional([&](const std::string& a) {
         if (out.command.empty()) {
             out.command = a;
@@ -58,16 +63,17 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     });
     reader.text("--out", out.out).text("--name", out.name);
     reader.value("--duration", [&](const std::string& v) -> Refusal {
-        const auto n = nonNegativeNumber(v);
-        if (!n || *n <= 0) return "bad --duration " + v;
+        const auto n = secondsNumber(v);
+        if (!n || *n <= 0)
+            return "bad --duration " + v + " (more than 0, at most a year of seconds)";
         out.duration = *n;
         return std::nullopt;
     });
     reader.text("--format", out.format).text("--las-version", out.lasVersion);
     reader.text("--path", out.pathExport);
     reader.value("--wait-bind", [&](const std::string& v) -> Refusal {
-        const auto n = nonNegativeNumber(v);
-        if (!n) return "bad --wait-bind " + v;
+        const auto n = secondsNumber(v);
+        if (!n) return "bad --wait-bind " + v + " (0 to a year of seconds)";
         out.waitBind = *n;
         return std::nullopt;
     });
@@ -79,6 +85,9 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     known = known || out.command == "export";
     known = known || out.command == "capture";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
+    if (out.command != "rtk" && (out.fieldsFromStdin || !out.fieldsFile.empty())) {
+        return "--from-file and --stdin go with rtk set";
+    }
     if (out.command != "record" && (out.resolution || !out.name.empty())) {
         return "--resolution and --name go with record";
     }

@@ -1,6 +1,7 @@
 #include "common/option_reader.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace tervalo {
@@ -109,7 +110,13 @@ std::optional<std::string> OptionReader::read(std::span<const std::string> args)
 
 std::optional<double> nonNegativeNumber(std::string_view text) {
     const auto value = wholeNumber<double>(text);
-    if (!value || !(*value >= 0)) return std::nullopt;
+    if (!value || !(*value >= 0) || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> secondsNumber(std::string_view text) {
+    const auto value = nonNegativeNumber(text);
+    if (!value || *value > MaxSeconds) return std::nullopt;
     return value;
 }
 

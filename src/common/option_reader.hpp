@@ -91,7 +91,13 @@ std::optional<T> wholeNumber(std::string_view text) {
     return value;
 }
 
-// A non-negative decimal number, the whole text; nothing otherwise.
+// A non-negative finite decimal number, the whole text; nothing otherwise.
 std::optional<double> nonNegativeNumber(std::string_view text);
+
+// The most seconds a program's wait or run may take: a year, far inside what a clock's
+// duration in nanoseconds holds.
+inline constexpr double MaxSeconds = 366.0 * 24 * 3600;
+// A number of seconds from 0 to MaxSeconds, the whole text; nothing otherwise.
+std::optional<double> secondsNumber(std::string_view text);
 
 }  // namespace tervalo

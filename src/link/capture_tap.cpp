@@ -2,6 +2,8 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
+
 #include "link/replies.hpp"
 #include "logging/logger.hpp"
 
@@ -48,7 +50,9 @@ bool CaptureTap::start(const std::string& path, std::string* error) {
     queue_.clear();
     queuedBytes_ = 0;
     stopping_ = false;
+    lastStamp_ = 0;
     if (lastHeartbeat_) {
+        lastStamp_ = lastHeartbeat_->timeMicros;
         queue_.push_back({Kind::Datagram, CaptureStream::Heartbeat, lastHeartbeat_->timeMicros,
                           lastHeartbeat_->from, net::Endpoint{0, lastHeartbeat_->localPort},
                           lastHeartbeat_->data});
@@ -90,6 +94,10 @@ void CaptureTap::push(Event event) {
     {
         std::lock_guard lock(mutex_);
         if (!on_ || stopping_) return;
+        // Stamped under the lock that orders the queue, so that the file's times never run
+        // backwards between threads; a wall clock set back repeats the last time instead.
+        event.timeMicros = std::max(clock_.unixMicros(), lastStamp_);
+        lastStamp_ = event.timeMicros;
         if (queuedBytes_ + size > queueBytes_) {
             ++summary_.dropped;
             return;
@@ -105,7 +113,7 @@ void CaptureTap::push(Event event) {
 
 void CaptureTap::datagram(CaptureStream stream, const net::Endpoint& from, uint16_t localPort,
                           std::span<const std::byte> data) {
-    push({Kind::Datagram, stream, clock_.unixMicros(), from, net::Endpoint{0, localPort},
+    push({Kind::Datagram, stream, 0, from, net::Endpoint{0, localPort},
           std::vector<std::byte>(data.begin(), data.end())});
 }
 
@@ -121,7 +129,7 @@ void CaptureTap::connected(const net::Endpoint& local, const net::Endpoint& scan
         std::lock_guard lock(mutex_);
         connection_ = Connection{local, scanner};
     }
-    push({Kind::Connect, {}, clock_.unixMicros(), local, scanner, {}});
+    push({Kind::Connect, {}, 0, local, scanner, {}});
 }
 
 // Captures are shared for diagnosis: the password fields of the RTK and mesh commands and of
@@ -133,7 +141,7 @@ void CaptureTap::command(std::string_view text) {
         if (connection_) connection_->appBytes += static_cast<uint32_t>(masked.size());
     }
     const auto* bytes = reinterpret_cast<const std::byte*>(masked.data());
-    push({Kind::Command, {}, clock_.unixMicros(), {}, {}, {bytes, bytes + masked.size()}});
+    push({Kind::Command, {}, 0, {}, {}, {bytes, bytes + masked.size()}});
 }
 
 void CaptureTap::reply(std::span<const std::byte> data) {
@@ -144,7 +152,7 @@ void CaptureTap::reply(std::span<const std::byte> data) {
         if (connection_) connection_->scannerBytes += static_cast<uint32_t>(masked.size());
     }
     const auto* bytes = reinterpret_cast<const std::byte*>(masked.data());
-    push({Kind::Reply, {}, clock_.unixMicros(), {}, {}, {bytes, bytes + masked.size()}});
+    push({Kind::Reply, {}, 0, {}, {}, {bytes, bytes + masked.size()}});
 }
 
 void CaptureTap::disconnected() {
@@ -152,7 +160,7 @@ void CaptureTap::disconnected() {
         std::lock_guard lock(mutex_);
         connection_.reset();
     }
-    push({Kind::Close, {}, clock_.unixMicros(), {}, {}, {}});
+    push({Kind::Close, {}, 0, {}, {}, {}});
 }
 
 void CaptureTap::writerLoop() {

@@ -79,7 +79,7 @@ private:
     struct Event {
         Kind kind;
         CaptureStream stream;
-        int64_t timeMicros;
+        int64_t timeMicros;      // set by push
         net::Endpoint from, to;  // datagrams and connects
         std::vector<std::byte> data;
     };
@@ -90,6 +90,7 @@ private:
         std::vector<std::byte> data;
     };
 
+    // Stamps the event with the time and queues it, or counts it as dropped.
     void push(Event event);
     void writerLoop();
     void write(const Event& event);
@@ -106,6 +107,7 @@ private:
     size_t queuedBytes_ = 0;
     bool stopping_ = false;
     CaptureSummary summary_;  // counters under mutex_
+    int64_t lastStamp_ = 0;   // the time of the last event queued
     std::optional<Heartbeat> lastHeartbeat_;
     // The standing command connection and the bytes sent each way, so that a capture started
     // on it numbers its segments on from there.

@@ -190,9 +190,11 @@ void PointCloudRenderer::OnApplicationQuit() {
 
 // "KILLPROC" then, apart, "UNBIND" (sent only while bound).
 void PointCloudRenderer::quitWithTheLastCommands() {
-    const bool wasBound = state_.deviceBind == 1;
-    commands_.killProcess();
-    if (wasBound) std::this_thread::sleep_for(QuitCommandGap);
+    if (quitStopsTheRun) {
+        const bool wasBound = state_.deviceBind == 1;
+        commands_.killProcess();
+        if (wasBound) std::this_thread::sleep_for(QuitCommandGap);
+    }
     commands_.unbind();
 }
 

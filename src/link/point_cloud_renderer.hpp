@@ -57,7 +57,7 @@ public:
     void Start();
     // Frame update on the main thread: supervision, indicators, meshes.
     void Update();
-    // Quit: stop the threads, then send "KILLPROC" and "UNBIND".
+    // Quit: stop the threads, then send "KILLPROC" (see quitStopsTheRun) and "UNBIND".
     void OnApplicationQuit();
     // Disable: close the receivers, stop every thread, store "Alpha" and "ResolutionText".
     void OnDisable();
@@ -95,6 +95,9 @@ public:
     NetworkInfo& network() { return network_; }
 
     std::string appVersion = AppVersion;
+    // Whether the quit stops the scanner's run ("KILLPROC" before "UNBIND"); a program that
+    // started no run sets it false and leaves the scanner's run going.
+    bool quitStopsTheRun = true;
 
 private:
     CommandChannel::Hooks channelHooks();

@@ -1,5 +1,6 @@
 // tervalo-cli against the simulated scanner on loopback: what a script in the field gets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "cli_run.hpp"
+#include "common/instance_lock.hpp"
 #include "reference_thinning.hpp"
 #include "refusing_port.hpp"
 #include "scanner_simulator.hpp"
@@ -71,6 +73,8 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     EXPECT_TRUE(actual == expected)
         << actual.size() / 20 << " records, reference " << expected.size() / 20;
     EXPECT_EQ(member(r.out, "points_admitted"), expected.size() / 20);
+    EXPECT_EQ(member(r.out, "points_recorded"), expected.size() / 20);
+    EXPECT_EQ(member(r.out, "points_not_recorded"), 0);
     const uint64_t poses = scanner.counters().posesSent;
     EXPECT_EQ(std::filesystem::file_size(dir / "pathRecord" / run), poses * 32);
     EXPECT_EQ(member(r.out, "path_records"), poses);
@@ -96,6 +100,23 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     EXPECT_EQ(member(ply.out, "path_file"), (dir / "export" / "plot7-path.ply").string());
     const std::string bytes = readFile(out);
     EXPECT_EQ(bytes.size() - (bytes.find("end_header\n") + 11), expected.size() / 20 * 16);
+}
+
+// A record file that cannot grow (the file-size limit) loses points: the CLI counts them and
+// says so in its exit status.
+TEST_F(CliTest, RecordCountsThePointsNotRecorded) {
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    // 64 blocks of at least 512 bytes: a few thousand records, far fewer than the run admits.
+    const Result r = runCli("record --duration 2 --resolution 1 " + common(scanner), "/dev/null",
+                            "ulimit -f 64; ");
+    EXPECT_EQ(r.status, 8) << r.out;
+    const uint64_t recorded = member(r.out, "points_recorded").get<uint64_t>();
+    const uint64_t notRecorded = member(r.out, "points_not_recorded").get<uint64_t>();
+    EXPECT_GT(notRecorded, 0u) << r.out;
+    EXPECT_EQ(recorded + notRecorded, member(r.out, "points_admitted").get<uint64_t>()) << r.out;
+    const std::string run = member(r.out, "run").get<std::string>();
+    EXPECT_EQ(std::filesystem::file_size(dir / "record" / run), recorded * 20);
 }
 
 TEST_F(CliTest, ExportRefusalsAndFailures) {
@@ -160,12 +181,122 @@ TEST_F(CliTest, ScannerOperationsAndTheirRefusals) {
     EXPECT_EQ(runCli("fly " + common).status, 2);
 }
 
+// A command that starts no run leaves the scanner's run going: it unbinds and sends no stop.
+TEST_F(CliTest, ACommandThatStartedNoRunLeavesTheScannersRunGoing) {
+    options.autostart = true;
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const auto unbinds = [&] {
+        return std::ranges::count(scanner.commandsReceived(), sim::Command::Kind::Unbind,
+                                  &sim::Command::kind);
+    };
+    const std::string capture = "capture --duration 3 --out " + (dir / "link.pcap").string();
+    for (const std::string& command :
+         {std::string("status"), std::string("album list"), std::string("scan-mode normal"),
+          std::string("rtk get"), capture}) {
+        const auto unbindsBefore = unbinds();
+        EXPECT_EQ(runCli(command + " " + common(scanner)).status, 0) << command;
+        // The simulator has read the command's last word, its unbind.
+        while (true) {
+            const uint64_t seen = scanner.counters().commands;
+            if (unbinds() > unbindsBefore) break;
+            ASSERT_TRUE(scanner.waitFor([&](const sim::SimulatorCounters& c) {
+                return c.commands > seen;
+            })) << command;
+        }
+        EXPECT_TRUE(scanner.mapping()) << command;
+        const uint64_t sentAfter = scanner.counters().pointDatagramsSent;
+        EXPECT_TRUE(scanner.waitFor([&](const sim::SimulatorCounters& c) {
+            return c.pointDatagramsSent > sentAfter + 10;
+        })) << command;
+    }
+    for (const sim::Command& c : scanner.commandsReceived()) {
+        EXPECT_NE(c.kind, sim::Command::Kind::KillProc);
+    }
+    EXPECT_EQ(scanner.counters().runsStarted, 1u);
+}
+
 TEST_F(CliTest, NoScannerIsNoBind) {
     const support::RefusingPort nobody;
     EXPECT_EQ(runCli("status --data-dir " + dir.string() + " " +
                      cli_test::scannerOptions(nobody.port(), appPorts) + " --wait-bind 1")
                   .status,
               3);
+}
+
+// The RTK settings from a file or standard input, seven lines in the command's order, so that
+// the passwords do not show in the process list.
+TEST_F(CliTest, RtkSettingsFromAFileOrStandardInput) {
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const std::string common = this->common(scanner);
+    const std::filesystem::path fields = dir / "rtk.txt";
+    struct Case {
+        std::string text, source, password;
+    };
+    for (const Case& c :
+         {Case{"home\npw1\ncaster\n2101\nMP\nuser\npw2\n", "--from-file " + fields.string(), "pw2"},
+          Case{"home\r\npw1\r\ncaster\r\n2101\r\nMP\r\nuser\r\nsecret 3",
+               "--stdin < " + fields.string(), "secret 3"}}) {
+        std::ofstream(fields, std::ios::binary) << c.text;
+        EXPECT_EQ(runCli("rtk set " + c.source + " " + common).status, 0) << c.source;
+        const Result rtk = runCli("rtk get --show-passwords " + common);
+        EXPECT_EQ(member(rtk.out, "mountPoint"), "MP");
+        EXPECT_EQ(member(rtk.out, "password"), c.password);
+    }
+    std::ofstream(fields, std::ios::binary) << "home\npw1\ncaster\n2101\nMP\nuser\n";
+    EXPECT_EQ(runCli("rtk set --from-file " + fields.string() + " " + common).status, 2);
+    EXPECT_EQ(runCli("rtk set --from-file " + (dir / "none").string() + " " + common).status, 2);
+    EXPECT_EQ(runCli("rtk set a b c d e f g --stdin " + common + " < " + fields.string()).status,
+              2);
+}
+
+// A data folder the CLI cannot have: one another program holds is in use (6); one this user
+// cannot write says so, and is no "in use".
+TEST_F(CliTest, ADataFolderInUseOrNotWritable) {
+    namespace fs = std::filesystem;
+    using P = fs::perms;
+    const support::RefusingPort nobody;
+    const P readAndEnter = P::owner_read | P::owner_exec | P::group_read | P::group_exec |
+                           P::others_read | P::others_exec;
+    fs::permissions(dir.path(), readAndEnter | P::owner_write);
+    const fs::path readOnly = dir / "read-only", held = dir / "held";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, readAndEnter);
+    fs::create_directory(held);
+    const auto lock = InstanceLock::acquire(held.string(), nullptr);
+    ASSERT_TRUE(lock);
+    // Root writes where the permissions forbid it: the CLI then runs as the user nobody.
+    const std::string asNobody =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Case {
+        fs::path folder;
+        std::string prefix;
+        int status;
+        std::string says;
+    };
+    const fs::path errors = dir / "errors.txt";
+    for (const Case& c : {Case{readOnly, asNobody, 2, "cannot be written"},
+                          Case{held, "", 6, "another instance is running"}}) {
+        const Result r =
+            runCli("status --data-dir " + c.folder.string() + " " +
+                       cli_test::scannerOptions(nobody.port(), appPorts) + " --wait-bind 1",
+                   errors.string(), c.prefix);
+        EXPECT_EQ(r.status, c.status) << c.folder;
+        EXPECT_NE(readFile(errors).find(c.says), std::string::npos) << readFile(errors);
+    }
+}
+
+// Times past what a clock holds are usage errors, not a wait that ends at once.
+TEST_F(CliTest, TimesOutOfRangeAreUsageErrors) {
+    const support::RefusingPort nobody;
+    const std::string common = "--data-dir " + dir.string() + " " +
+                               cli_test::scannerOptions(nobody.port(), appPorts) + " ";
+    for (const char* times : {"--duration 1e99 --wait-bind 1", "--duration inf --wait-bind 1",
+                              "--wait-bind 1e99", "--wait-bind inf"}) {
+        EXPECT_EQ(runCli("record " + common + times).status, 2) << times;
+    }
+    EXPECT_EQ(runCli("status " + common + "--wait-bind 1e99").status, 2);
 }
 
 }  // namespace

@@ -20,9 +20,12 @@ struct Result {
     std::string out;
 };
 
-// Runs the CLI with the arguments and returns its exit status and standard output.
-inline Result runCli(const std::string& arguments) {
-    const std::string command = std::string(TERVALO_CLI) + " " + arguments + " 2>/dev/null";
+// Runs the CLI with the arguments and returns its exit status and standard output; its stderr
+// goes to `errors`. `prefix` goes before the command (a program that runs it as another user).
+inline Result runCli(const std::string& arguments, const std::string& errors = "/dev/null",
+                     const std::string& prefix = "") {
+    const std::string command =
+        prefix + std::string(TERVALO_CLI) + " " + arguments + " 2>" + errors;
     Result r;
     FILE* p = ::popen(command.c_str(), "r");
     if (!p) return r;

@@ -95,8 +95,13 @@ TEST(OptionReader, NumbersAreTheWholeText) {
         EXPECT_EQ(wholeNumber<int>(bad), std::nullopt) << bad;
     }
     EXPECT_EQ(nonNegativeNumber("2.5"), 2.5);
-    for (const char* bad : {"-1", "nan", "", "1e"}) {
+    for (const char* bad : {"-1", "nan", "", "1e", "inf", "infinity", "1e999"}) {
         EXPECT_EQ(nonNegativeNumber(bad), std::nullopt) << bad;
+    }
+    EXPECT_EQ(secondsNumber("0.5"), 0.5);
+    EXPECT_EQ(secondsNumber("86400"), 86400);
+    for (const char* bad : {"-1", "inf", "1e99", "1e12"}) {
+        EXPECT_EQ(secondsNumber(bad), std::nullopt) << bad;
     }
 }
 

@@ -1,6 +1,10 @@
 // The link's capture: what reaches the file from the receivers and the command channel.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "link/capture_tap.hpp"
 #include "link_harness.hpp"
 #include "net/pcap_file.hpp"
@@ -163,6 +167,62 @@ TEST(CaptureTap, DropsWhatDoesNotFitAndSaysWhyAFileCannotBeWritten) {
     const auto packets = readCapture(file);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].destination.port, 9000);
+}
+
+// A clock whose every reading is a microsecond after the one before, whichever thread reads it,
+// so that any packet stamped before another but written after it shows.
+class TickingClock final : public Clock {
+public:
+    int64_t steadyMs() const override { return 0; }
+    int64_t unixMs() const override { return unixMicros() / 1000; }
+    int64_t unixMicros() const override { return ++micros_; }
+    LocalTime localTime() const override { return {}; }
+
+private:
+    mutable std::atomic<int64_t> micros_{1706715912000000};
+};
+
+// The four streams arrive on threads of their own while commands and replies go both ways: the
+// file holds every packet, in the order of its time.
+TEST(CaptureTap, PacketsOfConcurrentStreamsAreWrittenInTimeOrder) {
+    TickingClock clock;
+    const support::TempDir dir("tervalo-tap");
+    const auto file = dir / "tap.pcap";
+    CaptureTap tap(clock);
+    std::string error;
+    ASSERT_TRUE(tap.start(file.string(), &error)) << error;
+    const net::Endpoint scanner = *net::Endpoint::parse("127.0.0.2", 40000);
+    tap.connected(*net::Endpoint::parse("127.0.0.1", 50000), scanner);
+    constexpr int PerThread = 5000;
+    {
+        std::vector<std::jthread> threads;
+        for (const CaptureStream stream : {CaptureStream::Heartbeat, CaptureStream::Point,
+                                           CaptureStream::Pose, CaptureStream::Gnss}) {
+            threads.emplace_back([&, stream] {
+                const std::vector<std::byte> data(16);
+                for (int i = 0; i < PerThread; ++i) {
+                    tap.datagram(stream, scanner, uint16_t(8000 + int(stream)), data);
+                }
+            });
+        }
+        threads.emplace_back([&] {
+            const std::byte text[] = {std::byte{'C'}, std::byte{'T'}};
+            for (int i = 0; i < PerThread; ++i) {
+                tap.command("CT");
+                tap.reply(text);
+            }
+        });
+    }
+    const auto summary = tap.stop();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->dropped, 0u);
+    const auto packets = readCapture(file);
+    ASSERT_EQ(packets.size(), 3u + 6u * PerThread);
+    size_t backwards = 0;
+    for (size_t i = 1; i < packets.size(); ++i) {
+        if (packets[i].timeMicros < packets[i - 1].timeMicros) ++backwards;
+    }
+    EXPECT_EQ(backwards, 0u);
 }
 
 // A full disk: the capture stops taking packets and says why, rather than claiming a whole file.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command_line.hpp"
 #include "net/pcap_file.hpp"
 #include "sim_test_support.hpp"
 #include "temp_dir.hpp"
@@ -145,6 +146,21 @@ TEST_F(CaptureReplayTest, ACaptureWithNothingToPlayIsRefusedWithTheReason) {
     const auto refused = foreign.start();
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->message.find("not a pcap capture"), std::string::npos) << refused->message;
+}
+
+// Unpaced, the replay can send faster than the app reads: its report and its help say that the
+// datagrams it counts as sent may not all have arrived.
+TEST(CaptureReplayReport, AnUnpacedReplaySaysItMayOverrunTheReceiver) {
+    ReplayReport r;
+    r.timed = false;
+    EXPECT_NE(r.text().find("not kept (--max); sent as fast as possible, which may overrun the "
+                            "receiver"),
+              std::string::npos)
+        << r.text();
+    const std::string help = usageText();
+    const size_t max = help.find("--max");
+    ASSERT_NE(max, std::string::npos);
+    EXPECT_NE(help.find("may overrun", max), std::string::npos) << help;
 }
 
 }  // namespace

@@ -95,6 +95,36 @@ std::string plyBinary(std::string_view format = "binary_little_endian") {
     return b.data;
 }
 
+// An ascii PCD of one point: x y z and one more field of a type, its value as written; x
+// written as given.
+std::string pcdOneValue(std::string_view field, std::string_view type, std::string_view value,
+                        std::string_view x = "1") {
+    return "FIELDS x y z " + std::string(field) + "\nSIZE 4 4 4 4\nTYPE F F F " +
+           std::string(type) + "\nPOINTS 1\nDATA ascii\n" + std::string(x) + " 2 3 " +
+           std::string(value) + "\n";
+}
+
+// An ascii PLY whose face element, before the vertices, is one line as written; the vertex's
+// red value as written.
+std::string plyWithList(std::string_view countType, std::string_view face,
+                        std::string_view red = "7") {
+    return "ply\nformat ascii 1.0\nelement face 1\nproperty list " + std::string(countType) +
+           " int vertex_indices\nelement vertex 1\nproperty float x\nproperty float y\n"
+           "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+           "end_header\n" +
+           std::string(face) + "\n1 2 3 " + std::string(red) + " 0 0\n";
+}
+
+// A binary PLY of one vertex with double coordinates, x as given.
+std::string plyBinaryDouble(double x) {
+    Bytes b;
+    b.text(
+        "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty double x\n"
+        "property double y\nproperty double z\nend_header\n");
+    b.put(x).put(2.0).put(3.0);
+    return b.data;
+}
+
 struct LoadCase {
     const char* name;
     std::string file;
@@ -113,6 +143,16 @@ std::vector<LoadCase> loadCases() {
          "b.pcd",
          pcdBinary(),
          {{1.5f, -2, 0.25f, 16, 32, 48, 128}, {10, 20, 30, 255, 255, 255, 0}}},
+        {"PcdBinarySignedByteRgbKeepsItsBits",
+         "s.pcd",
+         Bytes{}
+             .text("FIELDS x y z rgb\nSIZE 4 4 4 1\nTYPE F F F I\nPOINTS 1\nDATA binary\n")
+             .put(1.0f)
+             .put(2.0f)
+             .put(3.0f)
+             .put(int8_t{-1})
+             .data,
+         {{1, 2, 3, 0, 0, 255, 255}}},
         {"PlyAscii", "a.ply", plyAscii(), {{0, 0, 0, 10, 20, 30, 100}, {1, 1, 1, 40, 50, 60, 200}}},
         {"PlyBinary",
          "b.ply",
@@ -152,6 +192,31 @@ std::vector<LoadCase> loadCases() {
         {"XyzColumnsChange", "m.xyz", "1 2 3\n1 2 3 4 5 6\n", {}, "line 2"},
         {"Empty", "e.xyz", "", {}, "no points"},
         {"Garbage", "g.pcd", std::string("\x01\x02\xff\x00\x7f", 5), {}, "unexpected header"},
+
+        // Numbers out of range for what holds them are refused, not converted.
+        {"PcdIntegerRgbBeyond32Bits", "r.pcd", pcdOneValue("rgb", "U", "4298190000"), {}, "range"},
+        {"PcdNegativeUnsignedRgb", "n.pcd", pcdOneValue("rgb", "U", "-1"), {}, "range"},
+        {"PcdFractionalIntegerRgb", "f.pcd", pcdOneValue("rgb", "U", "2.5"), {}, "range"},
+        {"PcdCoordinateBeyondFloat", "x.pcd", pcdOneValue("w", "F", "0", "1e39"), {}, "range"},
+        {"PcdFieldCountsOverflow",
+         "o.pcd",
+         "FIELDS x y z\nSIZE 1 1 1\nTYPE U U U\nCOUNT 18446744073709551615 1 1\nPOINTS 1\n"
+         "DATA ascii\n1 2 3\n",
+         {},
+         "too large"},
+        {"PcdWidthTimesHeightOverflows",
+         "w.pcd",
+         "FIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nWIDTH 4294967297\nHEIGHT 4294967296\n"
+         "DATA ascii\n1 2 3\n",
+         {},
+         "too large"},
+        {"PlyListCountBeyond64Bits", "l.ply", plyWithList("uint", "1e21 0 0"), {}, "range"},
+        {"PlyListCountNotANumberValue", "m.ply", plyWithList("uint", "nan 0 0"), {}, "range"},
+        {"PlyNegativeListCount", "k.ply", plyWithList("int", "-2 0 0"), {}, "negative"},
+        {"PlyByteBeyondRange", "u.ply", plyWithList("uchar", "2 0 0", "300"), {}, "range"},
+        {"PlyDoubleBeyondFloat", "d.ply", plyBinaryDouble(1e300), {}, "range"},
+        {"XyzBeyondFloat", "b.xyz", "1 2 3\n1e39 2 3\n", {}, "line 2: '1e39' is out of range"},
+        {"XyzIntensityBeyondFloat", "i.xyz", "1 2 3 -1e39\n", {}, "range"},
     };
 }
 

@@ -70,7 +70,9 @@ std::string ReplayReport::text() const {
          std::to_string(unanswered) + " left unanswered";
     if (sendFailures) s += "; " + std::to_string(sendFailures) + " sends failed";
     if (!timed) {
-        s += "\nreplay: timing: not kept (--max)";
+        // Nothing paces the datagrams to the receiver, and the sender cannot see what it drops.
+        s += "\nreplay: timing: not kept (--max); sent as fast as possible, which may overrun "
+             "the receiver: \"sent\" counts the datagrams that left, not those that arrived";
     } else {
         char line[200];
         std::snprintf(line, sizeof line,

@@ -3,8 +3,10 @@
 // Helpers shared by the point cloud file readers: lines, tokens, numbers and binary scalars.
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,9 +172,62 @@ inline double readScalar(const char* p, Scalar type) {
 }
 
 // The raw low 32 bits of a scalar: packed colours are stored as the bits of a float or an int.
+// Scalars narrower than 32 bits give their bits zero-extended.
 inline uint32_t readScalarBits(const char* p, Scalar type) {
-    if (scalarSize(type) >= 4) return loadAs<uint32_t>(p);
-    return static_cast<uint32_t>(readScalar(p, type));
+    switch (scalarSize(type)) {
+        case 1:
+            return loadAs<uint8_t>(p);
+        case 2:
+            return loadAs<uint16_t>(p);
+        default:
+            return loadAs<uint32_t>(p);
+    }
+}
+
+// True when a float holds the value (infinities and NaN included), so that narrowing it to a
+// float is defined.
+inline bool fitsFloat(double v) {
+    return !std::isfinite(v) || std::fabs(v) <= std::numeric_limits<float>::max();
+}
+
+// True when a value read from text is one of a scalar type's values: a whole number within an
+// integer type's range, or a value a float holds.
+inline bool fitsScalar(double v, Scalar type) {
+    const auto whole = [v](double lowest, double highest) {
+        return v >= lowest && v <= highest && v == std::trunc(v);
+    };
+    switch (type) {
+        case Scalar::Int8:
+            return whole(-128, 127);
+        case Scalar::UInt8:
+            return whole(0, 255);
+        case Scalar::Int16:
+            return whole(-32768, 32767);
+        case Scalar::UInt16:
+            return whole(0, 65535);
+        case Scalar::Int32:
+            return whole(-2147483648.0, 2147483647.0);
+        case Scalar::UInt32:
+            return whole(0, 4294967295.0);
+        case Scalar::Int64:  // 2^63 itself is out of range, the doubles below it are not
+            return whole(-9223372036854775808.0, 9223372036854774784.0);
+        case Scalar::UInt64:
+            return whole(0, 18446744073709549568.0);
+        case Scalar::Float32:
+            return fitsFloat(v);
+        case Scalar::Float64:
+            return true;
+    }
+    return false;
+}
+
+// The low 32 bits of a whole number that fitsScalar accepted for an integer type, as
+// readScalarBits gives them for the same value stored in binary.
+inline uint32_t integerBits(double v, Scalar type) {
+    const uint64_t bits = type == Scalar::UInt64 ? static_cast<uint64_t>(v)
+                                                 : static_cast<uint64_t>(static_cast<int64_t>(v));
+    const size_t size = scalarSize(type);
+    return static_cast<uint32_t>(size >= 4 ? bits : bits & ((uint64_t{1} << (8 * size)) - 1));
 }
 
 inline uint8_t clampByte(double v) {

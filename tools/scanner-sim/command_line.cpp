@@ -140,7 +140,9 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
           "datagrams to the app's ports, its replies to the app's commands\n"
           "(the link options above apply; the others do not)"});
     number("--speed", o.replaySpeed, 0.001, 1000.0, {"X", "times the capture's pace (default 1)"});
-    flag("--max", o.replayMax, "as fast as possible, in the capture's order");
+    flag("--max", o.replayMax,
+         "as fast as possible, in the capture's order; this may overrun\n"
+         "the receiver, which then loses datagrams the report counts as sent");
 
     reader.heading("Program:");
     number("--quit-after", line.quitAfterSeconds, 0.001, 1e7, {"SECONDS", "exit after this long"});

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "cloud_parsing.hpp"
@@ -39,6 +40,9 @@ std::optional<Scalar> pcdScalar(char type, size_t size) {
             return std::nullopt;
     }
 }
+
+// Far beyond any real record, and small enough that offsets into one never overflow.
+constexpr size_t MaxRecordSize = size_t{1} << 30;
 
 struct PcdHeader {
     std::vector<PcdField> fields;
@@ -122,6 +126,10 @@ std::string parseHeader(std::string_view data, PcdHeader& h) {
         f.scalar = *scalar;
         f.offset = h.recordSize;
         f.column = h.columns;
+        // Each value takes at least one byte, so the columns stay below the record size.
+        if (f.count > (MaxRecordSize - h.recordSize) / f.size) {
+            return "field " + f.name + " makes a record too large";
+        }
         h.recordSize += f.size * f.count;
         h.columns += f.count;
         const int index = static_cast<int>(i);
@@ -138,7 +146,11 @@ std::string parseHeader(std::string_view data, PcdHeader& h) {
     if (points) {
         h.points = *points;
     } else if (width) {
-        h.points = *width * height.value_or(1);
+        const uint64_t rows = height.value_or(1);
+        if (rows != 0 && *width > std::numeric_limits<uint64_t>::max() / rows) {
+            return "WIDTH x HEIGHT is too large";
+        }
+        h.points = *width * rows;
     } else {
         return "header gives neither POINTS nor WIDTH";
     }
@@ -146,11 +158,16 @@ std::string parseHeader(std::string_view data, PcdHeader& h) {
     return {};
 }
 
-void addPoint(RawCloud& out, double x, double y, double z, uint32_t colour, float intensity,
-              const PcdHeader& h) {
+// Adds a point, or says why a value cannot be one (an empty string when it was added or
+// skipped for a non-finite coordinate).
+std::string addPoint(RawCloud& out, uint64_t index, double x, double y, double z, uint32_t colour,
+                     double intensity, const PcdHeader& h) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
         ++out.skippedNonFinite;
-        return;
+        return {};
+    }
+    if (!fitsFloat(x) || !fitsFloat(y) || !fitsFloat(z) || !fitsFloat(intensity)) {
+        return "point " + std::to_string(index + 1) + " has a value out of range for a float";
     }
     net::ScannerPoint p{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
     if (h.colour >= 0) {
@@ -160,7 +177,8 @@ void addPoint(RawCloud& out, double x, double y, double z, uint32_t colour, floa
         p.a = static_cast<uint8_t>(colour >> 24);
     }
     out.points.push_back(p);
-    if (h.intensity >= 0) out.intensity.push_back(intensity);
+    if (h.intensity >= 0) out.intensity.push_back(static_cast<float>(intensity));
+    return {};
 }
 
 std::string readBinary(std::string_view body, const PcdHeader& h, RawCloud& out) {
@@ -177,13 +195,13 @@ std::string readBinary(std::string_view body, const PcdHeader& h, RawCloud& out)
         const char* record = body.data() + i * h.recordSize;
         const uint32_t colour =
             h.colour >= 0 ? readScalarBits(at(record, h.colour), scalar(h.colour)) : 0;
-        const float intensity =
-            h.intensity >= 0
-                ? static_cast<float>(readScalar(at(record, h.intensity), scalar(h.intensity)))
-                : 0;
-        addPoint(out, readScalar(at(record, h.x), scalar(h.x)),
-                 readScalar(at(record, h.y), scalar(h.y)), readScalar(at(record, h.z), scalar(h.z)),
-                 colour, intensity, h);
+        const double intensity =
+            h.intensity >= 0 ? readScalar(at(record, h.intensity), scalar(h.intensity)) : 0;
+        std::string error =
+            addPoint(out, i, readScalar(at(record, h.x), scalar(h.x)),
+                     readScalar(at(record, h.y), scalar(h.y)),
+                     readScalar(at(record, h.z), scalar(h.z)), colour, intensity, h);
+        if (!error.empty()) return error;
     }
     return {};
 }
@@ -204,20 +222,29 @@ std::string readAscii(std::string_view body, const PcdHeader& h, RawCloud& out) 
         const int wanted[5] = {h.x, h.y, h.z, h.colour, h.intensity};
         for (int k = 0; k < 5; ++k) {
             if (wanted[k] < 0) continue;
-            const auto v = parseDouble(tokens[h.fields[static_cast<size_t>(wanted[k])].column]);
+            const PcdField& field = h.fields[static_cast<size_t>(wanted[k])];
+            const std::string_view token = tokens[field.column];
+            const auto v = parseDouble(token);
             if (!v)
                 return "point " + std::to_string(read + 1) + " has a value that is not a number";
+            // A packed float rgb is narrowed to a float whatever the field's size.
+            if (!fitsScalar(*v, field.scalar) || (k == 3 && !fitsFloat(*v))) {
+                return "point " + std::to_string(read + 1) + ": '" + std::string(token) +
+                       "' is out of range for field " + field.name;
+            }
             values[k] = *v;
         }
         uint32_t colour = 0;
         if (h.colour >= 0) {
             // A float rgb holds the packed bytes in its bit pattern; an integer one holds them
-            // as its value.
-            colour = h.fields[static_cast<size_t>(h.colour)].type == 'F'
-                         ? std::bit_cast<uint32_t>(static_cast<float>(values[3]))
-                         : static_cast<uint32_t>(values[3]);
+            // as its value. Either fits its field's type, checked above.
+            const PcdField& field = h.fields[static_cast<size_t>(h.colour)];
+            colour = field.type == 'F' ? std::bit_cast<uint32_t>(static_cast<float>(values[3]))
+                                       : integerBits(values[3], field.scalar);
         }
-        addPoint(out, values[0], values[1], values[2], colour, static_cast<float>(values[4]), h);
+        std::string error =
+            addPoint(out, read, values[0], values[1], values[2], colour, values[4], h);
+        if (!error.empty()) return error;
         ++read;
     }
     if (read < h.points) {

@@ -114,7 +114,9 @@ class PlyBody {
 public:
     PlyBody(std::string_view body, bool binary) : body_(body), tokens_(body), binary_(binary) {}
 
-    std::optional<double> scalar(Scalar type) {
+    // The next scalar of a type. Without one, problem says what is wrong with the value, or is
+    // empty when the body ended.
+    std::optional<double> scalar(Scalar type, std::string& problem) {
         if (binary_) {
             const size_t size = scalarSize(type);
             if (body_.size() - pos_ < size) return std::nullopt;
@@ -124,17 +126,25 @@ public:
         }
         std::string_view token;
         if (!tokens_.next(token)) return std::nullopt;
-        return parseDouble(token);
+        const auto v = parseDouble(token);
+        if (!v) {
+            problem = "'" + std::string(token) + "' is not a number";
+        } else if (!fitsScalar(*v, type)) {
+            problem = "'" + std::string(token) + "' is out of range for its type";
+        } else {
+            return v;
+        }
+        return std::nullopt;
     }
-    // Skips n scalars of a type, false when the body ends first.
-    bool skip(Scalar type, uint64_t n) {
+    // Skips n scalars of a type, false when the body ends first or a value is wrong (problem).
+    bool skip(Scalar type, uint64_t n, std::string& problem) {
         if (binary_) {
             if (n > (body_.size() - pos_) / scalarSize(type)) return false;
             pos_ += n * scalarSize(type);
             return true;
         }
         for (uint64_t i = 0; i < n; ++i) {
-            if (!scalar(type)) return false;
+            if (!scalar(type, problem)) return false;
         }
         return true;
     }
@@ -148,18 +158,30 @@ private:
     bool binary_;
 };
 
-// Reads one record; values of the vertex slots land in slots (when given).
+// Reads one record; values of the vertex slots land in slots (when given). False when the body
+// ends first (problem empty) or a value is wrong (problem says how).
 bool readRecord(PlyBody& body, const PlyElement& e, const std::vector<int>& slotOfProperty,
-                double* slots) {
+                double* slots, std::string& problem) {
+    const auto fail = [&](const PlyProperty& p) {
+        if (!problem.empty()) problem = "property " + p.name + ": " + problem;
+        return false;
+    };
     for (size_t i = 0; i < e.properties.size(); ++i) {
         const PlyProperty& p = e.properties[i];
         if (p.isList) {
-            const auto n = body.scalar(p.countType);
-            if (!n || *n < 0 || !body.skip(p.type, static_cast<uint64_t>(*n))) return false;
+            // The count is a whole number within its integer type (scalar checks text; binary
+            // holds nothing else), so it converts exactly.
+            const auto n = body.scalar(p.countType, problem);
+            if (!n) return fail(p);
+            if (*n < 0) {
+                problem = "a negative list count";
+                return fail(p);
+            }
+            if (!body.skip(p.type, static_cast<uint64_t>(*n), problem)) return fail(p);
             continue;
         }
-        const auto v = body.scalar(p.type);
-        if (!v) return false;
+        const auto v = body.scalar(p.type, problem);
+        if (!v) return fail(p);
         if (slots && slotOfProperty[i] >= 0) slots[slotOfProperty[i]] = *v;
     }
     return true;
@@ -185,8 +207,10 @@ std::string readPly(std::string_view data, RawCloud& out) {
         if (!isVertex) {
             if (e.properties.empty()) continue;
             for (uint64_t n = 0; n < e.count; ++n) {
-                if (!readRecord(body, e, slotOfProperty, nullptr)) {
-                    return "file ends inside element " + e.name;
+                std::string problem;
+                if (!readRecord(body, e, slotOfProperty, nullptr, problem)) {
+                    if (problem.empty()) return "file ends inside element " + e.name;
+                    return "element " + e.name + " " + std::to_string(n + 1) + ": " + problem;
                 }
             }
             continue;
@@ -203,13 +227,22 @@ std::string readPly(std::string_view data, RawCloud& out) {
         out.points.reserve(e.count < room ? e.count : room);
         for (uint64_t n = 0; n < e.count; ++n) {
             double v[SlotCount] = {};
-            if (!readRecord(body, e, slotOfProperty, v)) {
-                return "file ends after " + std::to_string(n) + " of " + std::to_string(e.count) +
-                       " vertices (or a value is not a number)";
+            std::string problem;
+            if (!readRecord(body, e, slotOfProperty, v, problem)) {
+                if (problem.empty()) {
+                    return "file ends after " + std::to_string(n) + " of " +
+                           std::to_string(e.count) + " vertices";
+                }
+                return "vertex " + std::to_string(n + 1) + ": " + problem;
             }
             if (!std::isfinite(v[X]) || !std::isfinite(v[Y]) || !std::isfinite(v[Z])) {
                 ++out.skippedNonFinite;
                 continue;
+            }
+            // Double properties can hold what a float cannot.
+            if (!fitsFloat(v[X]) || !fitsFloat(v[Y]) || !fitsFloat(v[Z]) ||
+                !fitsFloat(v[Intensity])) {
+                return "vertex " + std::to_string(n + 1) + " has a value out of range for a float";
             }
             net::ScannerPoint p{static_cast<float>(v[X]), static_cast<float>(v[Y]),
                                 static_cast<float>(v[Z])};

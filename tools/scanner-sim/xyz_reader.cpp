@@ -48,6 +48,10 @@ std::string readXyz(std::string_view data, RawCloud& out) {
         for (size_t i = 0; i < n; ++i) {
             const auto value = parseDouble(tokens[i]);
             if (!value) return where + ": '" + std::string(tokens[i]) + "' is not a number";
+            // Every value is kept as a float.
+            if (!fitsFloat(*value)) {
+                return where + ": '" + std::string(tokens[i]) + "' is out of range for a float";
+            }
             v[i] = *value;
         }
         if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
