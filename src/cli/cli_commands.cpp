@@ -235,6 +235,9 @@ int record(Session& s, const CliOptions& o) {
               << ",\"points_admitted\":" << admitted << ",\"points_recorded\":" << recorded
               << ",\"points_not_recorded\":" << notRecorded
               << ",\"path_records\":" << link.streams().pathRecords()
+              << ",\"point_datagrams_failed\":" << c.pointDatagramFailures.load()
+              << ",\"heartbeats_failed\":" << link.streams().heartbeatFailures()
+              << ",\"poses_failed\":" << link.streams().poseFailures()
               << ",\"heartbeat\":" << heartbeatJson(link.streams().status.get())
               << ",\"firmware\":" << jsonString(firmwareText(link))
               << ",\"model\":" << jsonString(modelName(link.state().deviceObjModel)) << "}\n";

@@ -17,7 +17,7 @@ struct HeartbeatEvents {
 // Stores the seven "/"-separated fields of a heartbeat (empty fields dropped; more ignored;
 // numbers with "." as decimal separator; a field with "M" is megabytes) into `status`, field by
 // field. Returns the error of a heartbeat that cannot be read; the fields stored before the
-// failing one keep their new values (the caller then resets to unknown).
+// failing one keep their new values (the caller reads into a copy and keeps it only whole).
 std::optional<std::string> applyHeartbeat(std::string_view text, HeartbeatStatus& status,
                                           HeartbeatEvents& events);
 

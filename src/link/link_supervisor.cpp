@@ -1,5 +1,6 @@
 #include "link/link_supervisor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -62,7 +63,30 @@ void LinkSupervisor::tick(int64_t nowMs) {
     SleepTime = nowMs;
     checkNetwork();
     checkChannel(nowMs);
+    noticeASilentHeartbeat(nowMs);
     showScannerStorage();
+    p_.streams.sayHeldFailures();
+}
+
+// The last heartbeat's status (a run still being saved, say) must not outlive the heartbeat:
+// once it has been silent too long nothing is known of the scanner.
+void LinkSupervisor::noticeASilentHeartbeat(int64_t nowMs) {
+    if (p_.state.deviceBind != 1) {
+        boundSinceMs_ = nowMs;
+        heartbeatSilent_ = false;
+        return;
+    }
+    const int64_t last = std::max(p_.streams.lastHeartbeatReadMs(), boundSinceMs_);
+    const bool silent = nowMs - last >= HeartbeatSilentMs;
+    if (heartbeatSilent_ && !silent) logging::info("[PCRLog] the scanner's heartbeat is back");
+    if (!silent || heartbeatSilent_) {
+        heartbeatSilent_ = silent;
+        return;
+    }
+    heartbeatSilent_ = true;
+    p_.streams.status.update([](HeartbeatStatus& h) { h.resetToUnknown(); });
+    logging::error("[PCRError] no heartbeat from the scanner for " +
+                   std::to_string((nowMs - last) / 1000) + " s: its status is unknown");
 }
 
 // The phone's storage, where the app keeps its files.

@@ -55,6 +55,9 @@ public:
     static constexpr int64_t TickMs = 1500;
     static constexpr int64_t StopTimeoutMs = 8000;
     static constexpr int64_t LostLinkMs = 10000;
+    // Five of the heartbeat's 1-s periods without one that could be read: more than a few
+    // datagrams lost on the air, and still half the lost-link countdown.
+    static constexpr int64_t HeartbeatSilentMs = 5000;
 
     explicit LinkSupervisor(Parts parts) : p_(parts) {}
 
@@ -63,6 +66,9 @@ public:
     void update(int64_t nowMs);
     // A run was stopped: points that keep arriving for 8 s stop the scanner again.
     void runStopped(int64_t nowMs) { EndingMappingStillReceiveTime = nowMs; }
+    // Bound, and no heartbeat read for HeartbeatSilentMs: the scanner's status is unknown
+    // (reset) until the next heartbeat that can be read.
+    bool heartbeatSilent() const { return heartbeatSilent_; }
 
     int64_t SleepTime = 0;
     int64_t EndingMappingStillReceiveTime = INT64_MIN / 2;
@@ -80,12 +86,15 @@ private:
     void checkNetwork();
     void checkChannel(int64_t nowMs);
     void showScannerStorage();
+    void noticeASilentHeartbeat(int64_t nowMs);
     // Off the scanner's network: unbound, and the run's interface stopped.
     void leaveScannerNetwork();
     // The link reset of a dead channel.
     void resetLink();
 
     Parts p_;
+    int64_t boundSinceMs_ = 0;  // the first tick that found the phone bound
+    bool heartbeatSilent_ = false;
 };
 
 }  // namespace tervalo::link

@@ -25,7 +25,7 @@ PointIngest::PointIngest(thinning::NodeDicList& cells, display::HandOverList& ha
 }
 
 bool PointIngest::fail(const std::string& error) {
-    logging::error("[PCRError]pointCloudData process error:" + error);
+    failureLog.error(clock_.steadyMs(), "[PCRError]pointCloudData process error:" + error);
     return drop();
 }
 

@@ -13,6 +13,7 @@
 #include "display/hand_over_list.hpp"
 #include "link/point_stream.hpp"
 #include "link/record_writer.hpp"
+#include "logging/repeat_limit.hpp"
 #include "thinning/node_dic_list.hpp"
 #include "types/cloud_extent.hpp"
 
@@ -56,6 +57,8 @@ public:
     PointStreamCounters counters;
     // A record write found the storage (or the file-size limit) full.
     std::atomic<bool> storageFull{false};
+    // The failed datagrams' lines, at most one a second.
+    logging::RepeatLimit failureLog{"[PCRError]pointCloudData process error:"};
 
 private:
     // Running totals of the point thread, published to `counters` in datagram order.

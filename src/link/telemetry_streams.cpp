@@ -39,6 +39,13 @@ void TelemetryStreams::followScannerAddress(const std::string& address) {
     scannerAddress_ = endpoint ? endpoint->address : INADDR_NONE;
 }
 
+void TelemetryStreams::sayHeldFailures() {
+    const int64_t now = w_.clock.steadyMs();
+    heartbeatLog_.sayHeld(now);
+    poseLog_.sayHeld(now);
+    ingest_.failureLog.sayHeld(now);
+}
+
 uint64_t TelemetryStreams::rejectedSenders() const {
     return heartbeat_.rejected() + point_.rejected() + pose_.rejected() + gnss_.rejected();
 }
@@ -63,16 +70,17 @@ bool TelemetryStreams::bindPoints(uint16_t port, int receiveBuffer, int* error) 
 }
 
 void TelemetryStreams::startHeartbeat() {
-    heartbeat_.start(
-        {.datagram = [this](std::span<const std::byte> d) { handleHeartbeat(d); },
-         .failure =
-             [this](int e) {
-                 logging::error("[StatusReceiveError] Heart Beat Package Receive Error : " +
-                                net::errorText(e));
-                 ++heartbeatFailures_;
-                 status.update([](HeartbeatStatus& s) { s.resetToUnknown(); });
-             }},
-        "[PCRLog]StatusThread Start");
+    heartbeat_.start({.datagram = [this](std::span<const std::byte> d) { handleHeartbeat(d); },
+                      .failure =
+                          [this](int e) {
+                              heartbeatLog_.error(
+                                  w_.clock.steadyMs(),
+                                  "[StatusReceiveError] Heart Beat Package Receive Error : " +
+                                      net::errorText(e));
+                              ++heartbeatFailures_;
+                              status.update([](HeartbeatStatus& s) { s.resetToUnknown(); });
+                          }},
+                     "[PCRLog]StatusThread Start");
 }
 
 bool TelemetryStreams::bindPose(uint16_t port, int* error) { return pose_.bind(port, error); }
@@ -97,8 +105,9 @@ void TelemetryStreams::startPointsPoseAndGnss(std::string appPath) {
                  .failure =
                      [this](int e) {
                          ++poseFailures_;
-                         logging::error("[PositionDataError] udpPositon Receive Position Error : " +
-                                        net::errorText(e));
+                         poseLog_.error(w_.clock.steadyMs(),
+                                        "[PositionDataError] udpPositon Receive Position Error : " +
+                                            net::errorText(e));
                      }},
                 "[PCRLog]PositionThread Start");
     gnss_.start({.datagram = [this](std::span<const std::byte> d) { handleGnss(d); },
@@ -126,10 +135,12 @@ void TelemetryStreams::flushRecords() {
 
 // ---- Heartbeat
 
+// One heartbeat that cannot be read leaves the status as the last good one set it: the
+// supervision makes the status unknown once the heartbeat has been silent for several periods.
 void TelemetryStreams::heartbeatFailed(const std::string& error) {
-    logging::error("[StatusReceiveError] Heart Beat Package Receive Error : " + error);
+    heartbeatLog_.error(w_.clock.steadyMs(),
+                        "[StatusReceiveError] Heart Beat Package Receive Error : " + error);
     ++heartbeatFailures_;
-    status.update([](HeartbeatStatus& s) { s.resetToUnknown(); });
 }
 
 void TelemetryStreams::handleHeartbeat(std::span<const std::byte> datagram) {
@@ -138,15 +149,21 @@ void TelemetryStreams::handleHeartbeat(std::span<const std::byte> datagram) {
                                " bytes is longer than 128");
     }
     const std::string text = decodeUtf8Lossy(datagram.data(), datagram.size());
-    logging::info("[StatusReceiveLog] serverToClock Receive : " + text);
     lidarStatusStr.set(text);
     HeartbeatEvents events;
     std::optional<std::string> error;
-    status.update([&](HeartbeatStatus& s) { error = applyHeartbeat(text, s, events); });
+    // Read into a copy: a heartbeat that fails half-way changes nothing.
+    status.update([&](HeartbeatStatus& s) {
+        HeartbeatStatus read = s;
+        error = applyHeartbeat(text, read, events);
+        if (!error) s = read;
+    });
+    if (error) return heartbeatFailed("\"" + text + "\": " + *error);
+    logging::info("[StatusReceiveLog] serverToClock Receive : " + text);
+    heartbeatReadMs_ = w_.clock.steadyMs();
     if (events.cardRemoved) {
         w_.mainThread.post("card removed", [this] { w_.host.reported.isSDCardEject = true; });
     }
-    if (error) return heartbeatFailed(*error);
     if (events.runInProgress && !reconnectMappingBool && pointCloudIsReceive) {
         logging::info("[PCRLog]reconnectMapping");
         reconnectMappingBool = true;
@@ -190,9 +207,10 @@ void TelemetryStreams::handlePose(std::span<const std::byte> datagram) {
     const auto decoded = net::decodePoseDatagram(datagram);
     if (!decoded) {
         ++poseFailures_;
-        logging::error(
+        poseLog_.error(
+            w_.clock.steadyMs(),
             "[PositionDataError] udpPositon Receive Position Error : a pose datagram of " +
-            std::to_string(datagram.size()) + " bytes is shorter than 60");
+                std::to_string(datagram.size()) + " bytes is shorter than 60");
         return;
     }
     const LivePose pose = livePoseFromScanner(*decoded);

@@ -18,6 +18,7 @@
 #include "link/link_host.hpp"
 #include "link/point_ingest.hpp"
 #include "link/record_writer.hpp"
+#include "logging/repeat_limit.hpp"
 #include "thinning/node_dic_list.hpp"
 #include "types/live_pose.hpp"
 
@@ -77,11 +78,16 @@ public:
     }
     uint64_t heartbeats() const { return heartbeat_.received(); }
     uint64_t heartbeatFailures() const { return heartbeatFailures_.load(); }
+    // When the last heartbeat that could be read arrived (steady ms; far past before one).
+    int64_t lastHeartbeatReadMs() const { return heartbeatReadMs_.load(); }
     uint64_t poseDatagrams() const { return pose_.received(); }
     uint64_t poseFailures() const { return poseFailures_.load(); }
     uint64_t pathRecords() const { return pathCounters_.recordsWritten.load(); }
     uint64_t gnssDatagrams() const { return gnss_.received(); }
     uint64_t rejectedSenders() const;
+    // The failure lines that the streams held back (at most one a second each) are said once
+    // their second is over.
+    void sayHeldFailures();
     int pointReceiveBufferGranted() const { return pointReceiveBufferGranted_; }
 
     // The cell set of the live view's thinning; the point thread's.
@@ -120,6 +126,9 @@ private:
     std::atomic<uint32_t> scannerAddress_{0};
     int pointReceiveBufferGranted_ = 0;
     std::atomic<uint64_t> heartbeatFailures_{0}, poseFailures_{0};
+    std::atomic<int64_t> heartbeatReadMs_{INT64_MIN / 2};
+    logging::RepeatLimit heartbeatLog_{"[StatusReceiveError] Heart Beat Package Receive Error : "};
+    logging::RepeatLimit poseLog_{"[PositionDataError] udpPositon Receive Position Error : "};
     RecordCounters pathCounters_;
     std::atomic<bool> pathStorageFull_{false};
     // Before the receivers, whose threads use them.

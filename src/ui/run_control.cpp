@@ -295,8 +295,11 @@ bool RunControl::startRefused() {
     const link::LinkHost& host = parts_.host;
     const HeartbeatStatus s = link.streams().status.get();
     const bool cardOdd = std::fmod(s.sdCardStatus, 2.0f) == 1.0f;
-    if (link.state().deviceBind != 1 || !cardOdd || !host.gates.sdCardAvil ||
-        !host.gates.deviceSensorWorkBool) {
+    // With the heartbeat silent its card and sensor fields are unknown, not bad: the start goes
+    // to the scanner, which answers it.
+    const bool known = !link.supervisor().heartbeatSilent();
+    if (link.state().deviceBind != 1 ||
+        (known && (!cardOdd || !host.gates.sdCardAvil || !host.gates.deviceSensorWorkBool))) {
         lastRunMessage = link.state().deviceBind != 1 ? "not bound to a scanner"
                          : !cardOdd                   ? "the scanner's card cannot take a run"
                          : !host.gates.sdCardAvil     ? "the scanner's card is full"

@@ -122,6 +122,7 @@ void StatusPresentation::present(long long savedRunPoints, bool photoButtonTaken
     const bool bound = link_->state().deviceBind == 1;
     freeCardClearsAlert(s);
     presentCardAndBinding(s, bound);
+    alertSilentHeartbeat();
     presentPointCount(savedRunPoints);
     presentTemperature(s);
     presentPhoneStorage();
@@ -159,6 +160,18 @@ void StatusPresentation::presentCardAndBinding(const HeartbeatStatus& s, bool bo
     // The mesh network's SSID and password rows only while bound.
     e.setDisplay(el::viewersidebarmeshwifissidvisualelement, bound);
     e.setDisplay(el::viewersidebarmeshwifipwdvisualelement, bound);
+}
+
+// Bound with a silent heartbeat: the user is told once, and the bind row says that the
+// scanner's state is unknown until a heartbeat is read again.
+void StatusPresentation::alertSilentHeartbeat() {
+    const bool silent = link_->supervisor().heartbeatSilent();
+    if (silent) {
+        screen_.elements.setText(el::wlanstatus, screen_.tr(text::StatusUnknown));
+        screen_.elements.setColour(el::wlanstatus, Amber);
+    }
+    if (silent && !heartbeatSilent_) alerts_.show(text::HeartbeatSilent, 5);
+    heartbeatSilent_ = silent;
 }
 
 // The live points and those of a loaded saved run.

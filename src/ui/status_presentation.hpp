@@ -69,6 +69,7 @@ private:
     void presentSensors(const HeartbeatStatus& s);
     void presentGnss(const std::string& sentence);
     void presentLinkDrops();
+    void alertSilentHeartbeat();
 
     const ScreenContext screen_;
     link::LinkHost& host_;
@@ -80,6 +81,7 @@ private:
     std::string firmwareLabel_ = "N/A";
     std::string deviceFigure_ = "nullObject";
     bool firmwareTip_ = false;
+    bool heartbeatSilent_ = false;  // the silent heartbeat's alert was shown
 };
 
 }  // namespace tervalo::ui

@@ -225,6 +225,11 @@ inline constexpr Bilingual Cancel{"Cancel", "取消"};
 inline constexpr Bilingual Delete{"Delete", "删除"};
 // The Chinese language button names its language in it, whatever the language.
 inline constexpr char ChineseButton[] = "中文";
+// The scanner's heartbeat fell silent: nothing is known of its state until it is back.
+inline constexpr Bilingual HeartbeatSilent{
+    "No status from the scanner for 5 s: its state is unknown.",
+    "扫描仪已 5 秒没有状态信息：其状态未知。"};
+inline constexpr Bilingual StatusUnknown{"Status unknown", "状态未知"};
 }  // namespace text
 
 // The colour-mode icon of a mode (0 RGB, 1 intensity, 2 monochrome, 3 height) in a language;

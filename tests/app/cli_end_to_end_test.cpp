@@ -78,6 +78,9 @@ TEST_F(CliTest, RecordGivesTheReferenceThinningAndOnePathRecordPerPose) {
     const uint64_t poses = scanner.counters().posesSent;
     EXPECT_EQ(std::filesystem::file_size(dir / "pathRecord" / run), poses * 32);
     EXPECT_EQ(member(r.out, "path_records"), poses);
+    for (const char* failed : {"point_datagrams_failed", "heartbeats_failed", "poses_failed"}) {
+        EXPECT_EQ(member(r.out, failed), 0u) << failed;
+    }
     // In the project list with the timer's duration (two seconds of recording).
     const nlohmann::json list = jsonOf(readFile(dir / "Json" / "data.json"));
     ASSERT_TRUE(list.contains("fileDataList")) << list;

@@ -164,7 +164,98 @@ TEST_F(LinkTest, HeartbeatResumesARunOnceAndShowsTheScannerStorage) {
     EXPECT_TRUE(h.host.reported.isSDCardEject);
     heartbeat("\xff\xfe garbage");
     EXPECT_EQ(h.link->streams().heartbeatFailures(), 1u);
-    EXPECT_EQ(h.link->streams().status.get().diskSize, 0.0f);
+}
+
+// A heartbeat that cannot be read (not at all, or only in part) changes nothing: the status
+// stays as the last good heartbeat set it.
+TEST_F(LinkTest, ABadHeartbeatKeepsTheLastGoodStatus) {
+    bind();
+    const std::string bad[] = {
+        "\xff\xfe garbage",
+        "5/1/45",                  // too few fields
+        "9/0/50/128/x/3/PCDNOOK",  // fails after four fields were read
+        std::string(200, '1'),     // longer than a heartbeat
+    };
+    heartbeat("5/1/45/64/10/1/PCDOK");
+    for (const std::string& text : bad) {
+        SCOPED_TRACE(text);
+        heartbeat(text);
+        const HeartbeatStatus s = h.link->streams().status.get();
+        EXPECT_EQ(s.deviceSensorStatus, 5.0f);
+        EXPECT_EQ(s.deviceScanMode, 1.0f);
+        EXPECT_EQ(s.deviceCPUTemperature, 45.0f);
+        EXPECT_EQ(s.diskSize, 64.0f);
+        EXPECT_EQ(s.diskUsed, 10.0f);
+        EXPECT_EQ(s.sdCardStatus, 1.0f);
+        EXPECT_EQ(s.pcdIsSave, "PCDOK");
+    }
+}
+
+// Bound with no heartbeat read for five seconds, the scanner's status is unknown: a run the last
+// heartbeat said was being saved no longer counts as one. A heartbeat brings the status back.
+TEST_F(LinkTest, ASilentHeartbeatMakesTheStatusUnknown) {
+    bind();
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    for (int i = 0; i < 3; ++i) h.tick();  // 4.8 s
+    EXPECT_FALSE(h.link->supervisor().heartbeatSilent());
+    EXPECT_EQ(h.link->streams().status.get().pcdIsSave, "PCDNOOK");
+    heartbeat("5/1/x/64/10/1/PCDNOOK");  // not read: the silence goes on
+    h.tick();                            // 6.4 s
+    EXPECT_TRUE(h.link->supervisor().heartbeatSilent());
+    const HeartbeatStatus s = h.link->streams().status.get();
+    EXPECT_EQ(s.pcdIsSave, "PCDOK");
+    EXPECT_EQ(s.sdCardStatus, 0.0f);
+    EXPECT_TRUE(
+        h.log->has("[PCRError] no heartbeat from the scanner for 6 s: its status is unknown"));
+
+    heartbeat("5/1/45/64/10/1/PCDOK");
+    h.tick();
+    EXPECT_FALSE(h.link->supervisor().heartbeatSilent());
+    EXPECT_EQ(h.link->streams().status.get().sdCardStatus, 1.0f);
+}
+
+// A burst of malformed datagrams on any stream is counted exactly and logged as the first
+// failure's own line and one summary once its second is over.
+TEST_F(LinkTest, ABurstOfMalformedDatagramsIsCountedAndLoggedOnceASecond) {
+    bind();
+    struct Stream {
+        const char* name;
+        uint16_t port;
+        std::vector<std::byte> datagram;
+        std::function<uint64_t()> failures;
+        std::string prefix;
+    };
+    const Stream streams[] = {
+        {"points", h.link->boundPorts().point, std::vector<std::byte>(10),
+         [&] { return h.link->streams().pointCounters().pointDatagramFailures.load(); },
+         "[PCRError]pointCloudData process error:"},
+        {"heartbeat", h.link->boundPorts().heartbeat, std::vector<std::byte>(3, std::byte{'x'}),
+         [&] { return h.link->streams().heartbeatFailures(); },
+         "[StatusReceiveError] Heart Beat Package Receive Error : "},
+        {"poses", h.link->boundPorts().pose, std::vector<std::byte>(40),
+         [&] { return h.link->streams().poseFailures(); },
+         "[PositionDataError] udpPositon Receive Position Error : "},
+    };
+    constexpr uint64_t Burst = 1000;
+    for (const Stream& s : streams) {
+        SCOPED_TRACE(s.name);
+        // In rounds the receive buffer holds, each waited for: loopback drops nothing then.
+        for (uint64_t sent = 0; sent < Burst;) {
+            for (int i = 0; i < 100; ++i, ++sent) sendTo(s.port, s.datagram);
+            ASSERT_TRUE(waitFor([&] { return s.failures() == sent; })) << s.failures();
+        }
+        h.tick();
+        EXPECT_EQ(s.failures(), Burst);
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(h.log->mutex);
+            for (const std::string& line : h.log->lines) {
+                if (line.rfind(s.prefix, 0) == 0) lines.push_back(line);
+            }
+        }
+        ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+        EXPECT_EQ(lines[1], s.prefix + "... 999 more in the last second");
+    }
 }
 
 TEST_F(LinkTest, PosesWriteThePathAndMoveTheDisplayBox) {

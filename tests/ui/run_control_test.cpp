@@ -115,6 +115,34 @@ TEST_F(RunControlTest, TheScannerStillSavingRefusesTheStartWithItsAlert) {
     EXPECT_EQ(readSome(*channel), "KILLPROC");
 }
 
+// One heartbeat that cannot be read does not make the scanner unknown: a start pressed right
+// after it starts the run.
+TEST_F(RunControlTest, AStartRightAfterABadHeartbeatStarts) {
+    ready();
+    heartbeat("5/1/45");
+    frame();
+    ui.runControl().playAndStop();
+    ASSERT_TRUE(ui.run.isPlaying) << ui.runControl().lastRunMessage;
+    EXPECT_EQ(readSome(*channel), "START/MT20240315-142501/0/10/0");
+}
+
+// The last heartbeat said a run was being saved, then the heartbeat fell silent: the user is
+// told that the scanner's state is unknown, and a start goes to the scanner instead of being
+// refused for as long as the silence lasts.
+TEST_F(RunControlTest, ASilentHeartbeatIsToldAndDoesNotBlockTheStart) {
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    frame();
+    std::vector<std::string> alerts;
+    ui.onAlert = [&](const std::string& text, int) { alerts.push_back(text); };
+    for (int i = 0; i < 4; ++i) h.tick();  // 6.4 s
+    EXPECT_EQ(alerts, std::vector<std::string>{
+                          "No status from the scanner for 5 s: its state is unknown."});
+    EXPECT_EQ(ui.elements.at("wlanstatus").text, "Status unknown");
+    ui.runControl().playAndStop();
+    ASSERT_TRUE(ui.run.isPlaying) << ui.runControl().lastRunMessage;
+    EXPECT_EQ(readSome(*channel), "START/MT20240315-142501/0/10/0");
+}
+
 TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
     ready();
     ui.elements.userChecked("viewersidebarsettingscustomfilename", true);
