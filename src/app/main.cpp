@@ -16,6 +16,7 @@
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
 #include "app/view_series.hpp"
+#include "common/data_folder.hpp"
 #include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
 #include "platform/input/view_input.hpp"
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
         options.dataDir.empty()
             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
             : QFileInfo(QString::fromStdString(options.dataDir)).absoluteFilePath();
-    if (!QDir().mkpath(dataDir)) {
-        std::cerr << "tervalo: cannot create the data folder " << dataDir.toStdString() << "\n";
+    if (std::string error;
+        !preparePrivateDataFolder(dataDir.toStdString(), options.dataDir.empty(), &error)) {
+        std::cerr << "tervalo: " << error << "\n";
         return 2;
     }
     std::string lockError;

@@ -11,6 +11,7 @@
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
 #include "cli/cli.hpp"
+#include "common/data_folder.hpp"
 #include "common/instance_lock.hpp"
 #include "platform/settings/qt_settings_store.hpp"
 
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
     if (options.command == "export") {
         return cli::exportCommand(dataDir.toStdString(), options, interrupted);
     }
-    if (!QDir().mkpath(dataDir)) {
-        std::cerr << "tervalo-cli: cannot create the data folder " << dataDir.toStdString() << "\n";
+    if (std::string error;
+        !preparePrivateDataFolder(dataDir.toStdString(), options.dataDir.empty(), &error)) {
+        std::cerr << "tervalo-cli: " << error << "\n";
         return cli::Usage;
     }
     std::string lockError;
