@@ -224,6 +224,14 @@ int main(int argc, char** argv) {
     const int reps = static_cast<int>(options.integer("--reps", quick ? 2 : 5));
     const double seconds = options.number("--seconds", quick ? 2 : 20);
     const int64_t offsetOption = options.integer("--port-offset", -1);
+    // Every fixed port plus the offset must be a port, as the app requires of its own offset.
+    constexpr int64_t HighestFixedPort = 18021;
+    if (offsetOption < -1 || offsetOption > 65535 - HighestFixedPort) {
+        std::cerr << "bench_capture: --port-offset " << offsetOption
+                  << " is out of range: it takes 0 to " << 65535 - HighestFixedPort
+                  << " (the highest fixed port is " << HighestFixedPort << ")\n";
+        return 2;
+    }
     const std::optional<uint16_t> offset =
         offsetOption < 0 ? std::nullopt : std::optional(static_cast<uint16_t>(offsetOption));
     const std::string parent = options.text("--dir", "");
