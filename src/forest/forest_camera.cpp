@@ -1,0 +1,44 @@
+#include "forest/forest_camera.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/trigonometric.hpp>
+
+namespace tervalo::forest {
+
+void ForestCamera::setSize(float size) {
+    // NaN from a broken gesture keeps the last good zoom.
+    if (std::isnan(size)) return;
+    size_ = std::clamp(size, MinSize, MaxSize);
+}
+
+void ForestCamera::pan(glm::vec2 pixels) {
+    // The screen's right and up axes on the ground for this heading.
+    const float h = glm::radians(heading_);
+    const glm::vec2 up{std::sin(h), std::cos(h)};
+    const glm::vec2 right{up.y, -up.x};
+    const glm::vec2 metres = pixels / 800.0f * size_;
+    // Dragging right moves the map right: the centre goes left, and likewise for down.
+    centre_ -= right * metres.x;
+    centre_ += up * metres.y;
+}
+
+scene::Camera ForestCamera::camera() const {
+    scene::Camera c;
+    c.orthographic = true;
+    c.orthographicSize = size_;
+    c.position = {centre_.x, Height, centre_.y};
+    c.target = {centre_.x, 0.0f, centre_.y};
+    const float h = glm::radians(heading_);
+    c.up = {std::sin(h), 0.0f, std::cos(h)};
+    c.nearPlane = 1.0f;
+    c.farPlane = 2.0f * Height;
+    return c;
+}
+
+glm::vec2 ForestCamera::screenToMap(float x, float y, float width, float height) const {
+    const glm::vec3 p = camera().screenToWorld(x, y, width, height);
+    return {p.x, p.z};
+}
+
+}  // namespace tervalo::forest

@@ -1,0 +1,62 @@
+#include "forest/forest_camera.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tervalo::forest {
+namespace {
+
+TEST(ForestCamera, ZoomIsClampedAfterEveryChange) {
+    ForestCamera camera;
+    // A pinch apart by far more than the size in one step stops at the zoom-in limit at once.
+    camera.pinch(100.0f, 5000.0f);
+    EXPECT_EQ(camera.size(), ForestCamera::MinSize);
+    camera.zoomBy(-1.0f);
+    EXPECT_EQ(camera.size(), ForestCamera::MinSize);
+    camera.pinch(50000.0f, 10.0f);
+    EXPECT_EQ(camera.size(), ForestCamera::MaxSize);
+    camera.setSize(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(camera.size(), ForestCamera::MaxSize);
+    // The zoom stick, frame by frame: 70 frames at 4 zoom out by one metre; at 5 it is still.
+    camera.setSize(10.0f);
+    for (int frame = 0; frame < 70; ++frame) camera.zoomStick(4.0f);
+    EXPECT_NEAR(camera.size(), 11.0f, 1e-4);
+    camera.zoomStick(5.0f);
+    EXPECT_NEAR(camera.size(), 11.0f, 1e-4);
+    EXPECT_NEAR(camera.markerScale(), 11.0f / 40.0f, 1e-6);
+}
+
+TEST(ForestCamera, ScreenPointsAndPanFollowTheHeading) {
+    ForestCamera camera;
+    camera.setSize(10.0f);
+    camera.centreOn(2.0f, 3.0f);
+    // An 800 x 800 view 20 m high: the centre is the camera's, the top edge 10 m ahead (+z).
+    glm::vec2 p = camera.screenToMap(400, 400, 800, 800);
+    EXPECT_NEAR(p.x, 2.0f, 1e-3);
+    EXPECT_NEAR(p.y, 3.0f, 1e-3);
+    p = camera.screenToMap(800, 0, 800, 800);
+    EXPECT_NEAR(p.x, 12.0f, 1e-3);
+    EXPECT_NEAR(p.y, 13.0f, 1e-3);
+    // Turned 90 degrees, the screen's up points along +x.
+    camera.setHeading(90.0f);
+    p = camera.screenToMap(400, 0, 800, 800);
+    EXPECT_NEAR(p.x, 12.0f, 1e-3);
+    EXPECT_NEAR(p.y, 3.0f, 1e-3);
+    // A drag moves the map with the finger by (pixels / 800) x size: right by 400 pixels at
+    // size 10 takes the centre 5 m to the left; down by 200 pixels takes it 2.5 m ahead.
+    camera.setHeading(0.0f);
+    camera.pan({400.0f, 0.0f});
+    EXPECT_NEAR(camera.centre().x, -3.0f, 1e-4);
+    camera.pan({0.0f, 200.0f});
+    EXPECT_NEAR(camera.centre().y, 5.5f, 1e-4);
+    // Turned 90 degrees, the same drag right moves the centre along -z.
+    camera.setHeading(90.0f);
+    camera.pan({400.0f, 0.0f});
+    EXPECT_NEAR(camera.centre().x, -3.0f, 1e-4);
+    EXPECT_NEAR(camera.centre().y, 10.5f, 1e-4);
+}
+
+}  // namespace
+}  // namespace tervalo::forest
