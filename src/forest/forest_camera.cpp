@@ -36,9 +36,17 @@ scene::Camera ForestCamera::camera() const {
     return c;
 }
 
+// Worked out directly rather than through the inverse of the view-projection matrix, which at
+// the camera's height loses the last digits a tag's position is written with.
 glm::vec2 ForestCamera::screenToMap(float x, float y, float width, float height) const {
-    const glm::vec3 p = camera().screenToWorld(x, y, width, height);
-    return {p.x, p.z};
+    if (width <= 0 || height <= 0) return centre_;
+    const float aspect = width / height;
+    const float right = (2.0f * x / width - 1.0f) * size_ * aspect;
+    const float up = (1.0f - 2.0f * y / height) * size_;
+    const float h = glm::radians(heading_);
+    const glm::vec2 upAxis{std::sin(h), std::cos(h)};
+    const glm::vec2 rightAxis{upAxis.y, -upAxis.x};
+    return centre_ + rightAxis * right + upAxis * up;
 }
 
 }  // namespace tervalo::forest

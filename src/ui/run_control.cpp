@@ -222,6 +222,7 @@ void RunControl::showStartIcon(bool start) {
 void RunControl::stopRun() {
     if (stopRefused()) return;
     endRunInInterface();
+    if (onRunStopping) onRunStopping();
     addToProjectList();
     if (captureThumbnail) captureThumbnail(mobileSaveName);
     stopScanner();
@@ -276,6 +277,11 @@ void RunControl::stopScanner() {
 
 void RunControl::startRun() {
     if (startRefused()) return;
+    // A new run starts from an empty cell set and live view, as a clear would: the scanner's
+    // frame starts again at the origin, and cells an earlier run took would keep this run's
+    // points out of its record file. (A resumption keeps them: it is the same run.)
+    parts_.link->pointClear();
+    if (onRunStarted) onRunStarted();
     waitForPoints();
     takeChargeOfRun();
     parts_.viewer.resolutionChange();

@@ -76,6 +76,9 @@ public:
     std::string playTimeString = "00:00:00";
     // Called at the stop with the run's name: the thumbnail, where a renderer can take one.
     std::function<void(const std::string& name)> captureThumbnail;
+    // A new run starts (after the live view was emptied), and a run is being stopped: the
+    // screens with a part in them (forest mode's tags) hook in here.
+    std::function<void()> onRunStarted, onRunStopping;
     // The last run-control refusal or failure, for front ends without a screen.
     std::string lastRunMessage;
     int reconnectCount = 0;

@@ -126,6 +126,10 @@ inline constexpr ElementText ElementTexts[] = {
     {el::customtagimportoptionselectfilelabel, "Tags Import...", "导入标签..."},
     {el::customtagimportoptionselectbtn, "select", "选择"},
     {el::customtagimportoptionconfirmbtn, "confirm", "确认"},
+    // Forest mode: the naming panel and the import panel's exit
+    {el::forestmodetagmarkconfirmbtn, "OK", "确定"},
+    {el::forestmodetagmarkdeletebtn, "Delete", "删除"},
+    {el::customtagimportoptionexitbtn, "exit", "退出"},
     {el::viewersidebarsettingsdownsamplelabel, "down sample", "降采样"},
     {el::mainindexmanagerbtn, "Manager", "管理页面"},
     {el::logmanagermultiselectbtn, "Delete", "删除"},

@@ -25,6 +25,9 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
                             [this] { savedRunViewer_.clearShownRun(); }}),
       runControl_(screen_, {*this, pointCloud, cameras, alerts_, viewerSettings_,
                             navigation_.panels, projectList, appDataDir_}),
+      forest_(screen_, {*this, pointCloud, cameras, alerts_, viewerSettings_, navigation_.panels,
+                        navigation_.forestModeOptionShownBool, appDataDir_,
+                        runControl_.mobileCSVPath}),
       savedRunViewer_(savedRunsContext(), savedRunViewerHooks(), crop_),
       crop_(savedRunsContext(), savedRunViewer_),
       album_(savedRunsContext(),
@@ -103,6 +106,10 @@ void UI::addElements() {
     scannerSettings_.addHandlers();
     logManager_.addHandlers();
     updateChecks_.addHandlers();
+    // Forest mode: its controls, and its part of a run's start and stop.
+    forest_.addHandlers();
+    runControl_.onRunStarted = [this] { forest_.runStarted(); };
+    runControl_.onRunStopping = [this] { forest_.runStopped(); };
     addSavedRunHandlers();
 }
 
@@ -115,11 +122,13 @@ void UI::Update() {
     runControl_.supervise();
     status_.present(savedRunViewer_.shownPointCount(), navigation_.photoButtonTakenAway);
     scannerSettings_.superviseScanMode();
+    forest_.update();
 }
 
 void UI::pointerEvent(const PointerEvent& event) {
     savedRunViewer_.inputArrived();
     navigation_.pointerEvent(event);
+    forest_.pointerEvent(event);
 }
 
 void UI::LateUpdate() {
@@ -157,6 +166,7 @@ void UI::startUp() {
     loadSavedRunSliders();
     runControl_.restoreOpenRun();
     viewerSettings_.loadForestTags();
+    forest_.startUp();
     viewerSettings_.resolutionChange();
     loadProjectList();
     viewerSettings_.previewCacheHighlight();

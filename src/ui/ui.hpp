@@ -16,6 +16,7 @@
 #include "ui/crop_screen.hpp"
 #include "ui/desktop_share.hpp"
 #include "ui/element_model.hpp"
+#include "ui/forest_mode.hpp"
 #include "ui/http_getter.hpp"
 #include "ui/language.hpp"
 #include "ui/log_manager.hpp"
@@ -104,6 +105,7 @@ public:
     ScannerSettings& scannerSettings() { return scannerSettings_; }
     LogManager& logManager() { return logManager_; }
     UpdateChecks& updateChecks() { return updateChecks_; }
+    ForestMode& forest() { return forest_; }
 
     // The alert box: an English and a Chinese text, hidden after the given seconds. Front ends
     // without a screen hear each alert through onAlert.
@@ -141,7 +143,10 @@ public:
     void isNewFirmwareVersion(bool value) override { scannerRuns.isNewFirmware = value; }
     void scannerRunList(std::vector<std::string> names) override;
     void scannerRunListCleared() override { scannerRuns.items.clear(); }
-    void liveViewCleared() override { runControl_.photoMarkers.clear(); }
+    void liveViewCleared() override {
+        runControl_.photoMarkers.clear();
+        forest_.liveViewCleared();
+    }
     void managerRTKCFGUIUpdate(const std::string& reply) override { rtkPage.reply = reply; }
     void rtkSettingsConfirmed(bool confirmed) override {
         alerts_.show(confirmed ? RtkSettingsConfirmed : RtkSettingsNotConfirmed, 2);
@@ -211,6 +216,8 @@ private:
     UpdateChecks updateChecks_;
     Navigation navigation_;
     RunControl runControl_;
+    // Forest mode: the top-down map, the tree tags and the tag lists.
+    ForestMode forest_;
     // The saved runs' screens, last: they keep references to the members above. The queue comes
     // before them because their background jobs post to it.
     MainThreadQueue savedRunQueue_;

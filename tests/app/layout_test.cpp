@@ -309,7 +309,7 @@ private slots:
             QTRY_COMPARE(window_->contentItem()->size(), QSizeF(size));
             for (const char* name :
                  {"viewerconfirmdeletetab", "viewerrendermodemultiselect", "statusdisplay",
-                  "rtkstatusdisplay", "savefilenameinfotab", "forestmodeoptionmarkvisualelement",
+                  "rtkstatusdisplay", "savefilenameinfotab", "forestmodetagmarkpanel",
                   "viewercamerashuttertab", "viewercameraisotab", "viewercameraaperturetab",
                   "viewerforestmodeoptionvisualelement", "customtagimportoptionvisualelement"}) {
                 // The slide-in ones may still be moving to their place for the new size.

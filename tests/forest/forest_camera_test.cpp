@@ -39,11 +39,17 @@ TEST(ForestCamera, ScreenPointsAndPanFollowTheHeading) {
     p = camera.screenToMap(800, 0, 800, 800);
     EXPECT_NEAR(p.x, 12.0f, 1e-3);
     EXPECT_NEAR(p.y, 13.0f, 1e-3);
-    // Turned 90 degrees, the screen's up points along +x.
+    // Turned 90 degrees, the screen's up points along +x; the scene camera shows the same.
     camera.setHeading(90.0f);
     p = camera.screenToMap(400, 0, 800, 800);
     EXPECT_NEAR(p.x, 12.0f, 1e-3);
     EXPECT_NEAR(p.y, 3.0f, 1e-3);
+    for (const glm::vec2 pixel : {glm::vec2{100, 700}, glm::vec2{799, 1}}) {
+        const glm::vec3 world = camera.camera().screenToWorld(pixel.x, pixel.y, 800, 800);
+        const glm::vec2 map = camera.screenToMap(pixel.x, pixel.y, 800, 800);
+        EXPECT_NEAR(world.x, map.x, 1e-3);
+        EXPECT_NEAR(world.z, map.y, 1e-3);
+    }
     // A drag moves the map with the finger by (pixels / 800) x size: right by 400 pixels at
     // size 10 takes the centre 5 m to the left; down by 200 pixels takes it 2.5 m ahead.
     camera.setHeading(0.0f);
