@@ -230,6 +230,8 @@ int main(int argc, char** argv) {
         scene.savedRun.cutSection.viewport = {
             static_cast<float>(view->width() * window->devicePixelRatio()),
             static_cast<float>(view->height() * window->devicePixelRatio())};
+        scene.ui.forest().setViewSize(static_cast<float>(view->width()),
+                                      static_cast<float>(view->height()));
         scene.frame();
         // Drawn again only when what it shows changed: an idle view costs nothing.
         view->updateIfChanged();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <glm/gtc/quaternion.hpp>
 
+#include "forest/forest_models.hpp"
+
 namespace tervalo::forest {
 
 int64_t tagTimestamp(const LocalTime& t) {
@@ -62,7 +64,8 @@ scene::Node& TagMarks::create(const ForestScanData& data, const glm::vec3& marke
     marker.position = markerPosition;
     marker.scale = glm::vec3(scale);
     marker.rotation = glm::angleAxis(glm::radians(yawDeg), glm::vec3(0, 1, 0));
-    marker.collider = scene::SphereCollider{0.5f};
+    marker.collider = scene::SphereCollider{MarkerRadius};
+    marker.modelRenderer = scene::ModelRenderer{markerModel()};
     scene::Node& label = marker.addChild("tagName");
     label.label = scene::TextLabel{data.name, glm::vec4(1.0f, 0.95f, 0.3f, 1.0f), 20.0f};
     tags_.push_back({&marker, data});

@@ -21,8 +21,7 @@ glm::mat4 Camera::projection(float aspect) const {
     return glm::perspectiveLH_NO(glm::radians(fieldOfViewDeg), aspect, nearPlane, farPlane);
 }
 
-glm::vec3 Camera::screenToWorld(float x, float y, float width, float height,
-                                float ndcDepth) const {
+glm::vec3 Camera::screenToWorld(float x, float y, float width, float height, float ndcDepth) const {
     const float aspect = height > 0 ? width / height : 1.0f;
     const glm::vec4 ndc{width > 0 ? 2.0f * x / width - 1.0f : 0.0f,
                         height > 0 ? 1.0f - 2.0f * y / height : 0.0f, ndcDepth, 1.0f};

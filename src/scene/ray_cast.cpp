@@ -18,9 +18,9 @@ namespace {
 bool hits(const Node& node, const Ray& ray) {
     const glm::mat4 world = node.worldMatrix();
     const glm::vec3 centre{world[3]};
-    const float scale = std::max({glm::length(glm::vec3(world[0])),
-                                  glm::length(glm::vec3(world[1])),
-                                  glm::length(glm::vec3(world[2]))});
+    const float scale =
+        std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                  glm::length(glm::vec3(world[2]))});
     const float radius = node.collider->radius * scale;
     const glm::vec3 toCentre = centre - ray.origin;
     const float along = glm::dot(toCentre, ray.direction);

@@ -66,7 +66,12 @@ void ForestMode::addHandlers() {
     click(el::viewersidebardisplayimportcustomtagsbtn,
           [this] { screen_.elements.setDisplay(el::customtagimportoptionvisualelement, true); });
     click(el::customtagimportoptionselectbtn, [this] {
-        if (pickFile) pickFile();
+        if (pickFile) {
+            pickFile();
+        } else {
+            // Without the platform's picker the path is typed or pasted into the panel's field.
+            logging::info("[UILog] customTag no file picker here: the path field takes the path");
+        }
     });
     click(el::customtagimportoptionconfirmbtn, [this] { confirmImport(); });
     click(el::customtagimportoptionexitbtn,
@@ -290,8 +295,8 @@ void ForestMode::confirmInput() {
 }
 
 void ForestMode::createAnnotation(const std::string& name) {
-    logging::info(std::string("[FMLog]foundAnnotation = ") +
-                  (panel_.editing() ? "True" : "False") + " , text : " + name);
+    logging::info(std::string("[FMLog]foundAnnotation = ") + (panel_.editing() ? "True" : "False") +
+                  " , text : " + name);
     if (!panel_.shown()) return;
     // A name that would split or blank a record is refused and the panel stays open.
     if (const auto refusal = forest::refuseTagName(name)) {

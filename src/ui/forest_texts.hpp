@@ -6,8 +6,7 @@
 namespace tervalo::ui::text {
 
 inline constexpr Bilingual TagNameEmpty{"Enter a tag name", "请输入标注名称"};
-inline constexpr Bilingual TagNameComma{"A tag name cannot hold a comma",
-                                        "标注名称不能包含逗号"};
+inline constexpr Bilingual TagNameComma{"A tag name cannot hold a comma", "标注名称不能包含逗号"};
 inline constexpr Bilingual TagNameLineBreak{"A tag name cannot hold a line break",
                                             "标注名称不能包含换行"};
 // {0}: the file's error.

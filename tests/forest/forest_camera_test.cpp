@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "forest/forest_gestures.hpp"
+
 namespace tervalo::forest {
 namespace {
 
@@ -62,6 +64,39 @@ TEST(ForestCamera, ScreenPointsAndPanFollowTheHeading) {
     camera.pan({400.0f, 0.0f});
     EXPECT_NEAR(camera.centre().x, -3.0f, 1e-4);
     EXPECT_NEAR(camera.centre().y, 10.5f, 1e-4);
+}
+
+// Frames of touch, y up as the platform reports them.
+camera::InputFrame touches(std::initializer_list<glm::vec2> fingers) {
+    camera::InputFrame frame;
+    int id = 0;
+    for (const glm::vec2 p : fingers) frame.touches.push_back({id++, p, camera::TouchPhase::Moved});
+    return frame;
+}
+
+TEST(ForestGestures, OneFingerPansTwoPinchAndArmedOrOverAControlNothingMoves) {
+    ForestCamera camera;
+    camera.setSize(10);
+    ForestGestures gestures;
+    gestures.apply(touches({{100, 100}}), camera, false, nullptr);  // the gesture begins
+    gestures.apply(touches({{180, 100}}), camera, false, nullptr);
+    EXPECT_NEAR(camera.centre().x, -1.0f, 1e-4);  // 80 px / 800 x 10 m, against the finger
+    // Two fingers spreading by 140 pixels zoom in by 2 m; their centre stays.
+    gestures.apply(touches({{100, 100}, {200, 100}}), camera, false, nullptr);
+    gestures.apply(touches({{30, 100}, {270, 100}}), camera, false, nullptr);
+    EXPECT_NEAR(camera.size(), 8.0f, 1e-4);
+    EXPECT_NEAR(camera.centre().x, -1.0f, 1e-4);
+    // Armed: neither pan nor zoom.
+    gestures.apply(touches({{0, 100}, {400, 100}}), camera, true, nullptr);
+    EXPECT_NEAR(camera.size(), 8.0f, 1e-4);
+    // A drag that began on a control moves nothing.
+    struct Everywhere final : camera::PointerOverUi {
+        bool pointerOverUi(const camera::Touch&) const override { return true; }
+    } overUi;
+    gestures.apply({}, camera, false, &overUi);
+    gestures.apply(touches({{100, 100}}), camera, false, &overUi);
+    gestures.apply(touches({{300, 100}}), camera, false, &overUi);
+    EXPECT_NEAR(camera.centre().x, -1.0f, 1e-4);
 }
 
 }  // namespace

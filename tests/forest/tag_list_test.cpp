@@ -28,7 +28,11 @@ TEST(TagList, FilesGiveTheirNamesOrAreRefused) {
         {"empty file", "", {}, "no tag names"},
         {"only separators", ",\r\n,\n", {}, "no tag names"},
         {"byte-order mark alone", "\xEF\xBB\xBF", {}, "no tag names"},
-        {"Latin-1", "Fichte,K\xE4" "fer", {}, "not UTF-8 text"},
+        {"Latin-1",
+         "Fichte,K\xE4"
+         "fer",
+         {},
+         "not UTF-8 text"},
         {"cut sequence", "Pine,\xE6\x9D", {}, "not UTF-8 text"},
         {"overlong slash", "\xC0\xAF", {}, "not UTF-8 text"},
         {"over the size limit", std::string(MaxTagListBytes + 1, 'a'), {}, "larger than 64 KB"},

@@ -13,8 +13,7 @@ TEST(TagFile, TwoTagsGiveTheFileAndThePayload) {
         {tagTimestamp({2024, 1, 31, 15, 45, 12}), "Pine", {1.5f, 1.3f, -2.25f}},
         {tagTimestamp({2024, 1, 31, 15, 45, 30}), "Oak", {3.0f, 1.3f, 4.0f}},
     };
-    EXPECT_EQ(tagFileText(tags),
-              "20240131154512,Pine,1.5,1.3,-2.25\n20240131154530,Oak,3,1.3,4\n");
+    EXPECT_EQ(tagFileText(tags), "20240131154512,Pine,1.5,1.3,-2.25\n20240131154530,Oak,3,1.3,4\n");
     EXPECT_EQ(tagPayload("", tags),
               "20240131154512,Pine,1.5,1.3,-2.25,20240131154530,Oak,3,1.3,4,");
     EXPECT_EQ(tagPayload("P,", tags).substr(0, 17), "P,20240131154512,");
@@ -24,8 +23,13 @@ TEST(TagFile, TwoTagsGiveTheFileAndThePayload) {
 
 TEST(TagFile, NumbersHaveAtMostSevenSignificantDigits) {
     const std::vector<std::pair<float, const char*>> cases = {
-        {12.345671f, "12.34567"}, {-3.5f, "-3.5"}, {0.0f, "0"},        {-0.0f, "0"},
-        {1234567.0f, "1234567"},  {0.1f, "0.1"},   {-250.125f, "-250.125"},
+        {12.345671f, "12.34567"},
+        {-3.5f, "-3.5"},
+        {0.0f, "0"},
+        {-0.0f, "0"},
+        {1234567.0f, "1234567"},
+        {0.1f, "0.1"},
+        {-250.125f, "-250.125"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(tagNumber(value), text) << text;
 }
@@ -33,9 +37,9 @@ TEST(TagFile, NumbersHaveAtMostSevenSignificantDigits) {
 TEST(TagName, NamesThatWouldSplitOrBlankARecordAreRefused) {
     using R = TagNameRefusal;
     const std::vector<std::pair<std::string, std::optional<R>>> cases = {
-        {"Pine", std::nullopt},  {" Oak", std::nullopt}, {"松树 12", std::nullopt},
-        {"", R::Empty},          {"   ", R::Empty},      {"Pine,Oak", R::Comma},
-        {",", R::Comma},         {"Pine\nOak", R::LineBreak}, {"Pine\r", R::LineBreak},
+        {"Pine", std::nullopt}, {" Oak", std::nullopt},      {"松树 12", std::nullopt},
+        {"", R::Empty},         {"   ", R::Empty},           {"Pine,Oak", R::Comma},
+        {",", R::Comma},        {"Pine\nOak", R::LineBreak}, {"Pine\r", R::LineBreak},
     };
     for (const auto& [name, refusal] : cases) EXPECT_EQ(refuseTagName(name), refusal) << name;
 }
@@ -75,14 +79,15 @@ struct MarksFixture : ::testing::Test {
 
 TEST_F(MarksFixture, RayPicksAMarkerMissesTheGroundAndTakesTheLastOfTwo) {
     addReferenceCircles(tagMark);
-    scene::Node& pine = marks.create({1, "Pine", {0, 1.3f, 0}}, {0, 400, 0}, 1.0f, 0);
+    // At scale 10 a marker's collider reaches 0.4 m.
+    scene::Node& pine = marks.create({1, "Pine", {0, 1.3f, 0}}, {0, 400, 0}, 10.0f, 0);
     EXPECT_EQ(marks.pick(scene::raycastAll(root, down(0.2f, 0.2f))), &pine);
     EXPECT_EQ(marks.pick(scene::raycastAll(root, down(3.0f, 0.0f))), nullptr);
     // A bigger marker reaches further: the collider scales with the node.
-    marks.setMarkerScale(8.0f);
+    marks.setMarkerScale(80.0f);
     EXPECT_EQ(marks.pick(scene::raycastAll(root, down(3.0f, 0.0f))), &pine);
-    marks.setMarkerScale(1.0f);
-    scene::Node& oak = marks.create({2, "Oak", {0.5f, 1.3f, 0}}, {0.5f, 400, 0}, 1.0f, 0);
+    marks.setMarkerScale(10.0f);
+    scene::Node& oak = marks.create({2, "Oak", {0.5f, 1.3f, 0}}, {0.5f, 400, 0}, 10.0f, 0);
     const auto hits = scene::raycastAll(root, down(0.3f, 0.0f));
     EXPECT_EQ(hits.size(), 2u);
     EXPECT_EQ(marks.pick(hits), &oak);
@@ -118,9 +123,9 @@ TEST_F(MarksFixture, RenameKeepsPlaceAndDataDeleteAndClearKeepTheCircles) {
 TEST(ReferenceCircles, ClosedLinesOfSixtyOnePointsTwoDashed) {
     scene::Node tagMark("tagMark");
     addReferenceCircles(tagMark);
-    for (const auto& [name, radius, dashed] :
-         {std::tuple{"Circle_10", 10.0f, true}, {"Circle_20", 20.0f, true},
-          {"Circle_25", 25.0f, false}}) {
+    for (const auto& [name, radius, dashed] : {std::tuple{"Circle_10", 10.0f, true},
+                                               {"Circle_20", 20.0f, true},
+                                               {"Circle_25", 25.0f, false}}) {
         const scene::Node* circle = tagMark.find(name);
         ASSERT_TRUE(circle && circle->lineRenderer) << name;
         const auto& points = circle->lineRenderer->line->points();

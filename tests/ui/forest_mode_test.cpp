@@ -214,8 +214,11 @@ TEST_F(ForestModeTest, ImportsKeepTheListOnFailureAndTheLastFourPaths) {
     EXPECT_EQ(h.store.getString("forestModeTagList"), R"({"stringList":["Pine","Oak","Birch"]})");
     EXPECT_FALSE(e.at(el::customtagimportoptionvisualelement).display);
     // Refused files leave list, buttons, settings and history; the panel stays open.
-    for (const std::string& bad :
-         {write("empty.csv", ""), write("latin.csv", "K\xE4" "fer"), (dir / "none.csv").string()}) {
+    for (const std::string& bad : {write("empty.csv", ""),
+                                   write("latin.csv",
+                                         "K\xE4"
+                                         "fer"),
+                                   (dir / "none.csv").string()}) {
         import(bad);
         EXPECT_EQ(forest.tagNames().size(), 3u) << bad;
         EXPECT_TRUE(e.at(el::customtagimportoptionvisualelement).display) << bad;
@@ -226,7 +229,8 @@ TEST_F(ForestModeTest, ImportsKeepTheListOnFailureAndTheLastFourPaths) {
     EXPECT_EQ(forest.history(), (std::vector<std::string>{b, b, c, c}));
     EXPECT_EQ(e.at(el::customtagimportoptionhistorylist).items, forest.history());
     std::string error;
-    EXPECT_EQ(forest::parseStringListJson(h.store.getString("forestModeTagFileQueue").value_or(""), error),
+    EXPECT_EQ(forest::parseStringListJson(h.store.getString("forestModeTagFileQueue").value_or(""),
+                                          error),
               forest.history());
     // A history row takes its path.
     e.userItem(el::customtagimportoptionhistorylist, 0);

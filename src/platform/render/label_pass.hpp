@@ -34,8 +34,8 @@ public:
     size_t size() const { return labels_.size(); }
 
     // Render thread, GL context current. Returns the number of labels drawn.
-    size_t draw(QOpenGLExtraFunctions* gl, ShaderRegistry& shaders,
-                const glm::mat4& viewProjection, QSize viewport);
+    size_t draw(QOpenGLExtraFunctions* gl, ShaderRegistry& shaders, const glm::mat4& viewProjection,
+                QSize viewport);
 
 private:
     struct Picture {

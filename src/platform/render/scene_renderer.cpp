@@ -117,8 +117,8 @@ void SceneRenderer::Impl::walk(const scene::Node& node, const glm::mat4& parentW
         lineItems.push_back({r.line->id(), r.colour, r.width, r.dashPeriod});
     }
     if (node.label) {
-        labels.add({glm::vec3(world[3]), node.label->text, node.label->colour,
-                    node.label->pixelHeight});
+        labels.add(
+            {glm::vec3(world[3]), node.label->text, node.label->colour, node.label->pixelHeight});
     }
     if (node.modelRenderer && node.modelRenderer->mesh) {
         models.add(node.modelRenderer->mesh, world, node.modelRenderer->tint, syncCount);
