@@ -63,8 +63,10 @@ void ForestMode::addHandlers() {
         if (i >= 0 && static_cast<size_t>(i) < area.items.size()) createAnnotation(area.items[i]);
     });
     click(el::viewersidebardisplayexportcustomtagsbtn, [this] { exportTags(); });
-    click(el::viewersidebardisplayimportcustomtagsbtn,
-          [this] { screen_.elements.setDisplay(el::customtagimportoptionvisualelement, true); });
+    click(el::viewersidebardisplayimportcustomtagsbtn, [this] {
+        if (closeSideBar) closeSideBar();
+        screen_.elements.setDisplay(el::customtagimportoptionvisualelement, true);
+    });
     click(el::customtagimportoptionselectbtn, [this] {
         if (pickFile) {
             pickFile();
@@ -237,8 +239,11 @@ void ForestMode::update() {
             tags().setMarkerYaw(camera.heading());
         }
     }
-    if (pressWaiting_ && markArmed_) {
-        pressWaiting_ = false;
+    // A press is handled by the frame after it, armed or not: a quick tap has often ended by
+    // then, and a press made before arming must not pick later.
+    const bool pressed = pressWaiting_;
+    pressWaiting_ = false;
+    if (pressed && markArmed_) {
         if (panel_.shown()) return;
         logging::info("[FMLog]FMMark Press");
         if (panel_.press() == forest::TagPanel::Press::Pick) markPointSelect(pressX_, pressY_);
@@ -246,10 +251,7 @@ void ForestMode::update() {
 }
 
 void ForestMode::pointerEvent(const PointerEvent& event) {
-    if (!event.down) {
-        return;
-    }
-    if (!on() || event.overElement) return;
+    if (!event.down || !on() || event.overElement) return;
     pressWaiting_ = true;
     pressX_ = event.x * viewWidth_;
     pressY_ = (1.0f - event.y) * viewHeight_;
@@ -432,12 +434,16 @@ void ForestMode::confirmImport() {
     resetCustomTagImportElement();
     screen_.settings.setString("forestModeTagFileQueue", forest::stringListJson(history_.paths()));
     parts_.alerts.show(text::TagListImported, std::to_string(tagNameList_.size()), 3);
+    // The next import starts from an empty choice; the history keeps this path.
+    importPath_.reset();
+    e.setText(el::customtagimportoptionpathinput, "");
     e.setDisplay(el::customtagimportoptionvisualelement, false);
 }
 
 // ---- Option panel
 
 void ForestMode::openOptionPanel(bool open) {
+    screen_.elements.setDisplay(el::viewerforestmodeoptionvisualelement, true);
     screen_.elements.setLeft(el::viewerforestmodeoptionvisualelement, open ? 0 : -30);
     screen_.elements.setDisplay(el::viewerforestmodeoptionbtn, !open);
     parts_.optionPanelShown = open;

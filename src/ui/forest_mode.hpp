@@ -82,6 +82,8 @@ public:
     std::function<std::string()> locationPrefix = [] { return std::string(); };
     // The platform's file picker: asks for one file and calls back with its path or none.
     std::function<void()> pickFile;
+    // Opening the import panel closes the side bar it was opened from.
+    std::function<void()> closeSideBar;
 
     forest::ForestCamera camera;
     forest::TagMarks& tags() { return *marks_; }

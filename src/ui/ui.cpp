@@ -110,6 +110,7 @@ void UI::addElements() {
     forest_.addHandlers();
     runControl_.onRunStarted = [this] { forest_.runStarted(); };
     runControl_.onRunStopping = [this] { forest_.runStopped(); };
+    forest_.closeSideBar = [this] { navigation_.closePanelsOnTap(); };
     addSavedRunHandlers();
 }
 

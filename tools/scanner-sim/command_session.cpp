@@ -182,10 +182,19 @@ private:
                 reply(rtkReply(fields));
                 break;
             }
+            case Kind::ForestMarks: {
+                // Forest tags: the whole payload, UTF-8 names kept, so that a look at the log
+                // shows exactly what the scanner was given. The scanner answers nothing.
+                std::string payload;
+                for (const char ch : c.args[0])
+                    payload += static_cast<unsigned char>(ch) < 0x20 ? '.' : ch;
+                sim_.log_("forest marks, " + std::to_string(c.args[0].size()) +
+                          " bytes: " + payload);
+                break;
+            }
             case Kind::AddControlPoint:
             case Kind::DeleteControlPoint:
             case Kind::MoveControlPoint:
-            case Kind::ForestMarks:
             case Kind::MeshMode:
             case Kind::ExitMeshMode:
                 break;  // the scanner acts on these without a word
