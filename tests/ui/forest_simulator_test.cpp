@@ -135,9 +135,8 @@ TEST_F(ForestSimulatorTest, TwoTagsReachTheScannerAtTheStopAndASecondRunRecordsI
     ASSERT_NE(first, second);
     // As many points as the first run got, the same ones: its record is as large (a run that
     // kept the first run's cells would record only what lies beyond them).
-    ASSERT_TRUE(waitFor([&] {
-        return h.link->streams().pointCounters().pointsReceived >= 2 * firstPoints;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return h.link->streams().pointCounters().pointsReceived >= 2 * firstPoints; }));
     stopRun();
     EXPECT_TRUE(waitFor([&] { return recordOf(second) * 10 >= firstRecord * 9; }))
         << recordOf(second) << " bytes against " << firstRecord;
