@@ -216,6 +216,16 @@ void ForestMode::update() {
     }
     if (!on()) return;
     if (parts_.host.run.isPlaying) forestToggleWhenMapping = true;
+    // With the custom height on, the height slider spans the cloud's height range as it grows.
+    if (parts_.host.run.forestModeOptionPlatCustomToggle && f.sliderLow <= f.sliderHigh) {
+        const Element& slider = screen_.elements.at(el::forestmodeoptionplatslider);
+        if (slider.low != f.sliderLow || slider.high != f.sliderHigh) {
+            screen_.elements.change(el::forestmodeoptionplatslider, [&f](Element& s) {
+                s.low = f.sliderLow;
+                s.high = f.sliderHigh;
+            });
+        }
+    }
     camera.zoomStick(f.scaleSpeed);
     const float markerScale = 40.0f * camera.markerScale();
     tags().setMarkerScale(markerScale);
