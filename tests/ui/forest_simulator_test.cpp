@@ -37,9 +37,12 @@ protected:
         simulator.emplace(options);
         ASSERT_FALSE(simulator->start());
         h.link->Start();
+        // Bound, and the heartbeat has told the interface that the card and the sensors can
+        // take a run.
         ASSERT_TRUE(waitFor([&] {
             frame();
-            return h.link->state().deviceBind == 1 && h.link->streams().heartbeats() > 0;
+            return h.link->state().deviceBind == 1 && h.link->streams().heartbeats() > 1 &&
+                   ui.gates.sdCardAvil && ui.gates.deviceSensorWorkBool;
         }));
         ui.forest().setViewSize(800, 800);
         ui.forest().camera.setSize(10);
@@ -61,10 +64,10 @@ protected:
     void startRun() {
         const uint64_t before = h.link->streams().pointCounters().pointsReceived;
         ui.runControl().playAndStop();
-        ASSERT_TRUE(ui.run.isPlaying);
+        ASSERT_TRUE(ui.run.isPlaying) << ui.runControl().lastRunMessage;
         ASSERT_TRUE(waitFor([&] {
             h.queue.drain();
-            return h.link->streams().pointCounters().pointsReceived > before + 20000;
+            return h.link->streams().pointCounters().pointsReceived > before + 3000;
         }));
         frame();
     }

@@ -102,6 +102,7 @@ Item {
                     element: "viewerforestmodeoptionscaleslider"
                     anchors.right: parent.right
                     width: parent.width * 0.68
+                    springLoaded: true
                 }
             }
 
