@@ -49,6 +49,8 @@ void CloudUpload::uploadButton(const std::string& runName) {
 
 void CloudUpload::CheckFile(const std::string& runName) {
     uploadingAlert();
+    lastEnd.reset();
+    lastError.clear();
     runName_ = runName;
     pointsOk_.reset();
     pathOk_.reset();
@@ -59,7 +61,8 @@ void CloudUpload::CheckFile(const std::string& runName) {
     // The name reaches file paths here and the service's storage there.
     if (runName.empty() || !isSafeFileName(runName)) problem = "not a run name: " + runName;
     if (!problem.empty()) {
-        logging::error("[UploadFileCheckFile] Error : " + problem);
+        failed("[UploadFileCheckFile]", problem);
+        lastEnd = End::Failed;
         uploadFailAlert();
         return;
     }
@@ -75,7 +78,8 @@ void CloudUpload::checkAnswered(const HttpResult& r) {
             const std::string why =
                 r.ok ? "not an answer of the service: \"" + std::string(trimmed(r.body)) + "\""
                      : r.error;
-            logging::error("[UploadFileCheckFile] Error : " + why);
+            failed("[UploadFileCheckFile]", why);
+            lastEnd = End::Failed;
             uploadFailAlert();
             break;
         }
@@ -85,6 +89,7 @@ void CloudUpload::checkAnswered(const HttpResult& r) {
             break;
         case CheckAnswer::Present:
             logging::info("[UploadFileCheckFile] Upload File is exist in Cloud.");
+            lastEnd = End::AlreadyThere;
             copyLink();
             uploadCompeleteAlert();
             break;
@@ -100,7 +105,7 @@ void CloudUpload::UploadFileData(const std::string& appDataDir, const std::strin
     const std::string file = appDataDir + "/record/" + runName;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        logging::error("[UploadFileDataError] Error : no point record file " + file);
+        failed("[UploadFileDataError]", "no point record file " + file);
         pointsOk_ = false;
         return;
     }
@@ -113,7 +118,7 @@ void CloudUpload::UploadPosFileData(const std::string& appDataDir, const std::st
     std::error_code ec;
     // A run without a path record file: the points go up alone, and the end says so.
     if (!std::filesystem::is_regular_file(file, ec)) {
-        logging::error("[UploadFileDataError] Error : no path record file " + file);
+        failed("[UploadFileDataError]", "no path record file " + file);
         pathOk_ = false;
         return;
     }
@@ -132,12 +137,12 @@ void CloudUpload::supervise() {
     if (points_) fileUploadProcess = percentOf(points_);
     if (path_) posFileUploadProcess = percentOf(path_);
     if (auto r = answered(points_)) {
-        if (!r->ok) logging::error("[UploadFileDataError] Error : " + r->error);
+        if (!r->ok) failed("[UploadFileDataError]", r->error);
         if (r->ok) fileUploadProcess = 100;
         pointsOk_ = r->ok;
     }
     if (auto r = answered(path_)) {
-        if (!r->ok) logging::error("[UploadFileDataError] Error : " + r->error);
+        if (!r->ok) failed("[UploadFileDataError]", r->error);
         if (r->ok) posFileUploadProcess = 100;
         pathOk_ = r->ok;
     }
@@ -148,15 +153,18 @@ void CloudUpload::supervise() {
 void CloudUpload::bothEnded() {
     switch (uploadOutcome(*pointsOk_, *pathOk_)) {
         case UploadOutcome::Complete:
+            lastEnd = End::Uploaded;
             copyLink();
             uploadCompeleteAlert();
             break;
         case UploadOutcome::PathFailed:
             // The points are in the cloud and the viewer shows them; the path is not.
+            lastEnd = End::PathFailed;
             copyLink();
             uploadPathFailAlert();
             break;
         case UploadOutcome::Failed:
+            lastEnd = End::Failed;
             uploadFailAlert();
             break;
     }
@@ -179,6 +187,11 @@ void CloudUpload::copyLink() {
     lastLink = CloudService::fromSettings(screen_.settings).viewerLink(cloudName_);
     if (platform_.clipboard) platform_.clipboard->setText(lastLink);
     logging::info("[UILog] viewer link : " + lastLink);
+}
+
+void CloudUpload::failed(const std::string& tag, const std::string& error) {
+    logging::error(tag + " Error : " + error);
+    lastError = error;
 }
 
 void CloudUpload::uploadingAlert() {

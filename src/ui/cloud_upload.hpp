@@ -51,9 +51,14 @@ public:
     int uploadDotsCount = 0;
     // The viewer link of the last upload, or of the run the check found (empty until then).
     std::string lastLink;
+    // How the last upload ended, and the error text of its last failure.
+    enum class End { AlreadyThere, Uploaded, PathFailed, Failed };
+    std::optional<End> lastEnd;
+    std::string lastError;
 
 private:
     void uploadingAlert();
+    void failed(const std::string& tag, const std::string& error);
     void uploadCompeleteAlert();
     void uploadFailAlert();
     void uploadPathFailAlert();
