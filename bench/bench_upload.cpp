@@ -52,8 +52,7 @@ Ended run(const std::vector<std::string>& args, const std::string& log) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const auto start = Clock::now();
     pid_t pid = -1;
@@ -74,7 +73,8 @@ void writeFile(const std::string& path, uint64_t bytes) {
     std::vector<char> chunk(1 << 20);
     for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 131 + (i >> 9));
     for (uint64_t done = 0; done < bytes; done += chunk.size()) {
-        out.write(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(chunk.size(), bytes - done)));
+        out.write(chunk.data(),
+                  static_cast<std::streamsize>(std::min<uint64_t>(chunk.size(), bytes - done)));
     }
     if (!out) throw std::runtime_error("cannot write " + path);
 }
@@ -84,8 +84,8 @@ class Cloud {
 public:
     explicit Cloud(const std::string& dir) : data_(dir + "/cloud") {
         const std::string ports = dir + "/cloud.ports";
-        std::vector<std::string> args = {TERVALO_CLOUD, "--data-dir", data_, "--port", "0",
-                                         "--no-viewer", "--ports-file", ports};
+        std::vector<std::string> args = {TERVALO_CLOUD, "--data-dir",  data_,          "--port",
+                                         "0",           "--no-viewer", "--ports-file", ports};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -112,7 +112,8 @@ public:
     void forget() const {
         std::error_code ec;
         for (const char* folder : {"/record", "/pathRecord"}) {
-            for (const auto& f : fs::directory_iterator(data_ + folder, ec)) fs::remove(f.path(), ec);
+            for (const auto& f : fs::directory_iterator(data_ + folder, ec))
+                fs::remove(f.path(), ec);
         }
     }
 
@@ -166,12 +167,11 @@ int main(int argc, char** argv) {
         const Ended small = cli("small");
         const Ended ours = cli("large");
         // The same file as the same form part, with no "Expect: 100-continue" pause.
-        const Ended curl = run({"/usr/bin/curl", "-s", "-S", "-f", "-o", "/dev/null", "-H",
-                                "Expect:", "-F",
-                                "vidFile=@" + big + ";filename=ts_bench-0_large" +
-                                    ";type=application/octet-stream",
-                                "http://127.0.0.1:" + port + "/upload/"},
-                               log);
+        const Ended curl = run(
+            {"/usr/bin/curl", "-s", "-S", "-f", "-o", "/dev/null", "-H", "Expect:", "-F",
+             "vidFile=@" + big + ";filename=ts_bench-0_large" + ";type=application/octet-stream",
+             "http://127.0.0.1:" + port + "/upload/"},
+            log);
         cloud.forget();
         for (const Ended* e : {&small, &ours, &curl}) {
             if (e->status != 0) {
@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
             " MiB/s (baseline curl multipart upload = " + fixed(theirs, 0) + " MiB/s, ratio " +
             fixed(ours / theirs, 2) + ")",
         "figure: cloud upload peak RSS, " + size + " = " + fixed(peakLarge / 1024.0, 1) +
-            " MiB (baseline " + std::to_string(smallMb) + " MiB run = " +
-            fixed(peakSmall / 1024.0, 1) + " MiB, ratio " +
+            " MiB (baseline " + std::to_string(smallMb) +
+            " MiB run = " + fixed(peakSmall / 1024.0, 1) + " MiB, ratio " +
             fixed(static_cast<double>(peakLarge) / peakSmall, 2) + ")",
     };
     std::cout << "\n";

@@ -42,9 +42,7 @@ public:
         return base_.getString(key);
     }
     void setInt(const std::string& key, int value) override { put(key, std::to_string(value)); }
-    void setFloat(const std::string& key, float value) override {
-        put(key, std::to_string(value));
-    }
+    void setFloat(const std::string& key, float value) override { put(key, std::to_string(value)); }
     void setString(const std::string& key, const std::string& value) override { put(key, value); }
     void save() override {}
 
@@ -62,7 +60,8 @@ public:
 
 void drawProgress(const ui::CloudUpload& upload) {
     const double mean = (upload.fileUploadProcess + upload.posFileUploadProcess) * 0.5;
-    std::fprintf(stderr, "\rUploading %s   ", ui::uploadTitle(mean, upload.uploadDotsCount).c_str());
+    std::fprintf(stderr, "\rUploading %s   ",
+                 ui::uploadTitle(mean, upload.uploadDotsCount).c_str());
     std::fflush(stderr);
 }
 
@@ -123,7 +122,7 @@ int uploadCommand(const std::string& dataDir, const CliOptions& options,
     }
     const char* outcome = *end == ui::CloudUpload::End::AlreadyThere ? "already there"
                           : *end == ui::CloudUpload::End::Uploaded   ? "uploaded"
-                                                                     : "points uploaded, path failed";
+                                                                   : "points uploaded, path failed";
     std::cout << "{\"run\":" << jsonString(run) << ",\"outcome\":" << jsonString(outcome)
               << ",\"link\":" << jsonString(link.link) << "}\n";
     if (*end == ui::CloudUpload::End::PathFailed) {

@@ -78,8 +78,9 @@ CheckAnswer checkAnswer(const HttpResult& result) {
     if (!result.ok) return CheckAnswer::Failed;
     const std::string_view body = trimmed(result.body);
     if (body == "notexist") return CheckAnswer::Absent;
-    const bool size = !body.empty() && body.size() <= 20 &&
-                      std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool size =
+        !body.empty() && body.size() <= 20 &&
+        std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
     return size ? CheckAnswer::Present : CheckAnswer::Failed;
 }
 

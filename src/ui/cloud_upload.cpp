@@ -68,8 +68,8 @@ void CloudUpload::CheckFile(const std::string& runName) {
     }
     cloudName_ = cloudName(id, runName);
     const CloudService service = CloudService::fromSettings(screen_.settings);
-    check_ = platform_.http->get(service.apiBase() + "/checkfile/?filename=" +
-                                 percentEncode(cloudName_));
+    check_ = platform_.http->get(service.apiBase() +
+                                 "/checkfile/?filename=" + percentEncode(cloudName_));
 }
 
 void CloudUpload::checkAnswered(const HttpResult& r) {
@@ -123,8 +123,8 @@ void CloudUpload::UploadPosFileData(const std::string& appDataDir, const std::st
         return;
     }
     const CloudService service = CloudService::fromSettings(screen_.settings);
-    path_ = platform_.http->postFile(service.apiBase() + "/posUpload/", "posFile", cloudName_,
-                                     file);
+    path_ =
+        platform_.http->postFile(service.apiBase() + "/posUpload/", "posFile", cloudName_, file);
 }
 
 void CloudUpload::supervise() {

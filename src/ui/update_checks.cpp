@@ -60,12 +60,13 @@ void UpdateChecks::deviceFirmwareVersionCheck() {
     // The newest firmware of the bound scanner's own model: another model's is no measure.
     const std::string model = scannerModel();
     if (model.empty()) {
-        logging::error("[FirmwareVersionCheckError] Error : no scanner bound, its model is unknown");
+        logging::error(
+            "[FirmwareVersionCheckError] Error : no scanner bound, its model is unknown");
         return;
     }
     firmwareAskedFor_ = model;
-    firmwareCheck_ = http_->get(cloudServiceBase() + "/checkfirmwareversion/?machineName=" +
-                                percentEncode(model));
+    firmwareCheck_ = http_->get(cloudServiceBase() +
+                                "/checkfirmwareversion/?machineName=" + percentEncode(model));
 }
 
 void UpdateChecks::ApplicationUpdateDownload() {

@@ -29,9 +29,9 @@ class CloudProcess {
 public:
     explicit CloudProcess(const fs::path& dir) : data_(dir / "cloud") {
         const fs::path portsFile = dir / "cloud.ports";
-        std::vector<std::string> args = {TERVALO_CLOUD,   "--data-dir",   data_.string(),
-                                         "--port",        "0",            "--no-viewer",
-                                         "--ports-file",  portsFile.string()};
+        std::vector<std::string> args = {
+            TERVALO_CLOUD, "--data-dir",  data_.string(), "--port",
+            "0",           "--no-viewer", "--ports-file", portsFile.string()};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -88,8 +88,8 @@ TEST(CloudUploadEndToEnd, ASimulatedRunReachesTheServiceWhole) {
 
     const CloudProcess cloud(dir.path());
     ASSERT_NE(cloud.port(), 0) << readFile(dir / "cloud.log");
-    const std::string service = " --cloud-host 127.0.0.1 --cloud-port " +
-                                std::to_string(cloud.port());
+    const std::string service =
+        " --cloud-host 127.0.0.1 --cloud-port " + std::to_string(cloud.port());
     const auto up = runCli("upload " + run + data + service);
     ASSERT_EQ(up.status, 0) << up.out << readFile(dir / "cloud.log");
     EXPECT_EQ(member(up.out, "outcome"), "uploaded");
@@ -107,8 +107,7 @@ TEST(CloudUploadEndToEnd, ASimulatedRunReachesTheServiceWhole) {
     const auto again = runCli("upload " + run + data + service + " --viewer-port 8443");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(member(again.out, "outcome"), "already there");
-    EXPECT_EQ(member(again.out, "link"),
-              "https://127.0.0.1:8443/viewer/?load=data/" + cloudName);
+    EXPECT_EQ(member(again.out, "link"), "https://127.0.0.1:8443/viewer/?load=data/" + cloudName);
 
     // A run without its path: the points go up, the end says the path did not.
     fs::copy_file(dir / "record" / run, dir / "record" / "nopath");

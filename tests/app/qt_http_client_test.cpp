@@ -1,16 +1,17 @@
 // The Qt Network client against a real HTTP server on loopback: answers and errors, downloads
 // that keep their name only when whole, uploads streamed from a file with their progress.
+#include "platform/net/qt_http_client.hpp"
+
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <random>
 #include <thread>
 
-#include "platform/net/qt_http_client.hpp"
 #include "refusing_port.hpp"
 #include "temp_dir.hpp"
 

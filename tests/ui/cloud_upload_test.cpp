@@ -259,8 +259,8 @@ TEST_F(CloudUploadTest, VersionAnswers) {
     struct Case {
         const char* body;
         bool tip;
-    } cases[] = {{"0.3.0", true}, {"0.3.0\n", true}, {"0.2.4", false}, {"0.2.4 ", false},
-                 {"latest", false}, {"", false}, {"<html>", false}};
+    } cases[] = {{"0.3.0", true},   {"0.3.0\n", true}, {"0.2.4", false}, {"0.2.4 ", false},
+                 {"latest", false}, {"", false},       {"<html>", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         e.setDisplay(el::applicationupdatetip, false);

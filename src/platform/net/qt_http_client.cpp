@@ -157,8 +157,8 @@ std::unique_ptr<ui::HttpRequest> QtHttpClient::get(const std::string& url,
     if (!downloadPath.empty()) {
         file = std::make_unique<QSaveFile>(QString::fromStdString(downloadPath));
         if (!file->open(QIODevice::WriteOnly)) {
-            return std::make_unique<EndedRequest>(failure(
-                "cannot write " + downloadPath + ": " + file->errorString().toStdString()));
+            return std::make_unique<EndedRequest>(
+                failure("cannot write " + downloadPath + ": " + file->errorString().toStdString()));
         }
         // The body as sent, so that its length is the one announced.
         request.setRawHeader("Accept-Encoding", "identity");
