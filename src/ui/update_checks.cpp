@@ -139,6 +139,12 @@ void UpdateChecks::firmwareCheckAnswered(const HttpResult& r) {
     host_.gates.deviceFirmwareUpdateVersionNum = v;
     logging::info("[FirmwareVersionCheckLog] Firmware Latest Version : " + body);
     screen_.settings.setString("deviceFirmwareUpdateVersionNum", body);
+    // The bound scanner reported its firmware before this answer came: compare now, as the
+    // command channel does at each report, so that the tip need not wait for the next one.
+    if (link_ && scannerModel() == firmwareAskedFor_) {
+        const std::optional<Version>& bound = link_->state().deviceFirmwareVersionNum;
+        if (bound && *v > *bound) host_.firmwareNeedsUpdate();
+    }
 }
 
 // The old package goes only once the new one is whole under its name (the HTTP client renames

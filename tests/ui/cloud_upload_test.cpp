@@ -277,9 +277,12 @@ TEST_F(CloudUploadTest, VersionAnswers) {
     ASSERT_NE(http.last("/checkfirmwareversion/"), nullptr);
     EXPECT_EQ(http.last("/checkfirmwareversion/")->url,
               "http://127.0.0.9:8866/checkfirmwareversion/?machineName=kestra");
+    // The bound scanner reported an older firmware before the answer came: the tip shows now.
+    h.link->state().deviceFirmwareVersionNum = Version::parse("1.4.0");
     http.last("/checkfirmwareversion/")->result = HttpResult{true, "1.4.2\n", "", 200};
     frame();
     EXPECT_EQ(ui.settings().getString("deviceFirmwareUpdateVersionNum"), "1.4.2");
+    EXPECT_TRUE(shown(el::devicefirmwareupdatetip));
 }
 
 TEST_F(CloudUploadTest, AfterStartUpTheChecksRunOnceTheHostAnswers) {
