@@ -182,7 +182,8 @@ TEST_F(CloudTest, UploadsOverTheLimitAreRefused) {
 
     // A declared length far over the limit is answered before any of the body is read.
     const std::string declared =
-        "POST /posUpload/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+        "POST /posUpload/ HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Content-Type: multipart/form-data; "
         "boundary=b\r\nContent-Length: 1048576\r\n\r\n";
     EXPECT_TRUE(exchange(service->apiPort(), declared).starts_with("HTTP/1.1 413"));
 

@@ -98,7 +98,7 @@ TEST_F(ViewerTest, LargeRunsAreThinnedWithTheReviewStep) {
     auto all = viewer()->Get(std::string("/viewer/run/points?budget=2&name=") + RunName);
     ASSERT_TRUE(all);
     EXPECT_EQ(all->body.size(), 1000001u * 16) << "a budget of 2 million takes every record";
-    EXPECT_EQ(viewer()->Get(std::string("/viewer/run/points?budget=65&name=") + RunName)->status,
+    EXPECT_EQ(viewer()->Get(std::string("/viewer/run/points?budget=17&name=") + RunName)->status,
               400);
     EXPECT_EQ(viewer()->Get(std::string("/viewer/run/points?budget=0&name=") + RunName)->status,
               400);
