@@ -18,7 +18,7 @@ struct CloudConfig {
     std::string webDir;    // the viewer's page and its installed three.js
     uint64_t maxUploadBytes = uint64_t{16} << 30;
     int pointBudgetMillions = 1;      // the thinned view the viewer loads first
-    int maxPointBudgetMillions = 64;  // the most a page may ask for
+    int maxPointBudgetMillions = 16;  // the most a page may ask for
     std::string appVersion;           // "/checkAppVersion/"; empty: not published
     std::map<std::string, std::string> firmwareVersions;  // model -> newest firmware
     std::string packageFile;                              // "/download/Tervalo"; empty: none

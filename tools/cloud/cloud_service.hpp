@@ -33,6 +33,7 @@ public:
     int apiPort() const { return apiPort_; }
     int viewerPort() const { return viewerPort_; }  // 0 without the viewer
     const CloudConfig& config() const { return config_; }
+    const CloudStore& store() const { return store_; }
     void stop();
 
 private:

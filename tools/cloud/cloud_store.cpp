@@ -66,7 +66,7 @@ std::optional<uint64_t> CloudStore::sizeOf(RunFile kind, const std::string& clou
 }
 
 PendingUpload::PendingUpload(const CloudStore& store, RunFile kind, std::string cloudName)
-    : finalPath_(store.pathOf(kind, cloudName)) {
+    : store_(store), finalPath_(store.pathOf(kind, cloudName)) {
     std::string pattern = store.tmpDir() + "/upload-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -82,6 +82,7 @@ PendingUpload::PendingUpload(const CloudStore& store, RunFile kind, std::string 
 
 PendingUpload::~PendingUpload() {
     if (!committed_) discard();
+    ++store_.uploadsEnded_;
 }
 
 bool PendingUpload::write(const char* data, size_t size) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,9 +26,13 @@ public:
     // The stored file's size in bytes; nothing when there is none.
     std::optional<uint64_t> sizeOf(RunFile kind, const std::string& cloudName) const;
     std::string tmpDir() const { return dataDir_ + "/tmp"; }
+    // Uploads that have ended, stored or dropped: what a test waits on after cutting one.
+    uint64_t uploadsEnded() const { return uploadsEnded_; }
 
 private:
+    friend class PendingUpload;
     std::string dataDir_;
+    mutable std::atomic<uint64_t> uploadsEnded_{0};
 };
 
 // One upload in progress: a new file in the store's "tmp/", removed again unless commit()
@@ -51,6 +56,7 @@ public:
 private:
     void discard();
 
+    const CloudStore& store_;
     std::string finalPath_;
     std::string tmpPath_;
     int fd_ = -1;

@@ -49,7 +49,7 @@ Options:
   --max-upload-mb N     the largest upload accepted, in MiB (default 16384)
   --point-budget N      millions of points the viewer loads first (default 1); a larger run
                         is thinned to every step-th record as the app's review does
-  --max-point-budget N  millions of points a page may ask for (default 64)
+  --max-point-budget N  millions of points a page may ask for (default 16)
   --app-version V       the version /checkAppVersion/ answers
   --firmware MODEL=V    the newest firmware of a scanner model (repeatable)
   --package FILE        the app package /download/Tervalo serves
