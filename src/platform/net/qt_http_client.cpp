@@ -127,6 +127,32 @@ private:
     std::optional<ui::HttpResult> result_;
 };
 
+// A run's file as the form's part reads it: unbuffered reads straight into the form's buffer,
+// and the size taken once when it opens, so that each chunk of a long upload costs one read
+// and no stat of the file.
+class StreamedFile final : public QIODevice {
+public:
+    StreamedFile(const QString& path, QObject* parent) : QIODevice(parent), file_(path) {}
+
+    bool openForReading() {
+        if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+        size_ = file_.size();
+        return open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    QString problem() const { return file_.errorString(); }
+    qint64 size() const override { return size_; }
+    bool isSequential() const override { return false; }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && file_.seek(pos); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return file_.read(data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile file_;
+    qint64 size_ = 0;
+};
+
 QNetworkRequest requestFor(const std::string& url, int stallMs) {
     QNetworkRequest request(QUrl(QString::fromStdString(url)));
     request.setTransferTimeout(stallMs);
@@ -172,10 +198,10 @@ std::unique_ptr<ui::HttpRequest> QtHttpClient::postFile(const std::string& url,
                                                         const std::string& filePath) {
     auto multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     // The file belongs to the form, the form to the reply: both go with it.
-    auto* file = new QFile(QString::fromStdString(filePath), multi.get());
-    if (!file->open(QIODevice::ReadOnly)) {
+    auto* file = new StreamedFile(QString::fromStdString(filePath), multi.get());
+    if (!file->openForReading()) {
         return std::make_unique<EndedRequest>(
-            failure("cannot read " + filePath + ": " + file->errorString().toStdString()));
+            failure("cannot read " + filePath + ": " + file->problem().toStdString()));
     }
     QHttpPart part;
     part.setRawHeader("Content-Type", "application/octet-stream");
