@@ -6,10 +6,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
 #include "cli/cli.hpp"
+#include "common/run_name.hpp"
 #include "platform/net/qt_http_client.hpp"
 #include "platform/settings/qt_settings_store.hpp"
 #include "ui/cloud_service.hpp"
@@ -74,6 +76,10 @@ int uploadCommand(const std::string& dataDir, const CliOptions& options,
         return Usage;
     }
     const std::string& run = options.arguments[0];
+    if (!isSafeFileName(run) || !std::filesystem::is_regular_file(dataDir + "/record/" + run)) {
+        std::cerr << "tervalo-cli: no run " << run << " in " << dataDir << "/record\n";
+        return Usage;
+    }
     platform::QtSettingsStore stored(QString::fromStdString(dataDir) + "/settings.ini");
     LaunchSettings store(stored);
     if (!options.cloudHost.empty()) store.put("cloudHost", options.cloudHost);

@@ -122,6 +122,7 @@ TEST(CloudUploadEndToEnd, ASimulatedRunReachesTheServiceWhole) {
     EXPECT_EQ(refused.status, 9);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(runCli("upload" + data).status, 2);
+    EXPECT_EQ(runCli("upload no-such-run" + data + service).status, 2);
 }
 
 }  // namespace
