@@ -109,5 +109,9 @@ test('a link to no stored run says so', async () => {
     assert.match(await page.textContent('#message'), /could not be loaded/);
     await page.context().close();
   }
-  assert.match(readLog(dir), /viewer 127\.0\.0\.1 GET \/viewer\/run\/info\?name=ts_x_\.\.%2F/);
+  // Each request has its line, written just after its answer went out.
+  const line = /viewer 127\.0\.0\.1 GET \/viewer\/run\/info\?name=ts_x_\.\.%2F\S* 400 /;
+  const until = Date.now() + 10000;
+  while (!line.test(readLog(dir)) && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+  assert.match(readLog(dir), line);
 });
