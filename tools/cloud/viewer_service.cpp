@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cloud_names.hpp"
+#include "files/run_files.hpp"
 #include "thinned_view.hpp"
 
 namespace tervalo::cloud {
@@ -196,7 +197,7 @@ void ViewerService::install(httplib::Server& server) const {
             {"budget", config_.pointBudgetMillions},
             {"maxBudget", config_.maxPointBudgetMillions},
             {"taken", thinned.taken()},
-            {"pathRecords", pathBytes ? *pathBytes / 32 : 0},
+            {"pathRecords", pathBytes ? files::pathRecordCount(*pathBytes) : 0},
         };
         securityHeaders(res);
         res.set_content(info.dump(), "application/json");
