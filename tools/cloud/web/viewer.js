@@ -36,6 +36,11 @@ window.tervaloViewer = {
   get firstPictureMs() { return state.firstPictureMs; },
   // When each stage of the first load ended, in ms from navigation: where the time goes.
   get marks() { return { ...state.marks }; },
+  // Where the camera is: the input test's check that a drag, the wheel and a pinch move it.
+  get camera() {
+    return { distance: camera.position.distanceTo(controls.target),
+      position: camera.position.toArray(), target: controls.target.toArray() };
+  },
   litPixels,
   setMode,
 };
