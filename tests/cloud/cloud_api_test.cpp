@@ -96,6 +96,7 @@ TEST_F(CloudTest, UploadsAreStoredByteEqualAndTheCheckAnswersTheirSize) {
     EXPECT_FALSE(storedExists("record", "ts_abc_other"));
     EXPECT_FALSE(storedExists("pathRecord", "ts_abc_other"));
 
+    service->stop();  // a request's line is written just after its answer is sent
     const std::string log = logText();
     EXPECT_NE(log.find(std::string("api 127.0.0.1 GET /checkfile/?filename=") + RunName + " 200"),
               std::string::npos)

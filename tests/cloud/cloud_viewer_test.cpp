@@ -124,6 +124,7 @@ TEST_F(ViewerTest, ServesTheListedFilesAndRefusesEverythingElse) {
     EXPECT_EQ(controls->body,
               "import {\n\tVector3\n} from './three.module.js';\nexport class OrbitControls {}\n")
         << "the bare module name becomes the served file's";
+    EXPECT_EQ(controls->get_header_value("Content-Type"), "application/javascript; charset=utf-8");
     EXPECT_EQ(viewer()->Get("/viewer/lib/three.module.js")->status, 404) << "not installed";
 
     for (const char* target :

@@ -21,6 +21,11 @@ void answer(httplib::Response& res, int status, const std::string& text) {
     res.set_content(text, "text/plain; charset=utf-8");
 }
 
+// A full disk is the service's lack of room (507), anything else its fault (500).
+int storeFailure(const PendingUpload& pending) {
+    return pending.error().find(std::strerror(ENOSPC)) != std::string::npos ? 507 : 500;
+}
+
 // One multipart upload of one run file: the part `partName` is streamed into a pending file of
 // the store, which becomes the run's file only when the whole request has been read.
 void receiveUpload(const CloudConfig& config, const CloudStore& store, RunFile kind,
@@ -78,10 +83,8 @@ void receiveUpload(const CloudConfig& config, const CloudStore& store, RunFile k
                 return refuse(413, "the file is larger than the limit of " +
                                        std::to_string(config.maxUploadBytes) + " bytes");
             }
-            if (!pending->write(data, size)) {
-                const bool full = pending->error().find(std::strerror(ENOSPC)) != std::string::npos;
-                return refuse(full ? 507 : 500, pending->error());
-            }
+            if (!pending->write(data, size))
+                return refuse(storeFailure(*pending), pending->error());
             return true;
         });
     if (refusal != 0) {
@@ -99,7 +102,7 @@ void receiveUpload(const CloudConfig& config, const CloudStore& store, RunFile k
         return;
     }
     if (!pending->commit()) {
-        answer(res, 500, pending->error());
+        answer(res, storeFailure(*pending), pending->error());
         return;
     }
     answer(res, 200, "OK");

@@ -26,6 +26,9 @@ int bindServer(httplib::Server& server, const std::string& address, int port, co
                              (port < 1024 ? " (a port below 1024 needs root; pick another)" : ""));
 }
 
+constexpr time_t UploadPauseSeconds = 60;
+constexpr time_t ViewerWriteSeconds = 30;
+
 // httplib's stop() does nothing before the accept loop has begun, so it waits for the loop (or
 // its end) first, then stops it once and joins.
 void stopServer(httplib::Server& server, std::thread& thread, const std::atomic<bool>& ended) {
@@ -40,6 +43,8 @@ void stopServer(httplib::Server& server, std::thread& thread, const std::atomic<
 CloudService::CloudService(CloudConfig config, std::FILE* logOut)
     : config_(std::move(config)), store_(config_.dataDir), log_(logOut) {
     api_ = std::make_unique<httplib::Server>();
+    // A phone's upload over a weak Wi-Fi link may pause for a while without being lost.
+    api_->set_read_timeout(UploadPauseSeconds);
     apiRoutes_ = std::make_unique<ApiService>(config_, store_);
     apiRoutes_->install(*api_);
     log_.attach(*api_, "api");
@@ -52,6 +57,7 @@ CloudService::CloudService(CloudConfig config, std::FILE* logOut)
                                      " (PEM files that belong together are needed)");
         }
         viewer_ = std::move(ssl);
+        viewer_->set_write_timeout(ViewerWriteSeconds);
         viewerRoutes_ = std::make_unique<ViewerService>(config_, store_);
         viewerRoutes_->install(*viewer_);
         log_.attach(*viewer_, "viewer");

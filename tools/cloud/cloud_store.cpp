@@ -16,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr size_t WriteBlockBytes = size_t{1} << 20;
+
 std::string errnoText(int error) { return std::strerror(error); }
 
 const char* folderOf(RunFile kind) { return kind == RunFile::Points ? "record" : "pathRecord"; }
@@ -76,6 +78,7 @@ PendingUpload::PendingUpload(const CloudStore& store, RunFile kind, std::string 
                                  errnoText(errno));
     }
     tmpPath_ = buffer.data();
+    pending_.reserve(WriteBlockBytes + 64 * 1024);
     // Stored runs are readable by the viewer process and its user, nobody else needs them.
     ::fchmod(fd_, 0640);
 }
@@ -87,6 +90,14 @@ PendingUpload::~PendingUpload() {
 
 bool PendingUpload::write(const char* data, size_t size) {
     if (fd_ < 0) return false;
+    pending_.insert(pending_.end(), data, data + size);
+    bytes_ += size;
+    return pending_.size() < WriteBlockBytes || flush();
+}
+
+bool PendingUpload::flush() {
+    const char* data = pending_.data();
+    size_t size = pending_.size();
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {
@@ -97,13 +108,13 @@ bool PendingUpload::write(const char* data, size_t size) {
         }
         data += n;
         size -= static_cast<size_t>(n);
-        bytes_ += static_cast<uint64_t>(n);
     }
+    pending_.clear();
     return true;
 }
 
 bool PendingUpload::commit() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || !flush()) return false;
     if (::fsync(fd_) != 0) {
         error_ = "cannot sync the upload: " + errnoText(errno);
         discard();

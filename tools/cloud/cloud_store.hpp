@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The service's data folder: the runs' point record files in "record/", their path record files
 // in "pathRecord/" (each under its cloud name, as uploaded), and "tmp/" for uploads in progress.
@@ -45,7 +46,8 @@ public:
     PendingUpload(const PendingUpload&) = delete;
     PendingUpload& operator=(const PendingUpload&) = delete;
 
-    // Appends bytes; false with error() set when the disk refuses them.
+    // Appends bytes; false with error() set when the disk refuses them. The bytes arrive a few
+    // kilobytes at a time; they go to the file a mebibyte at a time.
     bool write(const char* data, size_t size);
     uint64_t bytes() const { return bytes_; }
     // Syncs the file and renames it to its final name; false with error() set on failure (the
@@ -54,6 +56,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    bool flush();
     void discard();
 
     const CloudStore& store_;
@@ -61,6 +64,7 @@ private:
     std::string tmpPath_;
     int fd_ = -1;
     uint64_t bytes_ = 0;
+    std::vector<char> pending_;  // bytes not yet written
     bool committed_ = false;
     std::string error_;
 };

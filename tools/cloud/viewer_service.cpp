@@ -1,14 +1,18 @@
 #include "viewer_service.hpp"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <charconv>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "cloud_names.hpp"
+#include "files/run_files.hpp"
 #include "thinned_view.hpp"
 
 namespace tervalo::cloud {
@@ -21,17 +25,20 @@ struct StaticFile {
     const char* type;
 };
 
+// Scripts go out as "application/javascript; charset=utf-8", a type the server library leaves
+// uncompressed: it would compress them with brotli's slowest setting on every request (over a
+// second for three.js), so they are compressed here once, with gzip, and kept.
+constexpr const char* ScriptType = "application/javascript; charset=utf-8";
+
 // The only files served from the web folder: a fixed list, so no request names a path.
 constexpr StaticFile StaticFiles[] = {
     {"", "index.html", "text/html; charset=utf-8"},
-    {"viewer.js", "viewer.js", "text/javascript; charset=utf-8"},
+    {"viewer.js", "viewer.js", ScriptType},
     {"viewer.css", "viewer.css", "text/css; charset=utf-8"},
-    {"lib/three.module.js", "node_modules/three/build/three.module.js",
-     "text/javascript; charset=utf-8"},
-    {"lib/three.core.js", "node_modules/three/build/three.core.js",
-     "text/javascript; charset=utf-8"},
+    {"lib/three.module.js", "node_modules/three/build/three.module.js", ScriptType},
+    {"lib/three.core.js", "node_modules/three/build/three.core.js", ScriptType},
     {"lib/OrbitControls.js", "node_modules/three/examples/jsm/controls/OrbitControls.js",
-     "text/javascript; charset=utf-8"},
+     ScriptType},
 };
 
 void answer(httplib::Response& res, int status, const std::string& text) {
@@ -56,6 +63,28 @@ std::string resolveBareImports(std::string text) {
         }
     }
     return text;
+}
+
+// The gzip form of `text`; nothing when zlib fails.
+std::optional<std::string> gzipped(const std::string& text) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return std::nullopt;
+    }
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (result != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+bool acceptsGzip(const httplib::Request& req) {
+    return req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
 }
 
 void securityHeaders(httplib::Response& res) {
@@ -121,19 +150,37 @@ void ViewerService::install(httplib::Server& server) const {
     server.Get("/viewer", toViewer);
     for (const StaticFile& file : StaticFiles) {
         const std::string url = std::string("/viewer/") + file.url;
-        server.Get(url, [this, file](const httplib::Request&, httplib::Response& res) {
-            auto text = readWhole(config_.webDir + "/" + file.path);
-            if (!text) {
+        // Read once, at the first request that finds the file; the page's files do not change
+        // while the service runs.
+        struct Cached {
+            std::mutex mutex;
+            std::optional<std::string> text;
+            std::optional<std::string> gzip;
+        };
+        auto cached = std::make_shared<Cached>();
+        server.Get(url, [this, file, cached](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(cached->mutex);
+            if (!cached->text) {
+                cached->text = readWhole(config_.webDir + "/" + file.path);
+                if (cached->text && std::string_view(file.url) == "lib/OrbitControls.js") {
+                    cached->text = resolveBareImports(std::move(*cached->text));
+                }
+                if (cached->text && file.type == ScriptType) cached->gzip = gzipped(*cached->text);
+            }
+            if (!cached->text) {
                 answer(res, 404,
                        std::string("the viewer's ") + file.path + " is not installed in " +
                            config_.webDir + " (scripts/setup installs three.js)");
                 return;
             }
-            if (std::string_view(file.url) == "lib/OrbitControls.js") {
-                text = resolveBareImports(std::move(*text));
-            }
             securityHeaders(res);
-            res.set_content(*text, file.type);
+            res.set_header("Vary", "Accept-Encoding");
+            if (cached->gzip && acceptsGzip(req)) {
+                res.set_header("Content-Encoding", "gzip");
+                res.set_content(*cached->gzip, file.type);
+            } else {
+                res.set_content(*cached->text, file.type);
+            }
         });
     }
     server.Get("/viewer/run/info", [this](const httplib::Request& req, httplib::Response& res) {
@@ -150,7 +197,7 @@ void ViewerService::install(httplib::Server& server) const {
             {"budget", config_.pointBudgetMillions},
             {"maxBudget", config_.maxPointBudgetMillions},
             {"taken", thinned.taken()},
-            {"pathRecords", pathBytes ? *pathBytes / 32 : 0},
+            {"pathRecords", pathBytes ? files::pathRecordCount(*pathBytes) : 0},
         };
         securityHeaders(res);
         res.set_content(info.dump(), "application/json");

@@ -84,6 +84,53 @@ test('an uploaded run is shown whole with its point count and path', async () =>
   await page.context().close();
 });
 
+test('mouse and touch orbit, pan and zoom', async () => {
+  const { page, context, state } = await view(small);
+  assert.equal(state, 'ready');
+  const camera = () => page.evaluate(() => window.tervaloViewer.camera);
+  const apart = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  const settled = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+  const start = await camera();
+
+  // A left drag orbits about the target: the distance stays, the position moves.
+  await page.mouse.move(640, 400);
+  await page.mouse.down();
+  await page.mouse.move(760, 430, { steps: 8 });
+  await page.mouse.up();
+  const orbited = await camera();
+  assert.ok(Math.abs(orbited.distance - start.distance) < start.distance * 1e-3);
+  assert.ok(apart(orbited.position, start.position) > start.distance * 0.05);
+  assert.ok(apart(orbited.target, start.target) < start.distance * 1e-3);
+
+  // A right drag pans: the target moves.
+  await page.mouse.down({ button: 'right' });
+  await page.mouse.move(560, 360, { steps: 8 });
+  await page.mouse.up({ button: 'right' });
+  const panned = await camera();
+  assert.ok(apart(panned.target, orbited.target) > start.distance * 0.05);
+
+  // The wheel zooms in.
+  await page.mouse.wheel(0, -400);
+  await settled();
+  const zoomed = await camera();
+  assert.ok(zoomed.distance < panned.distance, `${zoomed.distance} < ${panned.distance}`);
+
+  // Two fingers spreading apart zoom in too, as a pinch does on a phone.
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, spread) => cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: type === 'touchEnd' ? [] : [
+      { x: 640 - spread, y: 400, id: 1 }, { x: 640 + spread, y: 400, id: 2 }],
+  });
+  await touch('touchStart', 40);
+  for (let spread = 50; spread <= 200; spread += 15) await touch('touchMove', spread);
+  await touch('touchEnd', 0);
+  await settled();
+  const pinched = await camera();
+  assert.ok(pinched.distance < zoomed.distance, `${pinched.distance} < ${zoomed.distance}`);
+  await context.close();
+});
+
 test('a large run is thinned and the page says how many of how many it shows', async () => {
   const { page, state, errors } = await view(large);
   assert.equal(state, 'ready', errors.join('; '));
@@ -109,5 +156,9 @@ test('a link to no stored run says so', async () => {
     assert.match(await page.textContent('#message'), /could not be loaded/);
     await page.context().close();
   }
-  assert.match(readLog(dir), /viewer 127\.0\.0\.1 GET \/viewer\/run\/info\?name=ts_x_\.\.%2F/);
+  // Each request has its line, written just after its answer went out.
+  const line = /viewer 127\.0\.0\.1 GET \/viewer\/run\/info\?name=ts_x_\.\.%2F\S* 400 /;
+  const until = Date.now() + 10000;
+  while (!line.test(readLog(dir)) && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+  assert.match(readLog(dir), line);
 });

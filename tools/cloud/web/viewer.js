@@ -24,6 +24,7 @@ const state = {
   minY: 0,
   maxY: 0,
   firstPictureMs: null,
+  marks: {},
 };
 
 // The page's figures for the browser test and the benchmark.
@@ -33,6 +34,13 @@ window.tervaloViewer = {
   get records() { return state.info ? state.info.records : 0; },
   get pathPositions() { return state.path ? state.pathCount : 0; },
   get firstPictureMs() { return state.firstPictureMs; },
+  // When each stage of the first load ended, in ms from navigation: where the time goes.
+  get marks() { return { ...state.marks }; },
+  // Where the camera is: the input test's check that a drag, the wheel and a pinch move it.
+  get camera() {
+    return { distance: camera.position.distanceTo(controls.target),
+      position: camera.position.toArray(), target: controls.target.toArray() };
+  },
   litPixels,
   setMode,
 };
@@ -269,6 +277,7 @@ async function loadPoints() {
     `run/points?name=${encodeURIComponent(state.name)}&budget=${state.budget}`,
     expected * PointBytes,
     (share) => progress(share * 0.95, `Loading points… ${(share * 100).toFixed(0)} %`));
+  state.marks.downloaded = state.marks.downloaded ?? performance.now();
   if (state.points) {
     run.remove(state.points);
     state.points.geometry.dispose();
@@ -304,6 +313,7 @@ async function loadPath() {
 
 function firstPicture() {
   renderer.render(scene, camera);
+  state.marks.rendered = performance.now();
   // The frame after this one is on screen.
   requestAnimationFrame(() => {
     if (state.firstPictureMs === null) state.firstPictureMs = performance.now();
@@ -313,6 +323,7 @@ function firstPicture() {
 }
 
 async function start() {
+  state.marks.script = performance.now();
   const params = new URLSearchParams(location.search);
   const load = params.get('load') || '';
   if (!load.startsWith('data/') || load.length <= 5) {
@@ -328,11 +339,14 @@ async function start() {
     progress(0, 'Asking for the run…');
     const info = await (await fetchChecked(`run/info?name=${encodeURIComponent(state.name)}`)).json();
     state.info = info;
+    state.marks.info = performance.now();
     state.budget = info.budget;
     $('run-points').textContent = `${count(info.records)} points`;
     $('run-size').textContent = size(info.bytes);
     const box = await loadPoints();
+    state.marks.points = performance.now();
     await loadPath();
+    state.marks.path = performance.now();
     describeShown();
     fitCamera(box);
     firstPicture();
