@@ -20,6 +20,7 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
       status_(screen_, *this, pointCloud, alerts_),
       logManager_(screen_, share, appDataDir_),
       updateChecks_(screen_, *this, pointCloud, http, appDataDir_),
+      cloudUpload_(screen_, alerts_, {http, clipboard, deviceId}, appDataDir_, chosenRun_),
       navigation_(screen_, {*this, pointCloud, cameras, viewerSettings_, status_, logManager_,
                             [this](const std::string& code) { setLanguage(code); },
                             [this] { savedRunViewer_.clearShownRun(); }}),
@@ -106,6 +107,7 @@ void UI::addElements() {
     scannerSettings_.addHandlers();
     logManager_.addHandlers();
     updateChecks_.addHandlers();
+    cloudUpload_.addHandlers();
     // Forest mode: its controls, and its part of a run's start and stop.
     forest_.addHandlers();
     runControl_.onRunStarted = [this] { forest_.runStarted(); };
@@ -116,6 +118,7 @@ void UI::addElements() {
 
 void UI::Update() {
     updateChecks_.supervise();
+    cloudUpload_.supervise();
     logManager_.supervise();
     superviseSavedRuns();
     if (!pointCloud) return;
