@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -65,7 +67,8 @@ int main(int argc, char** argv) {
 
     // The point view draws with OpenGL; Qt Quick must use it too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication application(argc, argv);
+    // A widgets application, for the desktop's file dialog; the window is Qt Quick's.
+    QApplication application(argc, argv);
     QGuiApplication::setApplicationName("tervalo");
     QGuiApplication::setOrganizationName("tervalo");
     // One family with Latin and Chinese glyphs for every text, so that no glyph falls back to a
@@ -157,6 +160,16 @@ int main(int argc, char** argv) {
     scene.ui.clipboard = &clipboard;
     scene.ui.deviceId = &deviceId;
     scene.ui.updateChecks().runAfterStartUp();
+    // Forest mode's tag-list import picks its file with the desktop's dialog, opened after the
+    // click's handling so that the dialog's own event loop never runs inside it.
+    scene.ui.forest().pickFile = [&scene] {
+        QTimer::singleShot(0, [&scene] {
+            const QString path =
+                QFileDialog::getOpenFileName(nullptr, QStringLiteral("Tag list"), QDir::homePath());
+            scene.ui.forest().filePicked(
+                path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString()));
+        });
+    };
     platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
     platform::PlatformInfo::setInstance(&platformInfo);
