@@ -57,7 +57,7 @@ void LinkSupervisor::update(int64_t nowMs) {
 void LinkSupervisor::tick(int64_t nowMs) {
     readPhoneStorage();
     logEndedThreads();
-    stopRecordingOnAFullFile();
+    holdRecordingOnAFullFile(nowMs);
     stopTheScannerWhenPointsOutliveTheRun(nowMs);
     readPhoneAddress();
     SleepTime = nowMs;
@@ -103,13 +103,41 @@ void LinkSupervisor::logEndedThreads() {
     if (!p_.streams.gnssThreadAlive()) logging::info("[PCRLog]receiveGPSMsgThread Close");
 }
 
-void LinkSupervisor::stopRecordingOnAFullFile() {
-    if (p_.streams.takeStorageFull() && !p_.streams.recordFileFull) {
-        logging::error(
-            "[PCRError] the record file cannot grow (storage or file-size limit): point records "
-            "are no longer written for this run");
-        p_.streams.recordFileFull = true;
+// A write that found no room holds the record: the points are shown and counted as not
+// recorded. Every RecordRetryMs the next datagrams try the file again; a write that works then
+// ends the hold, one that fails holds it again. The records already in the file stay whole.
+void LinkSupervisor::holdRecordingOnAFullFile(int64_t nowMs) {
+    TelemetryStreams& streams = p_.streams;
+    const uint64_t written = streams.pointCounters().records.recordsWritten.load();
+    if (streams.takeStorageFull()) {
+        if (!recordHeld_) {
+            logging::error(
+                "[PCRError] the record file cannot grow (storage or file-size limit): point "
+                "records are not written until it has room again");
+        }
+        recordHeld_ = true;
+        recordRetrying_ = false;
+        recordHeldSinceMs_ = nowMs;
+        streams.recordFileFull = true;
+        return;
     }
+    if (!recordHeld_) return;
+    if (recordRetrying_ && written > writtenAtRetry_) {
+        logging::info("[PCRLog] the record file grows again: point records are written");
+        recordHeld_ = recordRetrying_ = false;
+        return;
+    }
+    if (!recordRetrying_ && nowMs - recordHeldSinceMs_ >= RecordRetryMs) {
+        recordRetrying_ = true;
+        writtenAtRetry_ = written;
+        streams.recordFileFull = false;  // the next datagram tries the file again
+    }
+}
+
+void LinkSupervisor::recordAfresh() {
+    recordHeld_ = recordRetrying_ = false;
+    p_.streams.takeStorageFull();
+    p_.streams.recordFileFull = false;
 }
 
 // Points still arriving after a stop: stop the scanner again, at most every 8 s.

@@ -247,7 +247,11 @@ void RunControl::endRunInInterface() {
     link.replies().instaCTbool = true;
     parts_.viewer.stopFollowing();
     parts_.host.run.isPlaying = false;
-    parts_.alerts.message(screen_.tr(text::DataSaving, mobileSaveName));
+    const bool someLost = parts_.host.run.mobileSave && recording_.notRecordedInRun() > 0;
+    const Bilingual& saving = !someLost                         ? text::DataSaving
+                              : recording_.recordedInRun() == 0 ? text::DataSavingNothingRecorded
+                                                                : text::DataSavingPartlyRecorded;
+    parts_.alerts.message(screen_.tr(saving, mobileSaveName));
     savingAlert_ = true;
     link.mappingStopped();
     unlockRunSettings(true);
@@ -264,6 +268,7 @@ void RunControl::addToProjectList() {
     const files::ChangeResult added = parts_.projects.AddFile(mobileSaveName, playTimeString, pose);
     if (added.status == files::ChangeStatus::SaveFailed) {
         parts_.alerts.show(text::ProjectListUnsaved, added.error, 5);
+        recording_.listUnsaved();
     }
 }
 
@@ -284,6 +289,7 @@ void RunControl::startRun() {
     nameRunAndFiles();
     startRunCapture();
     if (!sendStart()) return;
+    recording_.runStarted();
     showStartIcon(false);
     lastRunMessage.clear();
 }
@@ -324,7 +330,7 @@ void RunControl::waitForPoints() {
     parts_.cameras->CameraReset();
     parts_.host.reported.controlPointLabelIndex = 0;
     screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
-    link.streams().recordFileFull = false;
+    link.supervisor().recordAfresh();
     lockRunSettings();
     link.replies().instaCTbool = true;
 }
@@ -387,6 +393,7 @@ void RunControl::reconnectMapping() {
     if (parts_.link) parts_.link->replies().instaCTbool = true;
     parts_.host.run.isPlaying = true;
     if (parts_.link) startWaitingForPoints();
+    recording_.runStarted();
     const int64_t now = screen_.clock.steadyMs();
     timerOriginMs_ = now;
     std::string stamp;
@@ -419,6 +426,7 @@ void RunControl::supervise() {
         screen_.elements.setText(el::playtimecount, playTimeString);
     }
     timeOutWithoutPoints(now);
+    recording_.supervise();
     // The saving message hides once the scanner has closed its run.
     if (savingAlert_ && !parts_.host.run.isPlaying &&
         parts_.link->streams().status.get().pcdIsSave == "PCDOK") {
