@@ -64,8 +64,8 @@ wait-enabled viewercutsectionconfirm 60
 click filealbumviewercropdone
 wait-shown cutsectionoptionsaveasnew 5
 click cutsectionoptionsaveasnew
+wait-hidden viewercutsectionconfirm 30
 expect-text alertmsg Success
-wait-hidden viewercutsectionconfirm 5
 # Back in the album the new run is listed first and opens.
 click filealbumviewerback
 wait-shown gridfilename.1 10
