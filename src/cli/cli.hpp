@@ -23,6 +23,7 @@ enum Exit : int {
     DataFolderInUse = 6,
     ExportFailed = 7,       // the run could not be exported (the reason on stderr)
     PointsNotRecorded = 8,  // record: points of the run are missing from its record file
+    ScannerMapping = 9,     // record: the scanner maps a run already (left alone; --take-over)
 };
 
 struct CliOptions {
@@ -37,6 +38,7 @@ struct CliOptions {
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
     bool showPasswords = false;
+    bool takeOver = false;         // record: a run the scanner maps already is recorded and stopped
     std::string fieldsFile;        // rtk set: the fields from this file, one to a line
     bool fieldsFromStdin = false;  // rtk set: the fields from standard input, one to a line
     std::string format;            // export: ply or las

@@ -140,15 +140,42 @@ void LinkSupervisor::recordAfresh() {
     p_.streams.recordFileFull = false;
 }
 
-// Points still arriving after a stop: stop the scanner again, at most every 8 s.
+void LinkSupervisor::stopSent(bool delivered, int64_t nowMs) {
+    stopPending_ = true;
+    stopUnsent_ = !delivered;
+    stopMs_ = nowMs;
+    // The stopped run's heartbeat does not hand it back to this phone.
+    p_.streams.reconnectMappingBool = true;
+    if (!delivered)
+        logging::error("[PCRError] the stop could not be sent: it goes again once bound");
+}
+
+void LinkSupervisor::runStarts() {
+    stopPending_ = stopUnsent_ = false;
+    recordAfresh();
+}
+
+// Points still arriving after a stop: stop the scanner again, at most every 8 s; a stop that
+// could not be sent goes as soon as the link is bound again. A heartbeat read after the stop
+// that says the run is closed ends the stop.
 void LinkSupervisor::stopTheScannerWhenPointsOutliveTheRun(int64_t nowMs) {
-    if (!p_.host.run.isPlaying && p_.streams.pointCloudIsReceive &&
-        nowMs - EndingMappingStillReceiveTime > StopTimeoutMs) {
-        EndingMappingStillReceiveTime = nowMs;
-        p_.commands.killProcess();
-        p_.streams.pointCloudIsReceive = false;
-        logging::info("ReceivePointCloud Timeout");
+    if (stopPending_ && p_.streams.lastHeartbeatReadMs() > stopMs_ &&
+        p_.streams.status.get().pcdIsSave == "PCDOK") {
+        stopPending_ = stopUnsent_ = false;
+        logging::info("[PCRLog] the scanner closed the stopped run");
     }
+    if (p_.host.run.isPlaying) return;
+    const bool resend = stopUnsent_ && p_.state.deviceBind == 1 && p_.commands.isOnline();
+    if (!resend && (!p_.streams.pointCloudIsReceive ||
+                    nowMs - EndingMappingStillReceiveTime <= StopTimeoutMs)) {
+        return;
+    }
+    EndingMappingStillReceiveTime = nowMs;
+    const bool sent = p_.commands.killProcess();
+    if (stopPending_) stopUnsent_ = !sent;
+    p_.streams.pointCloudIsReceive = false;
+    logging::info(resend ? "[PCRLog] the stop sent again after the rebind"
+                         : "ReceivePointCloud Timeout");
 }
 
 // The phone's address; the streams' sender filter follows the scanner's address, which the
@@ -187,7 +214,7 @@ void LinkSupervisor::leaveScannerNetwork() {
     p_.host.scannerRunListCleared();
     p_.host.reported.controlPointLabelIndex = 0;
     s.bagCount = 0;
-    p_.streams.reconnectMappingBool = false;
+    p_.streams.reconnectMappingBool = stopPending_;  // a stopped run is not taken over again
     s.endConnection();
     p_.channel.stop(true);
     s.deviceDisconnected = true;
@@ -250,7 +277,7 @@ void LinkSupervisor::resetLink() {
     p_.host.scannerRunListCleared();
     s.bagCount = 0;
     p_.host.reported.controlPointLabelIndex = 0;
-    p_.streams.reconnectMappingBool = false;
+    p_.streams.reconnectMappingBool = stopPending_;  // a stopped run is not taken over again
     p_.channel.stop(true);
     p_.streams.status.update([](HeartbeatStatus& h) { h.insta360Status = 0; });
 }

@@ -68,6 +68,14 @@ public:
     void update(int64_t nowMs);
     // A run was stopped: points that keep arriving for 8 s stop the scanner again.
     void runStopped(int64_t nowMs) { EndingMappingStillReceiveTime = nowMs; }
+    // This phone sent the stop ("KILLPROC"), or could not (`delivered` false: the channel was
+    // down). Until a heartbeat read after it says the scanner's run is closed ("PCDOK") the stop
+    // is pending: the run is not taken over again when its heartbeat and points come back after
+    // a rebind, and a stop that could not go is sent again once the link is bound.
+    void stopSent(bool delivered, int64_t nowMs);
+    bool stopPending() const { return stopPending_; }
+    // A run starts: nothing of an earlier stop or record is pending.
+    void runStarts();
     // Bound, and no heartbeat read for HeartbeatSilentMs: the scanner's status is unknown
     // (reset) until the next heartbeat that can be read.
     bool heartbeatSilent() const { return heartbeatSilent_; }
@@ -106,6 +114,9 @@ private:
     bool recordHeld_ = false, recordRetrying_ = false;
     int64_t recordHeldSinceMs_ = 0;
     uint64_t writtenAtRetry_ = 0;
+    // The stop of this phone's run: pending since stopMs_, and whether it could not be sent.
+    bool stopPending_ = false, stopUnsent_ = false;
+    int64_t stopMs_ = 0;
 };
 
 }  // namespace tervalo::link

@@ -274,7 +274,8 @@ void RunControl::addToProjectList() {
 
 // The scanner stops; the run's name is no longer the one to append to.
 void RunControl::stopScanner() {
-    parts_.link->commands().killProcess();
+    link::PointCloudRenderer& link = *parts_.link;
+    link.supervisor().stopSent(link.commands().killProcess(), screen_.clock.steadyMs());
     screen_.settings.setString("mobileSaveName", "");
     screen_.settings.setString("recordStartTime", "");
 }
@@ -330,7 +331,7 @@ void RunControl::waitForPoints() {
     parts_.cameras->CameraReset();
     parts_.host.reported.controlPointLabelIndex = 0;
     screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
-    link.supervisor().recordAfresh();
+    link.supervisor().runStarts();
     lockRunSettings();
     link.replies().instaCTbool = true;
 }
