@@ -248,7 +248,7 @@ void LinkSupervisor::checkChannel(int64_t nowMs) {
             s.mappingTimeOutTimeBool = false;
             resetLink();
             s.deviceDisconnected = true;
-            host.runStoppedInInterface();
+            host.runEndedByTheLostLink();
             logging::info("[PCRLog]TCP Unable when mapping,disC");
         }
     } else if (!alive && !playing && s.deviceBind == 1) {

@@ -377,6 +377,25 @@ bool RunControl::sendStart() {
     return false;
 }
 
+void RunControl::endRunWithoutStop(bool lostLink) {
+    if (!parts_.host.run.isPlaying || !parts_.link) return;
+    logging::info(std::string("[UILog] the run ") + mobileSaveName +
+                  " ends: " + (lostLink ? "the link was lost" : "the app quits"));
+    endRunInInterface();
+    addToProjectList();
+    if (captureThumbnail) captureThumbnail(mobileSaveName);
+    if (lostLink) {
+        stopScanner();
+    } else {
+        screen_.settings.setString("mobileSaveName", "");
+        screen_.settings.setString("recordStartTime", "");
+    }
+    photoMarkers.clear();
+    screen_.elements.setDisplay(el::playtimecountelement, false);
+    showStartIcon(true);
+    if (lostLink) parts_.alerts.show(text::RunEndedByTheLostLink, mobileSaveName, 10);
+}
+
 void RunControl::runStoppedInInterface() {
     screen_.elements.setDisplay(el::playtimecountelement, false);
     showStartIcon(true);

@@ -64,6 +64,11 @@ public:
     void reconnectMapping();
     // Hides the play-time counter, shows the start icon, clears the run flags.
     void runStoppedInInterface();
+    // A run that ends without the stop button: the link lost for its countdown (`lostLink`: the
+    // user is told, and the stop goes to the scanner once bound again) or the app quitting (the
+    // quit's own commands stop the scanner). It ends as a stop does: its project-list entry
+    // with its duration, its thumbnail, the stored open run cleared.
+    void endRunWithoutStop(bool lostLink);
     // Every frame while a link exists: first points, timer, waiting time-out, saving message.
     void supervise();
     // A photo marker at a position; returns how many the run holds before it.

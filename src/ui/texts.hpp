@@ -245,6 +245,11 @@ inline constexpr Bilingual DataSavingNothingRecorded{
 inline constexpr Bilingual DataSavingPartlyRecorded{
     "Data saving to {}: some points were not recorded on the phone",
     "文件保存为 {}：部分点未记录到手机"};
+// A run ended without the stop button.
+inline constexpr Bilingual RunEndedByTheLostLink{
+    "The link to the scanner was lost: the run {} has ended and is in the album. The scanner is "
+    "stopped once it is back.",
+    "与扫描仪的连接已断开：扫描 {} 已结束并已保存到项目列表。扫描仪恢复连接后将被停止。"};
 }  // namespace text
 
 // The colour-mode icon of a mode (0 RGB, 1 intensity, 2 monochrome, 3 height) in a language;

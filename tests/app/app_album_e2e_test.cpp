@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +23,30 @@ class AppAlbumEndToEndTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The app quits during a run: the run ends with its entry in the project list (with its
+    // duration) and its thumbnail, as a stop would leave it.
+    void aRunInProgressAtTheQuitKeepsItsEntryAndThumbnail() {
+        QTemporaryDir dir;
+        const Run run = runApp(dir, 60, R"(
+wait-shown mainindexstartbtn
+click mainindexstartbtn
+wait-bound 20
+click playBag
+wait-points 10000 30
+quit
+)");
+        QVERIFY2(run.exitCode == 0, qPrintable(failure(run)));
+        QFile list(run.dataDir + "/Json/data.json");
+        QVERIFY2(list.open(QIODevice::ReadOnly), "no project list");
+        const QString text = QString::fromUtf8(list.readAll());
+        const QRegularExpression entry(
+            "\"fileName\"\\s*:\\s*\"(MT[0-9]{8}-[0-9]{6})\"[^}]*\"fileDuration\"\\s*:\\s*"
+            "\"[0-9]{2}:[0-9]{2}:[0-9]{2}\"");
+        const QRegularExpressionMatch match = entry.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        QVERIFY(QFile::exists(run.dataDir + "/sceenshot/" + match.captured(1) + ".png"));
+    }
+
     void recordedRunIsListedReviewedCroppedAndSavedAsNew() {
         QTemporaryDir dir;
         const Run run = runApp(dir, 140, R"(

@@ -270,6 +270,47 @@ TEST_F(RunControlTest, BelowThreeHundredMegabytesFreeThePointRecordStops) {
     }
 }
 
+// The lost-link countdown ends the run as a stop would: its entry with its duration, and the user
+// told. Once the link is back the scanner's run, still going, is stopped rather than taken over,
+// so the start the button offers starts a run.
+TEST_F(RunControlTest, ARunEndedByTheLostLinkKeepsItsEntryAndIsStoppedOnceBack) {
+    std::vector<std::string> alerts;
+    ui.onAlert = [&](const std::string& text, int) { alerts.push_back(text); };
+    ready();
+    ui.runControl().playAndStop();
+    readSome(*channel);
+    points();
+    frame();
+    channel->close();
+    ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
+    for (int i = 0; i < 10 && ui.run.isPlaying; ++i) h.tick();
+    ASSERT_FALSE(ui.run.isPlaying);
+    const auto duration = ui.projectList.GetDuration("MT20240315-142501");
+    ASSERT_TRUE(duration.has_value());
+    EXPECT_NE(*duration, "00:00:00");
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(),
+              "The link to the scanner was lost: the run MT20240315-142501 has ended and is in the "
+              "album. The scanner is stopped once it is back.");
+    EXPECT_EQ(h.store.getString("mobileSaveName"), "");
+    EXPECT_EQ(ui.elements.at("playBag").backgroundImage, "icon/startMapping");
+
+    h.tick();  // binds again
+    channel = h.scanner.accept();
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
+    ASSERT_TRUE(channel->send("OK"));
+    ASSERT_TRUE(waitFor([&] { return h.bound(); }));
+    points();
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    h.tick();
+    EXPECT_EQ(ui.runControl().reconnectCount, 0);
+    EXPECT_FALSE(ui.run.isPlaying);
+    ASSERT_EQ(h.log->count("[TCPComm] Send Kill"), 2u);
+    EXPECT_EQ(readSome(*channel), "KILLPROC");
+}
+
 // Recording on a storage without room.
 
 // A file-size limit on this process: a write past it fails (EFBIG) as on a full disk, and
