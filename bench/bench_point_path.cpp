@@ -161,8 +161,7 @@ Run runFromSocket(const DatagramSet& set, size_t datagrams, float r, const std::
     const net::Endpoint scanner = *net::Endpoint::parse("127.0.0.2", 0);
     const std::atomic<uint32_t> scannerAddress{scanner.address};
     SystemClock clock;
-    link::DatagramReceiver receiver("point stream", scannerAddress, clock,
-                                    net::MaxUdpPayload + 1);
+    link::DatagramReceiver receiver("point stream", scannerAddress, clock, net::MaxUdpPayload + 1);
     net::UdpSocket sender;
     int error = 0;
     if (!receiver.bind(0, &error) || !sender.bind(scanner.address, 0, &error)) {

@@ -81,13 +81,14 @@ files::ReviewPoints plainChunkedRead(const std::string& path, int budget,
     if (fd < 0) return out;
     out.records = files::pointRecordCount(uint64_t(::lseek(fd, 0, SEEK_END)));
     out.step = files::reviewStep(out.records, budget);
-    std::vector<LivePoint> points;
-    points.reserve(size_t((out.records + out.step - 1) / out.step));
+    // The same output buffer as the viewer's (huge pages where there are): the two sides differ
+    // in how they read and decode, not in where the points go.
+    files::PointBuffer points(size_t((out.records + out.step - 1) / out.step));
     std::vector<std::byte> chunk(ChunkRecords * files::PointRecordSize);
     uint64_t next = 0;  // the next record to take
     for (uint64_t first = 0; first < out.records; first += ChunkRecords) {
-        const ssize_t got = ::pread(fd, chunk.data(), chunk.size(),
-                                    off_t(first * files::PointRecordSize));
+        const ssize_t got =
+            ::pread(fd, chunk.data(), chunk.size(), off_t(first * files::PointRecordSize));
         if (got <= 0) break;
         const uint64_t end = first + uint64_t(got) / files::PointRecordSize;
         for (; next < end; next += out.step) {
@@ -103,7 +104,7 @@ files::ReviewPoints plainChunkedRead(const std::string& path, int budget,
         }
     }
     ::close(fd);
-    out.points = files::PointBuffer::copyOf(points);
+    out.points = std::move(points);
     if (heldBytes) *heldBytes = residentAnonymousBytes() - before;
     return out;
 }
@@ -131,9 +132,9 @@ int main(int argc, char** argv) {
     const int budget = int(opt.integer("--budget", quick ? 1 : 10));
     const int reps = int(opt.integer("--reps", quick ? 1 : 5));
     const std::string dir = opt.text("--dir", "");
+    const std::string file = opt.text("--file", "");
     opt.finish();
 
-    const std::string file = opt.text("--file", "");
     const TempDir temp(dir);
     std::string path = file;
     if (file.empty()) {
@@ -161,10 +162,12 @@ int main(int argc, char** argv) {
     const double oursRate = records / median(ours.seconds) / 1e6;
     const double baseRate = records / median(base.seconds) / 1e6;
     const double pointsMb = double(ours.shown * sizeof(LivePoint)) / 1e6;
-    std::cout << "  files::readPointRecordFile (mapped, " << threads
-              << " threads): median " << fixed(median(ours.seconds) * 1e3, 1) << " ms, "
-              << fixed(oursRate, 1) << " M records/s, " << ours.shown
-              << " points shown; anonymous memory added "
+    // The figure counts the file's records; the work is the records decoded, one in `step`.
+    const double decoded = double((records + step - 1) / step);
+    std::cout << "  files::readPointRecordFile (mapped, " << threads << " threads): median "
+              << fixed(median(ours.seconds) * 1e3, 1) << " ms, " << fixed(oursRate, 1)
+              << " M records/s of the file (" << fixed(decoded / median(ours.seconds) / 1e6, 1)
+              << " M decoded/s), " << ours.shown << " points shown; anonymous memory added "
               << fixed(ours.extraAnonymousBytes / 1e6, 0) << " MB (the points take "
               << fixed(pointsMb, 0) << " MB)\n";
     std::cout << "  plain chunked read + decode (1 thread, 1 MB pread): median "
