@@ -1,5 +1,7 @@
 // Mapping run control of the interface controller: the start/stop trigger, the start and stop
 // sequences, the run's per-frame supervision and the resumption of a run the scanner kept.
+// (Over 500 lines: every way a run starts and ends, the button, the time-out, the lost link and
+// the quit, shares the run's state kept here.)
 #include "ui/run_control.hpp"
 
 #include <cmath>
