@@ -27,7 +27,7 @@ enum Exit : int {
     // path record file is not.
     UploadFailed = 9,
     PathUploadFailed = 10,
-    ScannerMapping = 11,    // record: the scanner maps a run already (left alone; --take-over)
+    ScannerMapping = 11,  // record: the scanner maps a run already (left alone; --take-over)
 };
 
 struct CliOptions {
