@@ -89,7 +89,9 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
 // new folder of the app belongs here too.
 inline constexpr std::string_view DataFolderOwnNames[] = {
     "record",  "pathRecord", "CSV",          "Json",         "sceenshot",      "Log",
-    "capture", "apk",        "settings.ini", "tervalo.lock", "record-save.tmp"};
+    "capture", "apk",        "settings.ini", "tervalo.lock", "record-save.tmp",
+    // Georeference: the runs' NMEA records and the crop save's temporary copy of one.
+    "nmeaRecord", "nmeaRecord-save.tmp"};
 
 // LAS stores millimetres as 32-bit integers from an offset at the run's minimum corner.
 inline constexpr double LasScale = 0.001;

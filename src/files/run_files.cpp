@@ -90,7 +90,7 @@ std::string unusedRunName(const std::string& appDataFolder, const ProjectList& l
 
 RunPaths runPaths(std::string_view runName) {
     const std::string name(runName);
-    return {"/record/" + name, "/pathRecord/" + name, "/CSV/" + name};
+    return {"/record/" + name, "/pathRecord/" + name, "/CSV/" + name, "/nmeaRecord/" + name};
 }
 
 }  // namespace tervalo::files

@@ -59,6 +59,9 @@ struct RunPaths {
     std::string mobileSavePath;      // "/record/" + name: the point record file
     std::string mobilePathSavePath;  // "/pathRecord/" + name: the path record file
     std::string mobileCSVPath;       // "/CSV/" + name: forest annotations, ".txt" appended on use
+    // Georeference: "/nmeaRecord/" + name, the GNSS sentences received while the run recorded
+    // (types/nmea_record.hpp). It goes wherever the path record goes.
+    std::string mobileNmeaSavePath;
 };
 RunPaths runPaths(std::string_view runName);
 

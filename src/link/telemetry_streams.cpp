@@ -131,6 +131,7 @@ void TelemetryStreams::stop() {
 void TelemetryStreams::flushRecords() {
     ingest_.flushRecords();
     pathWriter_.flush();
+    nmeaRecorder_.flush();
 }
 
 // ---- Heartbeat
@@ -215,6 +216,7 @@ void TelemetryStreams::handlePose(std::span<const std::byte> datagram) {
     }
     const LivePose pose = livePoseFromScanner(*decoded);
     livePose.set(pose);
+    lastPoseLabel_ = pose.t_label;
     recordPath(pose);
     followPoseInTheView(pose);
 }
@@ -264,9 +266,27 @@ void TelemetryStreams::handleGnss(std::span<const std::byte> datagram) {
         if (static_cast<unsigned char>(c) > 0x7f) c = '?';
     }
     logging::info("[GPSThreadLog] Receive GPS MSG : " + text);
+    recordNmea(datagram);
     // The text first: a reader that sees the status sees its message.
     receveGPSString.set(std::move(text));
     rtkStatus = true;
+}
+
+// Georeference: while the run's path is recorded, every sentence goes to its NMEA record
+// ("/nmeaRecord/" beside "/pathRecord/") with its time of arrival and the pose label in force.
+void TelemetryStreams::recordNmea(std::span<const std::byte> datagram) {
+    const std::string pathName =
+        w_.host.run.mobileSave ? w_.host.run.mobilePathSavePath.get() : "";
+    constexpr std::string_view PathFolder = "/pathRecord/";
+    std::string path;
+    if (pathName.starts_with(PathFolder)) {
+        path = appPath_ + "/nmeaRecord/" + pathName.substr(PathFolder.size());
+    }
+    const int64_t label = lastPoseLabel_.load();
+    nmeaRecorder_.record(
+        path, w_.clock.unixMs(),
+        label < 0 ? std::nullopt : std::optional<uint32_t>(static_cast<uint32_t>(label)),
+        std::string_view(reinterpret_cast<const char*>(datagram.data()), datagram.size()));
 }
 
 }  // namespace tervalo::link

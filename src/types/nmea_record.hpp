@@ -1,0 +1,92 @@
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tervalo {
+
+// The run's GNSS record ("/nmeaRecord/" + run name): text, one received sentence a line,
+// "RECEIVED_MS,LABEL,SENTENCE\n" where RECEIVED_MS is the phone's Unix time in milliseconds
+// when the datagram arrived and LABEL the label of the last pose received before it (empty
+// before the first pose). A datagram of several sentences gives a line each. A file cut off
+// inside a line (a crash while appending) holds only its whole lines; readers ignore the tail.
+struct NmeaRecordLine {
+    int64_t receivedMs = 0;
+    std::optional<uint32_t> label;
+    std::string sentence;
+};
+
+namespace nmea_record_detail {
+template <typename T>
+bool parseInteger(std::string_view text, T& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+}  // namespace nmea_record_detail
+
+// The lines of one datagram: each sentence (split at CR and LF, empty ones left out) with its
+// prefix. A byte outside printable ASCII becomes '?', so every line stays one line of text.
+inline std::string nmeaRecordLines(int64_t receivedMs, std::optional<uint32_t> label,
+                                   std::string_view datagram) {
+    std::string out;
+    const std::string prefix = std::to_string(receivedMs) + "," +
+                               (label ? std::to_string(*label) : std::string()) + ",";
+    size_t start = 0;
+    while (start < datagram.size()) {
+        size_t end = datagram.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = datagram.size();
+        if (end > start) {
+            out += prefix;
+            for (size_t i = start; i < end; ++i) {
+                const auto c = static_cast<unsigned char>(datagram[i]);
+                out.push_back(c < 0x20 || c > 0x7e ? '?' : static_cast<char>(c));
+            }
+            out.push_back('\n');
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// One line without its line end; nothing when the prefix cannot be read.
+inline std::optional<NmeaRecordLine> parseNmeaRecordLine(std::string_view line) {
+    const size_t first = line.find(',');
+    if (first == std::string_view::npos) return std::nullopt;
+    const size_t second = line.find(',', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    NmeaRecordLine out;
+    if (!nmea_record_detail::parseInteger(line.substr(0, first), out.receivedMs)) {
+        return std::nullopt;
+    }
+    const std::string_view label = line.substr(first + 1, second - first - 1);
+    if (!label.empty()) {
+        uint32_t value = 0;
+        if (!nmea_record_detail::parseInteger(label, value)) return std::nullopt;
+        out.label = value;
+    }
+    out.sentence = std::string(line.substr(second + 1));
+    return out;
+}
+
+// Every whole line of a record file's text that can be read; `unreadable` (when given) counts
+// the others. A last line without its line end was cut off and is not read.
+inline std::vector<NmeaRecordLine> parseNmeaRecord(std::string_view text,
+                                                   size_t* unreadable = nullptr) {
+    std::vector<NmeaRecordLine> out;
+    size_t bad = 0, start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
+        if (auto line = parseNmeaRecordLine(text.substr(start, end - start))) {
+            out.push_back(std::move(*line));
+        } else {
+            ++bad;
+        }
+    }
+    if (unreadable) *unreadable = bad;
+    return out;
+}
+
+}  // namespace tervalo
