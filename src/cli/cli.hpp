@@ -9,6 +9,7 @@
 
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
+#include "georef/map_fit.hpp"
 
 namespace tervalo::cli {
 
@@ -23,6 +24,7 @@ enum Exit : int {
     DataFolderInUse = 6,
     ExportFailed = 7,       // the run could not be exported (the reason on stderr)
     PointsNotRecorded = 8,  // record: points of the run are missing from its record file
+    NotGeoreferenced = 9,   // georef, export --crs: the fit was refused (the reason on stderr)
 };
 
 struct CliOptions {
@@ -42,7 +44,11 @@ struct CliOptions {
     std::string format;            // export: ply or las
     std::string lasVersion;        // export: 1.2 or 1.4
     std::string out;               // export and capture: the file to write
-    std::string pathExport;        // export: ply, csv or none
+    std::string pathExport;        // export: ply, csv, geojson or none
+    // Georeference (export --crs, georef): the CRS ("auto" or "EPSG:N") and the fit's settings.
+    std::string crs;
+    georef::FitSettings fit;
+    bool withFixes = false;  // georef: each fix's residual too
     bool help = false;
 };
 
@@ -85,6 +91,12 @@ int rtk(Session& session, const CliOptions& options);
 int exportCommand(const std::string& dataDir, const CliOptions& options,
                   const std::atomic<bool>& interrupted);
 int capture(Session& session, const CliOptions& options);
+// Georeference: prints the fit of a recorded run's map frame as JSON; needs no scanner.
+int georefCommand(const std::string& dataDir, const CliOptions& options);
+// The fit for `options.crs` ("auto": the UTM zone of the run, "EPSG:N"); the error text of a
+// bad CRS option.
+std::optional<std::string> fitFor(const std::string& dataDir, const CliOptions& options,
+                                  georef::FitReport& report);
 
 // A JSON string literal of a text (UTF-8 passed through, control characters escaped).
 std::string jsonString(const std::string& text);

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     if (options.command == "export") {
         return cli::exportCommand(dataDir.toStdString(), options, interrupted);
     }
+    if (options.command == "georef") return cli::georefCommand(dataDir.toStdString(), options);
     if (std::string error;
         !preparePrivateDataFolder(dataDir.toStdString(), options.dataDir.empty(), &error)) {
         std::cerr << "tervalo-cli: " << error << "\n";

@@ -2,6 +2,9 @@
 #include "cli/cli.hpp"
 #include "common/option_reader.hpp"
 
+#include <cmath>
+#include <cstdio>
+
 namespace tervalo::cli {
 
 std::string cliUsage() {
@@ -23,6 +26,14 @@ std::string cliUsage() {
            "      writes a recorded run as PLY or LAS (default 1.2) in the scanner's z-up frame,\n"
            "      its path beside it (FILE-path.ply with PLY, FILE-path.csv with LAS); prints\n"
            "      the export as JSON; needs no scanner\n"
+           "         [--crs auto|EPSG:N] (--path geojson with a CRS)\n"
+           "      with --crs: in that CRS (auto: the run's UTM zone), fitted to the run's RTK\n"
+           "      fixes; LAS is then 1.4\n"
+           "  georef RUN [--crs auto|EPSG:N] [--fixes]\n"
+           "      the fit of a run's map frame to its RTK fixes as JSON; fit options (with\n"
+           "      export --crs too): --antenna-offset X,Y,Z (metres, scanner frame),\n"
+           "      --vertical-only, --allow-standalone (fix quality 1 and 2, for tests),\n"
+           "      --min-fixes N, --min-spread M, --max-rms M\n"
            "  capture --out FILE.pcap [--duration S] [--wait-bind S]\n"
            "      bind and write every datagram, command and reply of S seconds to a pcap file\n"
            "options of every command:\n"
@@ -35,7 +46,8 @@ std::string cliUsage() {
            "  --data-dir DIR   the app data folder (default: the app's)\n"
            "exit status: 0 done, 1 the scanner did not answer, 2 usage, 3 no bind,\n"
            "  4 start refused, 5 no points within 20 s, 6 the data folder is in use,\n"
-           "  7 the export failed, 8 points of the run were not recorded\n";
+           "  7 the export failed, 8 points of the run were not recorded,\n"
+           "  9 the run cannot be georeferenced\n";
 }
 
 std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out) {
@@ -77,6 +89,40 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
         out.waitBind = *n;
         return std::nullopt;
     });
+    // Georeference: the CRS and the fit's settings.
+    reader.text("--crs", out.crs);
+    reader.flag("--fixes", [&] { out.withFixes = true; });
+    reader.flag("--vertical-only", [&] { out.fit.verticalOnly = true; });
+    reader.flag("--allow-standalone", [&] { out.fit.allowStandalone = true; });
+    reader.value("--antenna-offset", [&](const std::string& v) -> Refusal {
+        double xyz[3];
+        char end = 0;
+        if (std::sscanf(v.c_str(), "%lf,%lf,%lf%c", &xyz[0], &xyz[1], &xyz[2], &end) != 3 ||
+            !std::isfinite(xyz[0] + xyz[1] + xyz[2]) || std::abs(xyz[0]) + std::abs(xyz[1]) +
+                                                                 std::abs(xyz[2]) > 100) {
+            return "--antenna-offset takes X,Y,Z in metres (at most 100), got " + v;
+        }
+        out.fit.antennaOffset = {xyz[0], xyz[1], xyz[2]};
+        return std::nullopt;
+    });
+    const auto metres = [&](const char* name, double& into) {
+        reader.value(name, [&into, name](const std::string& v) -> Refusal {
+            const auto n = nonNegativeNumber(v);
+            if (!n || *n <= 0 || *n > 1e6) return std::string(name) + " takes metres, got " + v;
+            into = *n;
+            return std::nullopt;
+        });
+    };
+    metres("--min-spread", out.fit.minSpread);
+    metres("--max-rms", out.fit.maxRms);
+    reader.value("--min-fixes", [&](const std::string& v) -> Refusal {
+        const auto n = nonNegativeNumber(v);
+        if (!n || *n < 3 || *n > 1e6 || *n != std::floor(*n)) {
+            return "--min-fixes takes 3 or more, got " + v;
+        }
+        out.fit.minFixes = static_cast<size_t>(*n);
+        return std::nullopt;
+    });
     if (auto refusal = reader.read(args)) return refusal;
     if (out.help) return std::nullopt;
     static const char* const Commands[] = {"record", "status", "album", "scan-mode", "rtk"};
@@ -84,6 +130,7 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     for (const char* c : Commands) known = known || out.command == c;
     known = known || out.command == "export";
     known = known || out.command == "capture";
+    known = known || out.command == "georef";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
     if (out.command != "rtk" && (out.fieldsFromStdin || !out.fieldsFile.empty())) {
         return "--from-file and --stdin go with rtk set";
