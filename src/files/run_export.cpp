@@ -481,8 +481,10 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
         const std::filesystem::path target(out.outFile);
         std::filesystem::path stem = target;
         stem.replace_extension();
-        const bool csv = out.pathExport == PathExport::Csv;
-        out.pathOutFile = stem.string() + (csv ? "-path.csv" : "-path.ply");
+        const char* suffix = out.pathExport == PathExport::Csv       ? "-path.csv"
+                             : out.pathExport == PathExport::GeoJson ? "-path.geojson"
+                                                                     : "-path.ply";
+        out.pathOutFile = stem.string() + suffix;
     }
     return std::nullopt;
 }

@@ -8,36 +8,33 @@ namespace tervalo::georef {
 
 namespace {
 
-// Arrival times to the fraction of a pose label. The label in force at a sentence is that of
-// the last pose received, so over a few seconds the labels grow at the pose rate: a line fitted
-// to (time, label) there, lifted by half a label (a label holds from its pose to the next),
-// gives where between its pose and the next one a sentence arrived.
+// Where between its pose and the next a sentence arrived: the time since its pose came over
+// the pose period there, which the arrival times of the poses over a few seconds give (a line
+// fitted to (time, label)).
 class LabelClock {
 public:
     explicit LabelClock(const std::vector<NmeaRecordLine>& lines) {
         for (const NmeaRecordLine& l : lines) {
-            if (l.label) samples_.push_back({double(l.receivedMs) / 1000, double(*l.label)});
+            if (l.label) samples_.push_back({double(l.labelMs) / 1000, double(*l.label)});
         }
         std::sort(samples_.begin(), samples_.end(),
                   [](const Sample& a, const Sample& b) { return a.t < b.t; });
     }
 
-    double labelAt(double t, uint32_t inForce) const {
+    // The fraction of a label at `t` (seconds), the pose `label` having come at `labelT`.
+    double labelAt(double t, uint32_t label, double labelT) const {
         constexpr double Window = 5;  // seconds each side
         const auto from = std::lower_bound(samples_.begin(), samples_.end(), t - Window,
                                            [](const Sample& s, double v) { return s.t < v; });
         double n = 0, st = 0, sl = 0, stt = 0, stl = 0;
         for (auto it = from; it != samples_.end() && it->t <= t + Window; ++it) {
-            const double dt = it->t - t, dl = it->label - inForce;
+            const double dt = it->t - t, dl = it->label - label;
             n += 1, st += dt, sl += dl, stt += dt * dt, stl += dt * dl;
         }
         const double denominator = n * stt - st * st;
-        double at = inForce + 0.5;
-        if (n >= 2 && denominator > 1e-9) {
-            const double slope = (n * stl - st * sl) / denominator;
-            at = inForce + (sl - slope * st) / n + 0.5;  // the line's value at t
-        }
-        return std::clamp(at, double(inForce), double(inForce) + 1);
+        if (n < 2 || denominator <= 1e-12) return label;  // no rate known: at the pose
+        const double perSecond = (n * stl - st * sl) / denominator;
+        return label + std::clamp((t - labelT) * perSecond, 0.0, 1.0);
     }
 
 private:
@@ -79,7 +76,8 @@ std::vector<FixPair> pairFixes(const std::vector<NmeaRecordLine>& lines,
             ++report.withoutPose;
             continue;
         }
-        const double at = clock.labelAt(double(line.receivedMs) / 1000, *line.label);
+        const double at = clock.labelAt(double(line.receivedMs) / 1000, *line.label,
+                                        double(line.labelMs) / 1000);
         // The poses on either side of `at`.
         const auto upper =
             std::lower_bound(byLabel.begin(), byLabel.end(), at,

@@ -18,7 +18,7 @@ NmeaRecorder::NmeaRecorder()
     : writer_({"BinaryWriter", "GNSS Sentence"}, 1, counters_, storageFull_) {}
 
 void NmeaRecorder::record(const std::string& path, int64_t receivedMs,
-                          std::optional<uint32_t> label, std::string_view datagram) {
+                          std::optional<PoseStamp> pose, std::string_view datagram) {
     if (path.empty()) return writer_.close();
     if (writer_.path() != path) {
         if (auto error = cutToWholeLines(path)) {
@@ -31,7 +31,7 @@ void NmeaRecorder::record(const std::string& path, int64_t receivedMs,
             return;
         }
     }
-    const std::string lines = nmeaRecordLines(receivedMs, label, datagram);
+    const std::string lines = nmeaRecordLines(receivedMs, pose, datagram);
     if (lines.empty()) return;
     lines_ += static_cast<uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
     writer_.append(std::as_bytes(std::span(lines)));

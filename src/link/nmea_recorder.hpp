@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "link/record_writer.hpp"
+#include "types/nmea_record.hpp"
 
 namespace tervalo::link {
 
@@ -19,7 +20,7 @@ public:
     NmeaRecorder();
 
     // `path` empty: no run is recorded, the open file is closed.
-    void record(const std::string& path, int64_t receivedMs, std::optional<uint32_t> label,
+    void record(const std::string& path, int64_t receivedMs, std::optional<PoseStamp> pose,
                 std::string_view datagram);
     void flush() { writer_.flush(); }
     uint64_t linesWritten() const { return lines_.load(); }

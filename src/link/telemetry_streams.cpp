@@ -216,7 +216,7 @@ void TelemetryStreams::handlePose(std::span<const std::byte> datagram) {
     }
     const LivePose pose = livePoseFromScanner(*decoded);
     livePose.set(pose);
-    lastPoseLabel_ = pose.t_label;
+    lastPose_.set(PoseStamp{pose.t_label, w_.clock.unixMs()});
     recordPath(pose);
     followPoseInTheView(pose);
 }
@@ -273,19 +273,24 @@ void TelemetryStreams::handleGnss(std::span<const std::byte> datagram) {
 }
 
 // Georeference: while the run's path is recorded, every sentence goes to its NMEA record
-// ("/nmeaRecord/" beside "/pathRecord/") with its time of arrival and the pose label in force.
+// ("/nmeaRecord/" beside "/pathRecord/") with its time of arrival and the pose in force.
+// A run records while this phone runs it or while its poses come (a run taken over after a
+// restart); the sentences of a scanner that is only bound belong to no run.
 void TelemetryStreams::recordNmea(std::span<const std::byte> datagram) {
+    constexpr int64_t PosesStoppedAfterMs = 2000;
+    const int64_t now = w_.clock.unixMs();
+    const std::optional<PoseStamp> pose = lastPose_.get();
+    const bool mapping =
+        w_.host.run.isPlaying || (pose && now - pose->receivedMs < PosesStoppedAfterMs);
     const std::string pathName =
-        w_.host.run.mobileSave ? w_.host.run.mobilePathSavePath.get() : "";
+        w_.host.run.mobileSave && mapping ? w_.host.run.mobilePathSavePath.get() : "";
     constexpr std::string_view PathFolder = "/pathRecord/";
     std::string path;
     if (pathName.starts_with(PathFolder)) {
         path = appPath_ + "/nmeaRecord/" + pathName.substr(PathFolder.size());
     }
-    const int64_t label = lastPoseLabel_.load();
     nmeaRecorder_.record(
-        path, w_.clock.unixMs(),
-        label < 0 ? std::nullopt : std::optional<uint32_t>(static_cast<uint32_t>(label)),
+        path, now, pose,
         std::string_view(reinterpret_cast<const char*>(datagram.data()), datagram.size()));
 }
 

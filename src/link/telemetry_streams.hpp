@@ -140,7 +140,7 @@ private:
     RecordWriter pathWriter_;  // the pose thread's: the run's path file
     // Georeference: the GNSS thread's NMEA record, and the label of the last pose for it.
     NmeaRecorder nmeaRecorder_;
-    std::atomic<int64_t> lastPoseLabel_{-1};
+    SharedValue<std::optional<PoseStamp>> lastPose_;
     DatagramReceiver heartbeat_, point_, pose_, gnss_;
 };
 

@@ -10,14 +10,22 @@
 namespace tervalo {
 
 // The run's GNSS record ("/nmeaRecord/" + run name): text, one received sentence a line,
-// "RECEIVED_MS,LABEL,SENTENCE\n" where RECEIVED_MS is the phone's Unix time in milliseconds
-// when the datagram arrived and LABEL the label of the last pose received before it (empty
-// before the first pose). A datagram of several sentences gives a line each. A file cut off
+// "RECEIVED_MS,LABEL,LABEL_MS,SENTENCE\n" where RECEIVED_MS is the phone's Unix time in
+// milliseconds when the datagram arrived, LABEL the label of the last pose received before it
+// and LABEL_MS when that pose arrived (both empty before the first pose): where between two
+// poses a fix was taken. A datagram of several sentences gives a line each. A file cut off
 // inside a line (a crash while appending) holds only its whole lines; readers ignore the tail.
 struct NmeaRecordLine {
     int64_t receivedMs = 0;
     std::optional<uint32_t> label;
+    int64_t labelMs = 0;  // with a label
     std::string sentence;
+};
+
+// The last pose received: its label and when it came.
+struct PoseStamp {
+    uint32_t label = 0;
+    int64_t receivedMs = 0;
 };
 
 namespace nmea_record_detail {
@@ -30,11 +38,15 @@ bool parseInteger(std::string_view text, T& out) {
 
 // The lines of one datagram: each sentence (split at CR and LF, empty ones left out) with its
 // prefix. A byte outside printable ASCII becomes '?', so every line stays one line of text.
-inline std::string nmeaRecordLines(int64_t receivedMs, std::optional<uint32_t> label,
+inline std::string nmeaRecordLines(int64_t receivedMs, std::optional<PoseStamp> pose,
                                    std::string_view datagram) {
     std::string out;
-    const std::string prefix = std::to_string(receivedMs) + "," +
-                               (label ? std::to_string(*label) : std::string()) + ",";
+    std::string prefix = std::to_string(receivedMs) + ",";
+    if (pose) {
+        prefix += std::to_string(pose->label) + "," + std::to_string(pose->receivedMs) + ",";
+    } else {
+        prefix += ",,";
+    }
     size_t start = 0;
     while (start < datagram.size()) {
         size_t end = datagram.find_first_of("\r\n", start);
@@ -54,21 +66,25 @@ inline std::string nmeaRecordLines(int64_t receivedMs, std::optional<uint32_t> l
 
 // One line without its line end; nothing when the prefix cannot be read.
 inline std::optional<NmeaRecordLine> parseNmeaRecordLine(std::string_view line) {
-    const size_t first = line.find(',');
-    if (first == std::string_view::npos) return std::nullopt;
-    const size_t second = line.find(',', first + 1);
-    if (second == std::string_view::npos) return std::nullopt;
+    std::string_view field[3];
+    for (std::string_view& f : field) {
+        const size_t comma = line.find(',');
+        if (comma == std::string_view::npos) return std::nullopt;
+        f = line.substr(0, comma);
+        line.remove_prefix(comma + 1);
+    }
     NmeaRecordLine out;
-    if (!nmea_record_detail::parseInteger(line.substr(0, first), out.receivedMs)) {
-        return std::nullopt;
+    if (!nmea_record_detail::parseInteger(field[0], out.receivedMs)) return std::nullopt;
+    if (field[1].empty() != field[2].empty()) return std::nullopt;
+    if (!field[1].empty()) {
+        uint32_t label = 0;
+        if (!nmea_record_detail::parseInteger(field[1], label) ||
+            !nmea_record_detail::parseInteger(field[2], out.labelMs)) {
+            return std::nullopt;
+        }
+        out.label = label;
     }
-    const std::string_view label = line.substr(first + 1, second - first - 1);
-    if (!label.empty()) {
-        uint32_t value = 0;
-        if (!nmea_record_detail::parseInteger(label, value)) return std::nullopt;
-        out.label = value;
-    }
-    out.sentence = std::string(line.substr(second + 1));
+    out.sentence = std::string(line);
     return out;
 }
 

@@ -70,7 +70,8 @@ struct Survey {
                 if (o == i) p += Eigen::Vector3d(8, -3, 2);
             }
             const auto ll = projection->inverse(p.x(), p.y());
-            out.push_back({1'700'000'000'000 + i * 1000 + 50, uint32_t(i * 10),
+            const int64_t poseMs = 1'700'000'000'000 + i * 1000;
+            out.push_back({poseMs + 50, uint32_t(i * 10), poseMs,
                            gga(ll->latitude, ll->longitude, 4, p.z())});
         }
         return out;

@@ -121,7 +121,7 @@ TEST(FixPairing, AntennaOffsetTurnsWithTheScanner) {
     for (uint32_t k = 0; k < 20; ++k) path.push_back({k, {double(k), 0, 0}, turned});
     std::vector<NmeaRecordLine> lines;
     for (int i = 0; i < 10; ++i) {
-        lines.push_back({i * 100 + 50, uint32_t(i), test::gga(46.5, 7.5, 5, 500)});
+        lines.push_back({i * 100 + 50, uint32_t(i), i * 100, test::gga(46.5, 7.5, 5, 500)});
     }
     FitSettings settings;
     settings.antennaOffset = {0.1, 0, 0.3};  // ahead and above
@@ -195,15 +195,19 @@ TEST(GgaFix, ReadsPositionsAndRefusesBrokenSentences) {
 }
 
 TEST(NmeaRecord, LinesKeepOneSentenceEachAndACutTailIsNotRead) {
-    const std::string lines =
-        nmeaRecordLines(1700000000123, 42, "$GPGGA,1*00\r\n$GPRMC,2\xff*00\r\n\r\n");
-    EXPECT_EQ(lines, "1700000000123,42,$GPGGA,1*00\n1700000000123,42,$GPRMC,2?*00\n");
-    EXPECT_EQ(nmeaRecordLines(5, std::nullopt, "$X"), "5,,$X\n");
+    const std::string lines = nmeaRecordLines(1700000000123, PoseStamp{42, 1700000000100},
+                                              "$GPGGA,1*00\r\n$GPRMC,2\xff*00\r\n\r\n");
+    EXPECT_EQ(lines,
+              "1700000000123,42,1700000000100,$GPGGA,1*00\n"
+              "1700000000123,42,1700000000100,$GPRMC,2?*00\n");
+    EXPECT_EQ(nmeaRecordLines(5, std::nullopt, "$X"), "5,,,$X\n");
     size_t unreadable = 0;
-    const auto parsed = parseNmeaRecord(lines + "garbage\n5,,$X\n1700000000999,43,$GPG", &unreadable);
+    const auto parsed = parseNmeaRecord(
+        lines + "garbage\n5,,,$X\n5,7,,$Y\n1700000000999,43,1700000000900,$GPG", &unreadable);
     ASSERT_EQ(parsed.size(), 3u);
-    EXPECT_EQ(unreadable, 1u);
+    EXPECT_EQ(unreadable, 2u);  // no prefix; a label without its time
     EXPECT_EQ(parsed[0].label, 42u);
+    EXPECT_EQ(parsed[0].labelMs, 1700000000100);
     EXPECT_EQ(parsed[1].sentence, "$GPRMC,2?*00");
     EXPECT_FALSE(parsed[2].label);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/option_reader.hpp"
+#include "georef_gnss.hpp"
 
 namespace tervalo::sim {
 
@@ -101,6 +102,8 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
            {"N", "seed of the procedural scene and of the drops (default 1)"});
     text("--cloud", o.cloudFile,
          {"FILE", "play a .pcd, .ply or .xyz scan instead of the procedural scene"});
+
+    declareGeorefOptions(reader, o.georef);  // georeference
 
     reader.heading("The scanner:");
     text("--model", o.model, {"NAME", "orbisk, kestra or any other name (default orbisk)"});
