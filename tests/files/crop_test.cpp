@@ -234,12 +234,14 @@ TEST_F(CropSaveTest, SaveAsNewTakesTheFirstFreeNumber) {
     const std::vector<LivePoint> shown = {{1, 2, 3, 1 / 255.f, 2 / 255.f, 3 / 255.f, 4 / 255.f}};
     for (const char* name : {"A", "A_1", "A_2"}) write(std::string("/record/") + name, "x");
     write("/pathRecord/A", pathRecord(5, 6, 7));
+    write("/nmeaRecord/A", "1,2,3,$GPGGA\n");
 
     const SaveOutcome third = fileAlbumViewerSaveNewFile(app, "A", shown, list, pose, thumbnail);
     ASSERT_TRUE(third.success) << third.error;
     EXPECT_EQ(third.runName, "A_3");
     EXPECT_EQ(read("/record/A_3"), std::string(4, '\0') + pointRecord(1, 2, 3, c).substr(4));
     EXPECT_EQ(read("/pathRecord/A_3"), pathRecord(5, 6, 7));
+    EXPECT_EQ(read("/nmeaRecord/A_3"), "1,2,3,$GPGGA\n");
     EXPECT_EQ(list.GetDuration("A_3"), "00:12:07");
     EXPECT_EQ(list.fileDataList().back().fileCameraPos, pose.position);
     EXPECT_EQ(thumbnails, (std::vector<std::string>{"A_3"}));
@@ -248,11 +250,12 @@ TEST_F(CropSaveTest, SaveAsNewTakesTheFirstFreeNumber) {
     // path record under the new name goes.
     write("/record/B", "x");
     write("/pathRecord/B_1", pathRecord(9, 9, 9));
+    write("/nmeaRecord/B_1", "stale");
     const SaveOutcome noPath = fileAlbumViewerSaveNewFile(app, "B", shown, list, pose, {});
     ASSERT_TRUE(noPath.success) << noPath.error;
     EXPECT_EQ(noPath.runName, "B_1");
     EXPECT_TRUE(exists("/record/B_1"));
-    EXPECT_FALSE(exists("/pathRecord/B_1"));
+    EXPECT_FALSE(exists("/pathRecord/B_1") || exists("/nmeaRecord/B_1"));
     EXPECT_EQ(list.GetDuration("B_1"), "00:00");
 
     // All 31 taken: nothing is written.
