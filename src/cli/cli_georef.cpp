@@ -38,8 +38,8 @@ int georefCommand(const std::string& dataDir, const CliOptions& o) {
         std::cerr << "tervalo-cli: " << *error << "\n";
         return Usage;
     }
-    std::cout << "{\"run\":" << jsonString(o.arguments[0]) << ",\"report\":"
-              << georef::reportJson(report, o.withFixes) << "}\n";
+    std::cout << "{\"run\":" << jsonString(o.arguments[0])
+              << ",\"report\":" << georef::reportJson(report, o.withFixes) << "}\n";
     if (!report.georeferenced) {
         std::cerr << "tervalo-cli: " << o.arguments[0]
                   << " cannot be georeferenced: " << report.refusal << "\n";

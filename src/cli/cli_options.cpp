@@ -1,9 +1,9 @@
+#include <cmath>
+#include <cstdio>
+
 #include "app/app_options.hpp"
 #include "cli/cli.hpp"
 #include "common/option_reader.hpp"
-
-#include <cmath>
-#include <cstdio>
 
 namespace tervalo::cli {
 
@@ -98,8 +98,8 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
         double xyz[3];
         char end = 0;
         if (std::sscanf(v.c_str(), "%lf,%lf,%lf%c", &xyz[0], &xyz[1], &xyz[2], &end) != 3 ||
-            !std::isfinite(xyz[0] + xyz[1] + xyz[2]) || std::abs(xyz[0]) + std::abs(xyz[1]) +
-                                                                 std::abs(xyz[2]) > 100) {
+            !std::isfinite(xyz[0] + xyz[1] + xyz[2]) ||
+            std::abs(xyz[0]) + std::abs(xyz[1]) + std::abs(xyz[2]) > 100) {
             return "--antenna-offset takes X,Y,Z in metres (at most 100), got " + v;
         }
         out.fit.antennaOffset = {xyz[0], xyz[1], xyz[2]};

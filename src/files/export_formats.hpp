@@ -68,8 +68,8 @@ struct MapTransform {
     double t[3] = {0, 0, 0};
 };
 PointExtent scanExtent(const std::byte* records, size_t count, const MapTransform& map);
-size_t convertToLas(const LasLayout& layout, const std::byte* records, size_t count,
-                    std::byte* out, const MapTransform& map);
+size_t convertToLas(const LasLayout& layout, const std::byte* records, size_t count, std::byte* out,
+                    const MapTransform& map);
 // A variable-length record: its 54-byte header and the payload.
 std::string lasVlr(std::string_view userId, uint16_t recordId, std::string_view description,
                    std::string_view payload);

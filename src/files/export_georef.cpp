@@ -51,8 +51,8 @@ PointExtent scanExtent(const std::byte* records, size_t count, const MapTransfor
     return e.finite == 0 ? PointExtent{} : e;
 }
 
-size_t convertToLas(const LasLayout& layout, const std::byte* records, size_t count,
-                    std::byte* out, const MapTransform& map) {
+size_t convertToLas(const LasLayout& layout, const std::byte* records, size_t count, std::byte* out,
+                    const MapTransform& map) {
     const bool v14 = layout.minorVersion == 4;
     const size_t length = layout.recordLength, rgbAt = v14 ? 30 : 20;
     size_t written = 0;
@@ -178,10 +178,9 @@ std::string pathCsv(const std::byte* records, size_t count, const MapTransform& 
         std::memcpy(q, record + 16, 16);
         // The scanner's rotation (the viewer's mirrored), then the fit's before it.
         const double sx = -q[0], sy = -q[1], sz = -q[2], sw = q[3];
-        const double turned[4] = {w * sx + mx * sw + my * sz - mz * sy,
-                                  w * sy - mx * sz + my * sw + mz * sx,
-                                  w * sz + mx * sy - my * sx + mz * sw,
-                                  w * sw - mx * sx - my * sy - mz * sz};
+        const double turned[4] = {
+            w * sx + mx * sw + my * sz - mz * sy, w * sy - mx * sz + my * sw + mz * sx,
+            w * sz + mx * sy - my * sx + mz * sw, w * sw - mx * sx - my * sy - mz * sz};
         const MapXyz g = mapped(map, p);
         out += std::to_string(label);
         for (double v : {g.x, g.y, g.z}) {
@@ -224,7 +223,8 @@ std::string pathGeoJson(std::string_view runName, const std::byte* records, size
     name += '"';
     return "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":"
            "{\"run\":" +
-           name + ",\"heights\":\"metres, as the receiver gives them\"},\"geometry\":"
+           name +
+           ",\"heights\":\"metres, as the receiver gives them\"},\"geometry\":"
            "{\"type\":\"LineString\",\"coordinates\":[" +
            coordinates + "]}}]}\n";
 }

@@ -307,8 +307,9 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     }
     const auto& geo = r.georeference;
     if (geo && r.format == ExportFormat::Las && r.lasMinorVersion != 4) {
-        return fail("a georeferenced LAS export is LAS 1.4 (point format 7), which holds the "
-                    "CRS as WKT; LAS 1.2 was asked for");
+        return fail(
+            "a georeferenced LAS export is LAS 1.4 (point format 7), which holds the "
+            "CRS as WKT; LAS 1.2 was asked for");
     }
     if (!geo && r.pathExport == PathExport::GeoJson) {
         return fail("the path as GeoJSON needs a georeferenced export (a CRS)");
@@ -365,8 +366,9 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     const std::string header =
         las ? fmt::lasHeader(layout, extent, r.appVersion, date.day, date.year, vlrs, vlrCount)
             : plyHeader(planned, 0);
-    const size_t pointBytes =
-        las ? layout.recordLength : geo ? fmt::PlyMapVertexSize : fmt::PlyVertexSize;
+    const size_t pointBytes = las   ? layout.recordLength
+                              : geo ? fmt::PlyMapVertexSize
+                                    : fmt::PlyVertexSize;
     if (auto reserveError = out.reserve(header.size() + planned * pointBytes)) {
         return fail(exportFailure(out, *reserveError));
     }

@@ -103,8 +103,8 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
 // (the update checks), the settings, the instance lock and the crop save's temporary file. A
 // new folder of the app belongs here too.
 inline constexpr std::string_view DataFolderOwnNames[] = {
-    "record",  "pathRecord", "CSV",          "Json",         "sceenshot",      "Log",
-    "capture", "apk",        "settings.ini", "tervalo.lock", "record-save.tmp",
+    "record", "pathRecord", "CSV", "Json", "sceenshot", "Log", "capture", "apk", "settings.ini",
+    "tervalo.lock", "record-save.tmp",
     // Georeference: the runs' NMEA records and the crop save's temporary copy of one.
     "nmeaRecord", "nmeaRecord-save.tmp"};
 

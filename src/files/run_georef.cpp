@@ -41,14 +41,14 @@ georef::FitReport georeferenceRun(const std::string& appDataFolder, const std::s
                                   const georef::FitSettings& settings) {
     georef::FitReport refused;
     const RunPaths paths = runPaths(runName);
-    const WholeFile nmea = readWholeFile(appDataFolder + paths.mobileNmeaSavePath,
-                                         MaxNmeaRecordBytes);
+    const WholeFile nmea =
+        readWholeFile(appDataFolder + paths.mobileNmeaSavePath, MaxNmeaRecordBytes);
     if (!nmea.exists || !nmea.error.empty()) {
         refused.refusal = nmea.exists ? "the GNSS record: " + nmea.error : "no GNSS record";
         return refused;
     }
-    const WholeFile path = readWholeFile(appDataFolder + paths.mobilePathSavePath,
-                                         MaxPathRecordBytes);
+    const WholeFile path =
+        readWholeFile(appDataFolder + paths.mobilePathSavePath, MaxPathRecordBytes);
     if (!path.exists || !path.error.empty()) {
         refused.refusal = path.exists ? "the path record: " + path.error : "no path record";
         return refused;

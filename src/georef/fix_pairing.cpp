@@ -76,8 +76,8 @@ std::vector<FixPair> pairFixes(const std::vector<NmeaRecordLine>& lines,
             ++report.withoutPose;
             continue;
         }
-        const double at = clock.labelAt(double(line.receivedMs) / 1000, *line.label,
-                                        double(line.labelMs) / 1000);
+        const double at =
+            clock.labelAt(double(line.receivedMs) / 1000, *line.label, double(line.labelMs) / 1000);
         // The poses on either side of `at`.
         const auto upper =
             std::lower_bound(byLabel.begin(), byLabel.end(), at,

@@ -4,8 +4,8 @@
 #include <Eigen/SVD>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "georef/projection.hpp"
 
@@ -87,8 +87,8 @@ FitReport fitMapFrame(const std::vector<NmeaRecordLine>& lines,
     };
     if (fixes.size() < std::max<size_t>(settings.minFixes, 3)) {
         return refuse("too few RTK fixes: " + std::to_string(fixes.size()) + " with a scanner " +
-                      "position, at least " + std::to_string(std::max<size_t>(settings.minFixes, 3)) +
-                      " needed");
+                      "position, at least " +
+                      std::to_string(std::max<size_t>(settings.minFixes, 3)) + " needed");
     }
 
     // The CRS: the one asked for, or the UTM zone of the fixes' middle.
@@ -144,8 +144,9 @@ FitReport fitMapFrame(const std::vector<NmeaRecordLine>& lines,
         std::vector<double> scaled;
         for (Eigen::Index i = 0; i < n; ++i) {
             FixPair& f = fixes[size_t(i)];
-            f.residual = (t.topLeftCorner<3, 3>() * from.col(i) + t.topRightCorner<3, 1>() -
-                          to.col(i)).norm();
+            f.residual =
+                (t.topLeftCorner<3, 3>() * from.col(i) + t.topRightCorner<3, 1>() - to.col(i))
+                    .norm();
             if (used[size_t(i)]) scaled.push_back(f.residual * std::sqrt(f.weight));
         }
         std::nth_element(scaled.begin(), scaled.begin() + long(scaled.size() / 2), scaled.end());
@@ -153,7 +154,8 @@ FitReport fitMapFrame(const std::vector<NmeaRecordLine>& lines,
         std::vector<bool> next(fixes.size());
         for (size_t i = 0; i < fixes.size(); ++i) {
             const FixPair& f = fixes[i];
-            next[i] = f.residual <= settings.outlierFloor || f.residual * std::sqrt(f.weight) <= limit;
+            next[i] =
+                f.residual <= settings.outlierFloor || f.residual * std::sqrt(f.weight) <= limit;
         }
         if (next == used) break;
         used = next;

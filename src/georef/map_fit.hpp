@@ -61,10 +61,10 @@ struct FitReport {
     std::string refusal;  // why not, when not
     int epsg = 0;
     std::string crsName, wkt;
-    size_t sentences = 0;       // lines of the NMEA record
-    size_t ggaFixes = 0;        // GGA sentences with a position
-    size_t qualityFixes = 0;    // of a quality the fit uses
-    size_t withoutPose = 0;     // of those, at a time the path does not cover
+    size_t sentences = 0;     // lines of the NMEA record
+    size_t ggaFixes = 0;      // GGA sentences with a position
+    size_t qualityFixes = 0;  // of a quality the fit uses
+    size_t withoutPose = 0;   // of those, at a time the path does not cover
     size_t used = 0, rejected = 0;
     double rmsResidual = 0, maxResidual = 0;  // metres, over the used fixes
     // Scanner frame to the CRS: projected = rotation * scanner + translation.

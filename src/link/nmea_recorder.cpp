@@ -43,7 +43,7 @@ std::optional<std::string> cutToWholeLines(const std::string& path) {
         if (errno == ENOENT) return std::nullopt;
         return path + ": " + std::strerror(errno);
     }
-    struct stat st{};
+    struct stat st {};
     std::optional<std::string> error;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         // Back from the end in blocks to the last line end; a sentence is short, so the cut is

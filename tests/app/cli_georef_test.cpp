@@ -76,8 +76,9 @@ TEST_F(CliGeorefTest, ExportedPointsLieWhereTheSimulatorPutThemOnTheEarth) {
         EXPECT_LT(report["rms_residual_m"].get<double>(), 0.05) << report;
 
         const std::string las = (dir / (run + ".las")).string();
-        const auto exported = runCli("export " + run + " --format las --crs auto --path geojson --out " +
-                                     las + " --data-dir " + dir.string());
+        const auto exported =
+            runCli("export " + run + " --format las --crs auto --path geojson --out " + las +
+                   " --data-dir " + dir.string());
         ASSERT_EQ(exported.status, 0) << exported.out;
         EXPECT_EQ(jsonOf(exported.out)["frame"], "WGS 84 / UTM zone 32N (EPSG:32632)");
 
@@ -145,7 +146,8 @@ TEST_F(CliGeorefTest, NmeaRecordHoldsWholeLinesAfterAKill) {
     options.gnssInterval = std::chrono::milliseconds(5);
     sim::ScannerSimulator scanner(options);
     ASSERT_FALSE(scanner.start());
-    const std::string command = std::string(TERVALO_CLI) + " record --duration 60 " + common(scanner);
+    const std::string command =
+        std::string(TERVALO_CLI) + " record --duration 60 " + common(scanner);
     const pid_t child = ::fork();
     if (child == 0) {
         ::execl("/bin/sh", "sh", "-c", ("exec " + command + " >/dev/null 2>&1").c_str(), nullptr);
@@ -153,13 +155,12 @@ TEST_F(CliGeorefTest, NmeaRecordHoldsWholeLinesAfterAKill) {
     }
     ASSERT_GT(child, 0);
     // Well into the run: a few hundred sentences since mapping began.
-    const bool mapped = scanner.waitFor([](const sim::SimulatorCounters& c) {
-        return c.posesSent > 20;
-    }, std::chrono::seconds(20));
+    const bool mapped = scanner.waitFor(
+        [](const sim::SimulatorCounters& c) { return c.posesSent > 20; }, std::chrono::seconds(20));
     const uint64_t before = scanner.counters().gnssSent;
-    EXPECT_TRUE(scanner.waitFor([&](const sim::SimulatorCounters& c) {
-        return c.gnssSent > before + 300;
-    }, std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        scanner.waitFor([&](const sim::SimulatorCounters& c) { return c.gnssSent > before + 300; },
+                        std::chrono::seconds(20)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

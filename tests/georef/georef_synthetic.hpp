@@ -39,10 +39,10 @@ struct Survey {
     Eigen::Matrix3d rotation = Eigen::Matrix3d::Identity();
     Eigen::Vector3d translation{500000, 5150000, 540};
     int epsg = 32632;
-    double noise = 0;      // metres, each axis
-    int fixes = 60;        // one a second
-    double radius = 20;    // of the walk
-    bool straight = false; // a straight walk instead of the figure of eight
+    double noise = 0;           // metres, each axis
+    int fixes = 60;             // one a second
+    double radius = 20;         // of the walk
+    bool straight = false;      // a straight walk instead of the figure of eight
     std::vector<int> outliers;  // fixes moved 8 m
 
     Eigen::Vector3d at(double label) const {

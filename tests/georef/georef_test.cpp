@@ -117,7 +117,8 @@ TEST(FixPairing, InterpolatesBetweenPosesAndSkipsFixesInAPathGap) {
 
 TEST(FixPairing, AntennaOffsetTurnsWithTheScanner) {
     std::vector<ScannerPose> path;
-    const Eigen::Quaterniond turned(Eigen::AngleAxisd(std::numbers::pi / 2, Eigen::Vector3d::UnitZ()));
+    const Eigen::Quaterniond turned(
+        Eigen::AngleAxisd(std::numbers::pi / 2, Eigen::Vector3d::UnitZ()));
     for (uint32_t k = 0; k < 20; ++k) path.push_back({k, {double(k), 0, 0}, turned});
     std::vector<NmeaRecordLine> lines;
     for (int i = 0; i < 10; ++i) {
@@ -139,13 +140,14 @@ TEST(UtmZone, EdgesAndHemispheres) {
         double lat, lon;
         int epsg;
     } cases[] = {
-        {46.5, 7.5, 32632},     {46.5, 6.0, 32632},  // a western edge belongs to its zone
-        {46.5, 5.9999999, 32631}, {0.0, 7.5, 32632},  // the equator is north
-        {-0.000001, 7.5, 32732}, {-33.9, 18.4, 32734}, {-45.0, -180.0, 32701},
-        {10.0, 180.0, 32660},   {60.0, 5.0, 32632},  // southern Norway's wide zone
-        {78.0, 15.0, 32633},    {-78.0, 15.0, 32733},
+        {46.5, 7.5, 32632},       {46.5, 6.0, 32632},  // a western edge belongs to its zone
+        {46.5, 5.9999999, 32631}, {0.0, 7.5, 32632},   // the equator is north
+        {-0.000001, 7.5, 32732},  {-33.9, 18.4, 32734}, {-45.0, -180.0, 32701},
+        {10.0, 180.0, 32660},     {60.0, 5.0, 32632},  // southern Norway's wide zone
+        {78.0, 15.0, 32633},      {-78.0, 15.0, 32733},
     };
-    for (const auto& c : cases) EXPECT_EQ(utmZoneEpsg(c.lat, c.lon), c.epsg) << c.lat << " " << c.lon;
+    for (const auto& c : cases)
+        EXPECT_EQ(utmZoneEpsg(c.lat, c.lon), c.epsg) << c.lat << " " << c.lon;
 }
 
 TEST(Projection, WktReadsBackThroughProjAsTheSameCrs) {

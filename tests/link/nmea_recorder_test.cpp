@@ -1,11 +1,12 @@
 // The run's NMEA record on its writer thread: lines with their prefix, and a file that a full
 // disk left inside a line cut back before it grows again.
+#include "link/nmea_recorder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "link/nmea_recorder.hpp"
 #include "temp_dir.hpp"
 
 namespace tervalo::link {

@@ -57,8 +57,7 @@ Geodetic sceneToGeodetic(const GeorefOptions& g, const glm::dvec3& scene) {
     const glm::dvec3 e(-std::sin(lon), std::cos(lon), 0);
     const glm::dvec3 n(-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon),
                        std::cos(lat));
-    const glm::dvec3 u(std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon),
-                       std::sin(lat));
+    const glm::dvec3 u(std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat));
     const glm::dvec3 origin = toEcef(lat, lon, g.altitude + g.geoidSeparation);
     const glm::dvec3 llh = fromEcef(origin + east * e + north * n + up * u);
     return {llh.x / Radians, llh.y / Radians, llh.z - g.geoidSeparation};
@@ -83,12 +82,10 @@ std::optional<std::string> GeorefReceiver::sentence(const glm::vec3& scene, int 
                   centiseconds / 6000 % 60, centiseconds / 100 % 60, centiseconds % 100);
     char rest[96];
     std::snprintf(rest, sizeof rest, ",%d,%02d,%.1f,%.4f,M,%.1f,M,,", quality,
-                  quality == 1 ? 9 : 18, quality == 4 ? 0.6 : 0.9, at.altitude,
-                  o_.geoidSeparation);
-    const std::string body = "GPGGA," + std::string(time) + "," +
-                             degreesMinutes(at.latitude, 2) + (at.latitude < 0 ? ",S," : ",N,") +
-                             degreesMinutes(at.longitude, 3) + (at.longitude < 0 ? ",W" : ",E") +
-                             rest;
+                  quality == 1 ? 9 : 18, quality == 4 ? 0.6 : 0.9, at.altitude, o_.geoidSeparation);
+    const std::string body = "GPGGA," + std::string(time) + "," + degreesMinutes(at.latitude, 2) +
+                             (at.latitude < 0 ? ",S," : ",N,") + degreesMinutes(at.longitude, 3) +
+                             (at.longitude < 0 ? ",W" : ",E") + rest;
     unsigned checksum = 0;
     for (const char c : body) checksum ^= static_cast<unsigned char>(c);
     char tail[8];
@@ -119,19 +116,19 @@ void declareGeorefOptions(OptionReader& reader, GeorefOptions& g) {
     reader.heading("Georeference (survey-grade GGA of the walk):");
     reader.flag("--georef", [&g] { g.enabled = true; },
                 {"", "place the scene on the earth and send RTK fixes of the walk"});
-    reader.value(
-        "--georef-origin",
-        [&g](const std::string& v) -> Refusal {
-            double lat, lon, alt;
-            char end;
-            if (std::sscanf(v.c_str(), "%lf,%lf,%lf%c", &lat, &lon, &alt, &end) != 3 ||
-                !(std::abs(lat) <= 84) || !(std::abs(lon) <= 180) || !(std::abs(alt) < 1e4)) {
-                return "--georef-origin takes LAT,LON,HEIGHT (degrees, metres), got " + v;
-            }
-            g.latitude = lat, g.longitude = lon, g.altitude = alt;
-            return std::nullopt;
-        },
-        {"LAT,LON,H", "the scene's origin (default 46.5,7.5,540; H above sea level)"});
+    reader.value("--georef-origin",
+                 [&g](const std::string& v) -> Refusal {
+                     double lat, lon, alt;
+                     char end;
+                     if (std::sscanf(v.c_str(), "%lf,%lf,%lf%c", &lat, &lon, &alt, &end) != 3 ||
+                         !(std::abs(lat) <= 84) || !(std::abs(lon) <= 180) ||
+                         !(std::abs(alt) < 1e4)) {
+                         return "--georef-origin takes LAT,LON,HEIGHT (degrees, metres), got " + v;
+                     }
+                     g.latitude = lat, g.longitude = lon, g.altitude = alt;
+                     return std::nullopt;
+                 },
+                 {"LAT,LON,H", "the scene's origin (default 46.5,7.5,540; H above sea level)"});
     number("--georef-heading", g.heading, -360, 360,
            {"DEG", "the scene's x axis, clockwise from north (default 90: east)"});
     number("--gnss-noise", g.noise, 0, 10, {"M", "RTK fixed noise, each axis (default 0.02)"});
@@ -140,15 +137,14 @@ void declareGeorefOptions(OptionReader& reader, GeorefOptions& g) {
     reader.flag("--gnss-phases", [&g] { g.fixedOnly = false; },
                 {"", "go through the fix cycle GPS, float, fixed (else fixed only)"});
     number("--gnss-dropout", g.dropout, 0, 1, {"F", "leave out this fraction of the sentences"});
-    reader.value(
-        "--gnss-outlier",
-        [&g](const std::string& v) -> Refusal {
-            const auto n = wholeNumber<int64_t>(v);
-            if (!n || *n < 0) return "--gnss-outlier takes a sentence number, got " + v;
-            g.outlierAt = *n;
-            return std::nullopt;
-        },
-        {"N", "sentence N (from 0) is 12 m off"});
+    reader.value("--gnss-outlier",
+                 [&g](const std::string& v) -> Refusal {
+                     const auto n = wholeNumber<int64_t>(v);
+                     if (!n || *n < 0) return "--gnss-outlier takes a sentence number, got " + v;
+                     g.outlierAt = *n;
+                     return std::nullopt;
+                 },
+                 {"N", "sentence N (from 0) is 12 m off"});
 }
 
 }  // namespace tervalo::sim

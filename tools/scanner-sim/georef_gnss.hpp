@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <random>
 #include <string>
-
-#include <glm/vec3.hpp>
 
 namespace tervalo::sim {
 
@@ -17,7 +16,7 @@ struct GeorefOptions {
     double latitude = 46.5, longitude = 7.5;  // the scene's origin, degrees
     double altitude = 540;                    // of the origin, above mean sea level, metres
     double geoidSeparation = 47;              // the geoid above the ellipsoid, metres
-    double heading = 90;  // the scene's x axis, degrees clockwise from north (90: x east)
+    double heading = 90;       // the scene's x axis, degrees clockwise from north (90: x east)
     double noise = 0.02;       // metres, each axis, of RTK fixed (quality 4) positions
     double floatNoise = 0.15;  // of RTK float (5); GPS (1) is 1.5 m off
     bool fixedOnly = true;     // quality 4 throughout, else the fix cycle GPS, float, fixed

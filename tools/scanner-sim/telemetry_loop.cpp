@@ -148,8 +148,8 @@ void ScannerSimulator::telemetryLoop() {
                                {app, gnssPort_},
                                bytesOf(ggaSentence(fixAt(walk_.position, quality))),
                                &SimulatorCounters::gnssSent});
-            } else if (auto s = georefReceiver.sentence(walk_.position, quality,
-                                                        utcSecondsOfDay())) {
+            } else if (auto s =
+                           georefReceiver.sentence(walk_.position, quality, utcSecondsOfDay())) {
                 out.push_back({&udp_, {app, gnssPort_}, bytesOf(*s), &SimulatorCounters::gnssSent});
             }
             if (options_.malformed && ++sentences % MalformedBeatEvery == 0) {
