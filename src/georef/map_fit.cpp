@@ -190,7 +190,8 @@ FitReport fitMapFrame(const std::vector<NmeaRecordLine>& lines,
 }
 
 std::string reportJson(const FitReport& r, bool withFixes) {
-    const auto round = [](double v, double unit) { return std::round(v / unit) * unit; };
+    // To a tenth of a millimetre, as the double nearest that decimal (it prints short).
+    const auto round = [](double v, double unit) { return std::round(v / unit) / (1 / unit); };
     nlohmann::ordered_json j;
     j["georeferenced"] = r.georeferenced;
     if (!r.georeferenced) j["refusal"] = r.refusal;
