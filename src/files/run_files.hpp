@@ -48,9 +48,9 @@ inline constexpr size_t AddedToCustomNameAtStart = 1 + StartStampBytes + RunName
 TypedNameProblem checkTypedRunName(std::string_view name, size_t addedBytes = 0);
 
 // The name for a new run: `name` itself when no earlier run holds it (no record file, no path
-// file, no project-list entry of that name), else the first free of name + "-2", "-3", ... A
-// run never appends to another run's files because their start stamps are equal (the clock set
-// back, the autumn time change, two runs started within one second).
+// file, no NMEA record, no project-list entry of that name), else the first free of name + "-2",
+// "-3", ... A run never appends to another run's files because their start stamps are equal (the
+// clock set back, the autumn time change, two runs started within one second).
 std::string unusedRunName(const std::string& appDataFolder, const ProjectList& list,
                           const std::string& name);
 
