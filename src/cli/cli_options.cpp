@@ -90,10 +90,15 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
         return std::nullopt;
     });
     // Georeference: the CRS and the fit's settings.
-    reader.text("--crs", out.crs);
-    reader.flag("--fixes", [&] { out.withFixes = true; });
-    reader.flag("--vertical-only", [&] { out.fit.verticalOnly = true; });
-    reader.flag("--allow-standalone", [&] { out.fit.allowStandalone = true; });
+    bool fitOptions = false;  // given: they go with export and georef only
+    reader.value("--crs", [&](const std::string& v) -> Refusal {
+        out.crs = v;
+        fitOptions = true;
+        return std::nullopt;
+    });
+    reader.flag("--fixes", [&] { out.withFixes = fitOptions = true; });
+    reader.flag("--vertical-only", [&] { out.fit.verticalOnly = fitOptions = true; });
+    reader.flag("--allow-standalone", [&] { out.fit.allowStandalone = fitOptions = true; });
     reader.value("--antenna-offset", [&](const std::string& v) -> Refusal {
         double xyz[3];
         char end = 0;
@@ -103,13 +108,15 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
             return "--antenna-offset takes X,Y,Z in metres (at most 100), got " + v;
         }
         out.fit.antennaOffset = {xyz[0], xyz[1], xyz[2]};
+        fitOptions = true;
         return std::nullopt;
     });
     const auto metres = [&](const char* name, double& into) {
-        reader.value(name, [&into, name](const std::string& v) -> Refusal {
+        reader.value(name, [&into, &fitOptions, name](const std::string& v) -> Refusal {
             const auto n = nonNegativeNumber(v);
             if (!n || *n <= 0 || *n > 1e6) return std::string(name) + " takes metres, got " + v;
             into = *n;
+            fitOptions = true;
             return std::nullopt;
         });
     };
@@ -121,6 +128,7 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
             return "--min-fixes takes 3 or more, got " + v;
         }
         out.fit.minFixes = static_cast<size_t>(*n);
+        fitOptions = true;
         return std::nullopt;
     });
     if (auto refusal = reader.read(args)) return refusal;
@@ -132,6 +140,9 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     known = known || out.command == "capture";
     known = known || out.command == "georef";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
+    if (fitOptions && out.command != "export" && out.command != "georef") {
+        return "--crs and the fit's options go with export and georef";
+    }
     if (out.command != "rtk" && (out.fieldsFromStdin || !out.fieldsFile.empty())) {
         return "--from-file and --stdin go with rtk set";
     }
