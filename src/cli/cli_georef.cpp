@@ -5,6 +5,7 @@
 #include "cli/cli.hpp"
 #include "files/run_files.hpp"
 #include "files/run_georef.hpp"
+#include "georef/projection.hpp"
 
 namespace tervalo::cli {
 
@@ -27,6 +28,9 @@ std::optional<std::string> fitFor(const std::string& dataDir, const CliOptions& 
             return "--crs takes auto or EPSG:N, got " + crs;
         }
         settings.epsg = code;
+        // A code that is no projected CRS in metres is the user's mistake, not the run's.
+        std::string error;
+        if (!georef::Projection::fromEpsg(code, &error)) return "--crs " + error;
     }
     report = files::georeferenceRun(dataDir, o.arguments[0], settings);
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "cli_run.hpp"
 #include "georef/projection.hpp"
@@ -139,6 +140,39 @@ TEST_F(CliGeorefTest, ARunWithoutFixesIsRefusedWithTheReasonAndExportsAsBefore) 
                               " --data-dir " + dir.string());
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(jsonOf(plain.out)["frame"], "scanner, right-handed, z up");
+}
+
+TEST_F(CliGeorefTest, BadGeoreferenceOptionsAreUsageErrorsThatSayWhy) {
+    const std::string errors = (dir / "usage.txt").string();
+    const std::string data = " --data-dir " + dir.string();
+    const struct {
+        std::string arguments, reason;
+    } cases[] = {
+        {"georef run --crs EPSG:abc", "--crs takes auto or EPSG:N, got EPSG:abc"},
+        {"georef run --crs 32632", "--crs takes auto or EPSG:N, got 32632"},
+        {"georef run --antenna-offset 1,2", "--antenna-offset takes X,Y,Z"},
+        {"georef run --max-rms -1", "--max-rms takes metres"},
+        {"georef", "georef takes one run name"},
+        {"georef ../Json", "bad run name"},
+        {"record --crs auto", "--crs and the fit's options go with export and georef"},
+        {"export run --format las --path geojson", "--path geojson goes with --crs"},
+        {"export run --format las --las-version 1.2 --crs auto", "--crs goes with LAS 1.4"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runCli(c.arguments + data, errors).status, 2) << c.arguments;
+        EXPECT_NE(readFile(errors).find(c.reason), std::string::npos)
+            << c.arguments << ": " << readFile(errors);
+    }
+    // A CRS that is not projected in metres, with PROJ's word for it; an empty GNSS record.
+    EXPECT_EQ(runCli("georef run --crs EPSG:4326" + data, errors).status, 2);
+    EXPECT_NE(readFile(errors).find("EPSG:4326: not a projected CRS"), std::string::npos)
+        << readFile(errors);
+    std::filesystem::create_directories(dir / "nmeaRecord");
+    std::filesystem::create_directories(dir / "pathRecord");
+    std::ofstream(dir / "nmeaRecord" / "run") << "";
+    std::ofstream(dir / "pathRecord" / "run") << "";
+    EXPECT_EQ(runCli("georef run --crs EPSG:2056" + data, errors).status, 9);
+    EXPECT_NE(readFile(errors).find("too few RTK fixes: 0"), std::string::npos) << readFile(errors);
 }
 
 // A kill while the run records leaves its NMEA record in whole lines, each with its prefix.
