@@ -274,14 +274,15 @@ void TelemetryStreams::handleGnss(std::span<const std::byte> datagram) {
 
 // Georeference: while the run's path is recorded, every sentence goes to its NMEA record
 // ("/nmeaRecord/" beside "/pathRecord/") with its time of arrival and the pose in force.
-// A run records while this phone runs it or while its poses come (a run taken over after a
-// restart); the sentences of a scanner that is only bound belong to no run.
+// A run records while its poses come, as its path record does, and into the file of the name
+// in force: the sentences of a scanner that is only bound belong to no run, and those of a run
+// just started before its name is set (the interface marks it running first) would go to the
+// previous run's record.
 void TelemetryStreams::recordNmea(std::span<const std::byte> datagram) {
     constexpr int64_t PosesStoppedAfterMs = 2000;
     const int64_t now = w_.clock.unixMs();
     const std::optional<PoseStamp> pose = lastPose_.get();
-    const bool mapping =
-        w_.host.run.isPlaying || (pose && now - pose->receivedMs < PosesStoppedAfterMs);
+    const bool mapping = pose && now - pose->receivedMs < PosesStoppedAfterMs;
     const std::string pathName =
         w_.host.run.mobileSave && mapping ? w_.host.run.mobilePathSavePath.get() : "";
     constexpr std::string_view PathFolder = "/pathRecord/";

@@ -9,12 +9,12 @@
 
 namespace tervalo {
 
-// The run's GNSS record ("/nmeaRecord/" + run name): text, one received sentence a line,
-// "RECEIVED_MS,LABEL,LABEL_MS,SENTENCE\n" where RECEIVED_MS is the phone's Unix time in
-// milliseconds when the datagram arrived, LABEL the label of the last pose received before it
-// and LABEL_MS when that pose arrived (both empty before the first pose): where between two
-// poses a fix was taken. A datagram of several sentences gives a line each. A file cut off
-// inside a line (a crash while appending) holds only its whole lines; readers ignore the tail.
+// The run's GNSS record ("/nmeaRecord/" + run name): text, a line for each sentence received
+// while the run's poses come, "RECEIVED_MS,LABEL,LABEL_MS,SENTENCE\n": the phone's Unix time
+// in milliseconds when the datagram arrived, the label of the last pose received before it and
+// when that pose arrived (where between two poses the fix was taken; both may be empty, no
+// pose known). A datagram of several sentences gives a line each. A file cut off inside a line
+// (a crash while appending) holds only its whole lines; readers ignore the tail.
 struct NmeaRecordLine {
     int64_t receivedMs = 0;
     std::optional<uint32_t> label;
