@@ -24,7 +24,11 @@ enum Exit : int {
     DataFolderInUse = 6,
     ExportFailed = 7,       // the run could not be exported (the reason on stderr)
     PointsNotRecorded = 8,  // record: points of the run are missing from its record file
-    NotGeoreferenced = 9,   // georef, export --crs: the fit was refused (the reason on stderr)
+    // upload: the run is not in the cloud (the reason on stderr), or its points are but its
+    // path record file is not.
+    UploadFailed = 9,
+    PathUploadFailed = 10,
+    NotGeoreferenced = 11,  // georef, export --crs: the fit was refused (the reason on stderr)
 };
 
 struct CliOptions {
@@ -49,6 +53,9 @@ struct CliOptions {
     std::string crs;
     georef::FitSettings fit;
     bool withFixes = false;  // georef: each fix's residual too
+    // upload: the cloud service for this launch instead of the stored settings.
+    std::string cloudHost;
+    std::optional<int> cloudPort, viewerPort;
     bool help = false;
 };
 
@@ -97,6 +104,10 @@ int georefCommand(const std::string& dataDir, const CliOptions& options);
 // bad CRS option.
 std::optional<std::string> fitFor(const std::string& dataDir, const CliOptions& options,
                                   georef::FitReport& report);
+// Uploads a recorded run from the data folder to the cloud service, as the app's upload button
+// does, and prints the viewer link; needs no scanner. Stops on `interrupted`.
+int uploadCommand(const std::string& dataDir, const CliOptions& options,
+                  const std::atomic<bool>& interrupted);
 
 // A JSON string literal of a text (UTF-8 passed through, control characters escaped).
 std::string jsonString(const std::string& text);

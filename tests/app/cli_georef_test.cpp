@@ -128,13 +128,13 @@ TEST_F(CliGeorefTest, ARunWithoutFixesIsRefusedWithTheReasonAndExportsAsBefore) 
     const std::string run = jsonOf(recorded.out)["run"].get<std::string>();
     const std::string errors = (dir / "errors.txt").string();
     const auto fitted = runCli("georef " + run + " --data-dir " + dir.string(), errors);
-    EXPECT_EQ(fitted.status, 9);
+    EXPECT_EQ(fitted.status, 11);
     EXPECT_NE(readFile(errors).find("cannot be georeferenced: no GNSS record"), std::string::npos)
         << readFile(errors);
     const auto refused = runCli("export " + run + " --format las --crs EPSG:2056 --out " +
                                     (dir / "a.las").string() + " --data-dir " + dir.string(),
                                 errors);
-    EXPECT_EQ(refused.status, 9);
+    EXPECT_EQ(refused.status, 11);
     EXPECT_FALSE(std::filesystem::exists(dir / "a.las"));
     const auto plain = runCli("export " + run + " --format las --out " + (dir / "b.las").string() +
                               " --data-dir " + dir.string());
@@ -171,7 +171,7 @@ TEST_F(CliGeorefTest, BadGeoreferenceOptionsAreUsageErrorsThatSayWhy) {
     std::filesystem::create_directories(dir / "pathRecord");
     std::ofstream(dir / "nmeaRecord" / "run") << "";
     std::ofstream(dir / "pathRecord" / "run") << "";
-    EXPECT_EQ(runCli("georef run --crs EPSG:2056" + data, errors).status, 9);
+    EXPECT_EQ(runCli("georef run --crs EPSG:2056" + data, errors).status, 11);
     EXPECT_NE(readFile(errors).find("too few RTK fixes: 0"), std::string::npos) << readFile(errors);
 }
 
