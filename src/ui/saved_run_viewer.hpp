@@ -1,5 +1,7 @@
 #pragma once
 
+#include "georef/map_fit.hpp"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ class CropScreen;
 struct SavedRunRead {
     files::SavedRun run;
     std::vector<LivePoint> meshPoints;
+    std::optional<georef::FitReport> georef;  // georeference: the fit, when it has fixes
 };
 
 // What the viewer takes from the rest of the controller: the live view, which it takes over
@@ -99,7 +102,7 @@ private:
     void clearScene();
     void takeHeightRange(const files::ReviewPoints& points);
     void showRun(SavedRunRead& read);
-    void showInfo(uint64_t fileBytes);
+    void showInfo(uint64_t fileBytes, const std::optional<georef::FitReport>& georef);
     void showControls(bool viewerOpen);
     void storeCamera();
     void giveLiveViewBack();

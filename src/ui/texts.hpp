@@ -172,6 +172,12 @@ inline std::string withValue(std::string pattern, const std::string& value) {
     return pattern;
 }
 
+// Georeference: the saved-run viewer's line on the run's fit to its RTK fixes.
+inline constexpr Bilingual GeorefFittedText{"Georeferenced: {}", "已地理配准: {}"};
+inline constexpr Bilingual GeorefRefusedText{"Not georeferenced: {}", "未地理配准: {}"};
+inline constexpr Bilingual GeorefNoRecordText{"Not georeferenced: no GNSS record",
+                                              "未地理配准: 无GNSS记录"};
+
 // The texts the controller writes while running, in both languages.
 namespace text {
 // Indicators and status rows: the side bar's network and bind rows say "not connected", the
