@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "camera/cut_section_camera.hpp"
+#include "files/run_georef.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "ui/album_elements.hpp"
 #include "ui/crop_screen.hpp"
 #include "ui/element_names.hpp"
 #include "ui/georef_info.hpp"
-#include "files/run_georef.hpp"
 #include "ui/review_meshes.hpp"
 #include "ui/run_rename.hpp"
 
@@ -241,8 +241,7 @@ void SavedRunViewer::showRun(SavedRunRead& read) {
     if (!run.path.error.empty()) logging::info("[UILog] no path : " + run.path.error);
 }
 
-void SavedRunViewer::showInfo(uint64_t fileBytes,
-                              const std::optional<georef::FitReport>& georef) {
+void SavedRunViewer::showInfo(uint64_t fileBytes, const std::optional<georef::FitReport>& georef) {
     elements_.setText(el::filealbumviewerinfoname, readingRun_);
     elements_.setText(el::filealbumviewerinfopoints, files::pointCountLabel(fileBytes));
     elements_.setText(el::filealbumviewerinfodate,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "georef/map_fit.hpp"
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "files/background_job.hpp"
 #include "files/review_display.hpp"
 #include "files/review_reader.hpp"
+#include "georef/map_fit.hpp"
 #include "ui/saved_runs_context.hpp"
 #include "ui/viewer_cameras.hpp"
 
