@@ -107,6 +107,7 @@ void UI::addElements() {
 }
 
 void UI::Update() {
+    phoneLocation_.update();
     updateChecks_.supervise();
     logManager_.supervise();
     superviseSavedRuns();
@@ -160,6 +161,7 @@ void UI::startUp() {
     viewerSettings_.resolutionChange();
     loadProjectList();
     viewerSettings_.previewCacheHighlight();
+    phoneLocation_.begin();
     logging::info("[UILog]Program Start Ends");
 }
 

@@ -10,6 +10,7 @@
 #include "common/clock.hpp"
 #include "files/project_list.hpp"
 #include "link/link_host.hpp"
+#include "location/mobile_location.hpp"
 #include "settings/stored_settings.hpp"
 #include "ui/album_screen.hpp"
 #include "ui/alert_box.hpp"
@@ -163,6 +164,11 @@ public:
     RtkSettingsPage rtkPage;
     ScannerRunList scannerRuns;
 
+    // Phone location: the routine started at start-up keeps `mobileGPSData`, the text the tree
+    // tags' payload opens with, from the platform's location service (set when composing).
+    std::string mobileGPSData;
+    void attachLocation(location::LocationService* service) { phoneLocation_.attach(service); }
+
     // Saved runs: the album, the saved-run viewer and its crop, each a screen of its own. Their
     // scene side is set when the scene is composed.
     SavedRunsScene savedRunScene;
@@ -211,6 +217,7 @@ private:
     UpdateChecks updateChecks_;
     Navigation navigation_;
     RunControl runControl_;
+    location::MobileLocationService phoneLocation_{mobileGPSData, currentClock_};
     // The saved runs' screens, last: they keep references to the members above. The queue comes
     // before them because their background jobs post to it.
     MainThreadQueue savedRunQueue_;
