@@ -20,6 +20,7 @@
 #include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
 #include "platform/input/view_input.hpp"
+#include "platform/location/qt_location_service.hpp"
 #include "platform/log/qt_log_bridge.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/settings/qt_settings_store.hpp"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QGuiApplication::setApplicationVersion(QString::fromStdString(scene.pointCloud.appVersion));
+    // Phone location: the routine started at start-up reads it from here on.
+    platform::QtLocationService locationService(settings);
+    scene.ui.attachLocation(&locationService);
 
     platform::ElementModelBridge bridge(scene.ui.elements);
     // The layout hands over its 3D view; the view shows the scene from then on.
@@ -246,6 +250,8 @@ int main(int argc, char** argv) {
     // The desktop's share goes with the window; what the quit path shares only logs.
     scene.ui.share = logShare;
     scene.quit();
+    // Phone location: the service stops with its own end, before the scene's.
+    scene.ui.attachLocation(nullptr);
     logging::info("[UILog] quit; " + scene.pointCloud.countersLine());
     return rc;
 }
