@@ -21,6 +21,7 @@
 #include "logging/logger.hpp"
 #include "platform/input/view_input.hpp"
 #include "platform/location/qt_location_service.hpp"
+#include "platform/map/map_bridge.hpp"
 #include "platform/log/qt_log_bridge.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/settings/qt_settings_store.hpp"
@@ -154,6 +155,9 @@ int main(int argc, char** argv) {
     platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
     platform::PlatformInfo::setInstance(&platformInfo);
+    // The map's tiles are cached below the data folder.
+    platform::MapBridge mapBridge(scene.ui.map(), settings, dataDir + "/mapTiles");
+    platform::MapBridge::setInstance(&mapBridge);
 
     QQmlApplicationEngine engine;
     engine.load(QUrl("qrc:/qt-project.org/imports/Tervalo/Screens/Main.qml"));

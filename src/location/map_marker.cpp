@@ -14,8 +14,8 @@ std::optional<LonLat> MapMarker::convert() const {
 bool MapMarker::Update() {
     const std::optional<LonLat> at = convert();
     if (!at) return false;
-    const bool moved = !converted || converted->longitude != at->longitude ||
-                       converted->latitude != at->latitude;
+    const bool moved =
+        !converted || converted->longitude != at->longitude || converted->latitude != at->latitude;
     converted = at;
     return moved;
 }

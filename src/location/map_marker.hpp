@@ -15,7 +15,7 @@ public:
     // The zoom the map centres at.
     static constexpr int CentreZoom = 15;
 
-    std::string rtkLatitude, rtkLongitude;  // "ddmm.mmmm", "dddmm.mmmm"; empty: nothing shown
+    std::string rtkLatitude, rtkLongitude;   // "ddmm.mmmm", "dddmm.mmmm"; empty: nothing shown
     std::string rtkNorthSouth, rtkEastWest;  // "N"/"S", "E"/"W"
     bool mapButtonStart = true;              // the map button has not centred the map yet
     bool tilesUseGcj02 = false;

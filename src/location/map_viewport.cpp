@@ -50,9 +50,9 @@ MapViewport::Pixel MapViewport::pixelOf(LonLat at) const {
 }
 
 LonLat MapViewport::positionAt(double px, double py) const {
-    return tilePosition({centre_.x + (px - width_ / 2) / scale(),
-                         centre_.y + (py - height_ / 2) / scale()},
-                        tileZoom());
+    return tilePosition(
+        {centre_.x + (px - width_ / 2) / scale(), centre_.y + (py - height_ / 2) / scale()},
+        tileZoom());
 }
 
 std::vector<MapViewport::Tile> MapViewport::visibleTiles() const {

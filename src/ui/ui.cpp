@@ -104,10 +104,12 @@ void UI::addElements() {
     logManager_.addHandlers();
     updateChecks_.addHandlers();
     addSavedRunHandlers();
+    map_.addHandlers();
 }
 
 void UI::Update() {
     phoneLocation_.update();
+    map_.update();
     updateChecks_.supervise();
     logManager_.supervise();
     superviseSavedRuns();

@@ -20,6 +20,7 @@
 #include "ui/http_getter.hpp"
 #include "ui/language.hpp"
 #include "ui/log_manager.hpp"
+#include "ui/map_screen.hpp"
 #include "ui/navigation.hpp"
 #include "ui/run_control.hpp"
 #include "ui/saved_run_viewer.hpp"
@@ -167,7 +168,12 @@ public:
     // Phone location: the routine started at start-up keeps `mobileGPSData`, the text the tree
     // tags' payload opens with, from the platform's location service (set when composing).
     std::string mobileGPSData;
-    void attachLocation(location::LocationService* service) { phoneLocation_.attach(service); }
+    void attachLocation(location::LocationService* service) {
+        locationService_ = service;
+        phoneLocation_.attach(service);
+    }
+    // The map of the RTK and phone positions.
+    MapScreen& map() { return map_; }
 
     // Saved runs: the album, the saved-run viewer and its crop, each a screen of its own. Their
     // scene side is set when the scene is composed.
@@ -217,7 +223,9 @@ private:
     UpdateChecks updateChecks_;
     Navigation navigation_;
     RunControl runControl_;
+    location::LocationService* locationService_ = nullptr;
     location::MobileLocationService phoneLocation_{mobileGPSData, currentClock_};
+    MapScreen map_{screen_, pointCloud, locationService_};
     // The saved runs' screens, last: they keep references to the members above. The queue comes
     // before them because their background jobs post to it.
     MainThreadQueue savedRunQueue_;

@@ -18,8 +18,7 @@ TEST(MapMarkerTest, PlacesTheMarkerWithItsHemisphereInTheTilesDatum) {
     };
     const Case cases[] = {
         {"north-east", "3954.5400", "N", "11623.8200", "E", false, 116.397, 39.909},
-        {"GCJ-02 tiles in China", "3954.5400", "N", "11623.8200", "E", true, 116.403244,
-         39.910403},
+        {"GCJ-02 tiles in China", "3954.5400", "N", "11623.8200", "E", true, 116.403244, 39.910403},
         {"south-east", "3352.1280", "S", "15112.5580", "E", true, 151.2093, -33.8688},
         {"north-west", "4042.7680", "N", "07400.3600", "W", true, -74.006, 40.7128},
     };

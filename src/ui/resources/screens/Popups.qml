@@ -197,6 +197,13 @@ Item {
                     element: "viewerrtkstatusnumsvlabel"
                 }
             }
+
+            // Map
+            TvButton {
+                element: "viewerrtkstatusmapbtn"
+                width: parent.width
+                height: Theme.touch * 0.8
+            }
         }
     }
 
