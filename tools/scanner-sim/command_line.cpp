@@ -115,6 +115,8 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
          {"FILE", "write the NMEA port there once it listens (\"nmea=N\")"});
     milliseconds("--nmea-interval", line.nmea.interval, 1, 3'600'000,
                  {"MS", "time between two NMEA fixes (default 1000)"});
+    number("--nmea-lead", line.nmea.leadSeconds, 0.0, 1e6,
+           {"S", "the phone starts S seconds along the walking path (default 0)"});
 
     reader.heading("The scanner:");
     text("--model", o.model, {"NAME", "orbisk, kestra or any other name (default orbisk)"});

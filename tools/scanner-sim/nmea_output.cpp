@@ -132,7 +132,8 @@ void NmeaOutput::sendLoop() {
         if (!clients_.empty()) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_)
-                    .count();
+                    .count() +
+                options_.leadSeconds;
             const auto now = std::chrono::system_clock::now();
             GnssFix fix = phoneFixAt(*scene_, seconds);
             fix.utcSeconds =

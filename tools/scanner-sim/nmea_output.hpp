@@ -29,6 +29,8 @@ struct NmeaOutputOptions {
     uint16_t portOffset = 0;
     std::string portsFile;  // "nmea=N" once it listens
     std::chrono::milliseconds interval{1000};
+    // How far along the path the phone has walked when the output starts.
+    double leadSeconds = 0;
     uint64_t seed = 1;
     bool quiet = false;
 };

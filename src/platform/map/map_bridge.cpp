@@ -27,7 +27,10 @@ MapBridge::MapBridge(ui::MapScreen& map, settings::StoredSettings& settings,
 }
 
 MapBridge* MapBridge::create(QQmlEngine*, QJSEngine*) {
-    if (!instance_) return new MapBridge();  // the engine owns it
+    if (!instance_) {
+        qWarning("MapData: no map set, showing nothing");
+        return new MapBridge(nullptr);  // the engine owns it
+    }
     QJSEngine::setObjectOwnership(instance_, QJSEngine::CppOwnership);
     return instance_;
 }

@@ -31,7 +31,6 @@ class MapBridge final : public QObject {
 public:
     MapBridge(ui::MapScreen& map, settings::StoredSettings& settings, const QString& cacheDir,
               QObject* parent = nullptr);
-    MapBridge() = default;
 
     static void setInstance(MapBridge* bridge) { instance_ = bridge; }
     static MapBridge* create(QQmlEngine*, QJSEngine*);
@@ -48,6 +47,8 @@ signals:
     void changed();
 
 private:
+    // The bridge without a map; not default-constructible, so that the engine asks create().
+    explicit MapBridge(std::nullptr_t) {}
     void refresh();
 
     static inline MapBridge* instance_ = nullptr;

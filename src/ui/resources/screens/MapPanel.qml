@@ -10,7 +10,16 @@ TvPanel {
         anchors.fill: parent
     }
 
+    Rectangle {
+        anchors.fill: buttons
+        anchors.margins: -Theme.spacing
+        radius: Theme.radius
+        color: Theme.bar
+    }
+
     Row {
+        id: buttons
+
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: Theme.margin

@@ -97,8 +97,10 @@ Item {
                 border.width: 2
             }
 
+            // The RTK label left of its marker, the phone's right of it: close markers keep
+            // both labels readable.
             Rectangle {
-                x: Theme.spacing * 2
+                x: parent.rtk ? -width - Theme.spacing * 2 : Theme.spacing * 2
                 y: -height / 2
                 width: markerLabel.implicitWidth + Theme.spacing * 2
                 height: Theme.rowHeight * 0.6
