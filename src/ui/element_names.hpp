@@ -367,5 +367,7 @@ inline constexpr char mapclosebtn[] = "mapclosebtn";
 inline constexpr char maplocationresetbtn[] = "maplocationresetbtn";
 inline constexpr char managersidemapbtn[] = "managersidemapbtn";
 inline constexpr char managermapsection[] = "managermapsection";
+// QR naming: the scan panel of the file-name dialog.
+inline constexpr char qrcodescanstatuslabel[] = "qrcodescanstatuslabel";
 
 }  // namespace tervalo::ui::el

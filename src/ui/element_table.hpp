@@ -364,6 +364,8 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::maplocationresetbtn, ElementKind::Button, true},
     {el::managersidemapbtn, ElementKind::Button, true},
     {el::managermapsection, ElementKind::Container, false},
+    // QR naming
+    {el::qrcodescanstatuslabel, ElementKind::Label, true},
 };
 
 inline std::span<const ElementSpec> elementTable() { return ElementTable; }

@@ -105,11 +105,13 @@ void UI::addElements() {
     updateChecks_.addHandlers();
     addSavedRunHandlers();
     map_.addHandlers();
+    qrCodeScan_.addHandlers();
 }
 
 void UI::Update() {
     phoneLocation_.update();
     map_.update();
+    qrCodeScan_.Update();
     updateChecks_.supervise();
     logManager_.supervise();
     superviseSavedRuns();

@@ -22,6 +22,7 @@
 #include "ui/log_manager.hpp"
 #include "ui/map_screen.hpp"
 #include "ui/navigation.hpp"
+#include "ui/qr_code_scan.hpp"
 #include "ui/run_control.hpp"
 #include "ui/saved_run_viewer.hpp"
 #include "ui/saved_runs_context.hpp"
@@ -174,6 +175,8 @@ public:
     }
     // The map of the RTK and phone positions.
     MapScreen& map() { return map_; }
+    // Naming a run from a QR code.
+    QRCodeScan& qrCodeScan() { return qrCodeScan_; }
 
     // Saved runs: the album, the saved-run viewer and its crop, each a screen of its own. Their
     // scene side is set when the scene is composed.
@@ -226,6 +229,7 @@ private:
     location::LocationService* locationService_ = nullptr;
     location::MobileLocationService phoneLocation_{mobileGPSData, currentClock_};
     MapScreen map_{screen_, pointCloud, locationService_};
+    QRCodeScan qrCodeScan_{screen_, runControl_, navigation_.panels};
     // The saved runs' screens, last: they keep references to the members above. The queue comes
     // before them because their background jobs post to it.
     MainThreadQueue savedRunQueue_;
