@@ -20,7 +20,7 @@ struct SettingKey {
 
 // Every key the app stores. The link keys (scanner address and the ports the link binds or
 // connects to) are ours: the scanner's defaults, changeable so that tests run side by side.
-inline constexpr std::array<SettingKey, 25> SettingKeys = {{
+inline constexpr std::array<SettingKey, 26> SettingKeys = {{
     {"ResolutionText", SettingType::String, "1"},
     {"Alpha", SettingType::Float, "1"},
     {"fileAlbumViewerAlpha", SettingType::Float, "1"},
@@ -52,6 +52,9 @@ inline constexpr std::array<SettingKey, 25> SettingKeys = {{
     {"mapTileUrl", SettingType::String, ""},
     {"mapTileAttribution", SettingType::String, ""},
     {"mapTilesGcj02", SettingType::Int, "0"},
+    // QR naming: the scan's pictures from the camera, or "image:PATH" (a still picture played as
+    // the camera, for a desktop without one).
+    {"qrFrameSource", SettingType::String, "camera"},
 }};
 
 const SettingKey* findSettingKey(std::string_view key);

@@ -58,8 +58,9 @@ void QRCodeScan::Update() {
     if (lastFrameMs_) interval += static_cast<double>(now - *lastFrameMs_) / 1000.0;
     lastFrameMs_ = now;
     // The view shows the newest picture; its number tells it when to fetch another.
-    screen_.elements.setValue(el::savefilenameqrview,
-                              static_cast<float>(camera->frameCount() % 1000000));
+    screen_.elements.setValue(
+        el::savefilenameqrview,
+        static_cast<float>(camera->frameCount() % 1000000));  // 0: no frame yet
     // The wait starts again only once a picture was tried: the first one is decoded at once.
     if (interval < DecodeEvery) return;
     if (ScanQRCode()) interval = 0;
@@ -120,6 +121,7 @@ void QRCodeScan::accept(const std::string& text) {
 void QRCodeScan::Stop() {
     IsScanning = false;
     screen_.elements.setDisplay(el::savefilenameqrview, false);
+    screen_.elements.setValue(el::savefilenameqrview, 0);
     if (!camera || !camera->running()) return;
     camera->stop();
     slidePanel(false);

@@ -11,6 +11,7 @@
 #include "settings/settings_store.hpp"
 #include "settings/stored_settings.hpp"
 #include "temp_dir.hpp"
+#include "ui/ui.hpp"
 
 using namespace tervalo;
 
@@ -57,6 +58,40 @@ private slots:
         QVERIFY2(mobileGPSData.rfind("ProjectStartLocation, LAT:46.50", 0) == 0,
                  mobileGPSData.c_str());
         routine.attach(nullptr);
+    }
+
+    // End to end: the interface's map follows the simulator's phone as it walks.
+    void nmeaStreamMovesThePhoneMarker() {
+        sim::NmeaOutputOptions options;
+        options.interval = std::chrono::milliseconds(100);
+        options.quiet = true;
+        sim::NmeaOutput output(options);
+        QVERIFY(!output.start());
+        support::TempDir dir;
+        settings::MemorySettingsStore store;
+        ui::UI ui(store, dir.path().string());
+        ui.settings().setString("locationSource",
+                                "nmea-tcp:127.0.0.2:" + std::to_string(output.port()));
+        platform::QtLocationService service(ui.settings());
+        ui.attachLocation(&service);
+        ui.startUp();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                ui.Update();
+                return ui.map().phone.has_value();
+            },
+            10000));
+        const location::LonLat first = *ui.map().phone;
+        QVERIFY(std::abs(first.latitude - 46.5) < 0.01);
+        QVERIFY(ui.map().phoneLabel().rfind("Phone 46.5", 0) == 0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                ui.Update();
+                return ui.map().phone->longitude != first.longitude ||
+                       ui.map().phone->latitude != first.latitude;
+            },
+            10000));
+        ui.attachLocation(nullptr);
     }
 
     // A recorded NMEA file plays its fixes.
