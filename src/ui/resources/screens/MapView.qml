@@ -30,6 +30,8 @@ Item {
         model: MapData.tiles
 
         delegate: Item {
+            id: tile
+
             required property var modelData
 
             x: modelData.x
@@ -46,7 +48,7 @@ Item {
 
             Image {
                 anchors.fill: parent
-                source: parent.modelData.source
+                source: tile.modelData.source
                 visible: status === Image.Ready
                 asynchronous: true
                 smooth: true
@@ -80,6 +82,8 @@ Item {
         model: MapData.markers
 
         delegate: Item {
+            id: marker
+
             required property var modelData
             readonly property bool rtk: modelData.kind === "rtk"
 
@@ -92,7 +96,7 @@ Item {
                 width: Theme.spacing * 2.5
                 height: width
                 radius: width / 2
-                color: parent.rtk ? Theme.accent : Theme.warning
+                color: marker.rtk ? Theme.accent : Theme.warning
                 border.color: Theme.text
                 border.width: 2
             }
@@ -100,7 +104,7 @@ Item {
             // The RTK label left of its marker, the phone's right of it: close markers keep
             // both labels readable.
             Rectangle {
-                x: parent.rtk ? -width - Theme.spacing * 2 : Theme.spacing * 2
+                x: marker.rtk ? -width - Theme.spacing * 2 : Theme.spacing * 2
                 y: -height / 2
                 width: markerLabel.implicitWidth + Theme.spacing * 2
                 height: Theme.rowHeight * 0.6
@@ -112,7 +116,7 @@ Item {
 
                     anchors.fill: parent
                     anchors.leftMargin: Theme.spacing
-                    text: parent.parent.modelData.label
+                    text: marker.modelData.label
                     color: Theme.text
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontSmall
