@@ -25,7 +25,9 @@ MapTiles::MapTiles(QString cacheDir, Report report, QObject* parent)
     : QObject(parent), cacheRoot_(std::move(cacheDir)), report_(std::move(report)) {}
 
 void MapTiles::setTemplate(const QString& urlTemplate) {
-    if (urlTemplate == template_) return;
+    // Called again and again with the setting: only a new text is looked at (and reported).
+    if (given_ && urlTemplate == *given_) return;
+    given_ = urlTemplate;
     template_ = urlTemplate;
     queue_.clear();
     queued_.clear();

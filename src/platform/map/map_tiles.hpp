@@ -8,6 +8,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/map_screen.hpp"
@@ -42,7 +43,8 @@ private:
 
     QString cacheRoot_;
     QString folder_;
-    QString template_;
+    std::optional<QString> given_;
+    QString template_;  // empty when unusable
     Report report_;
     QNetworkAccessManager network_;
     std::deque<QString> queue_;
