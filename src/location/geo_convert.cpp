@@ -37,9 +37,17 @@ std::optional<double> degreesAndMinutes(std::string_view text, size_t degreeDigi
 
 }  // namespace
 
-std::optional<double> longitudeConvert(std::string_view text) { return degreesAndMinutes(text, 3); }
+std::optional<double> longitudeConvert(std::string_view text) {
+    const std::optional<double> degrees = degreesAndMinutes(text, 3);
+    if (degrees && *degrees > 180) return std::nullopt;
+    return degrees;
+}
 
-std::optional<double> latitudeConvert(std::string_view text) { return degreesAndMinutes(text, 2); }
+std::optional<double> latitudeConvert(std::string_view text) {
+    const std::optional<double> degrees = degreesAndMinutes(text, 2);
+    if (degrees && *degrees > 90) return std::nullopt;
+    return degrees;
+}
 
 double signedDegrees(double degrees, std::string_view hemisphere) {
     return hemisphere == "S" || hemisphere == "W" ? -degrees : degrees;

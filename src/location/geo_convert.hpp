@@ -17,8 +17,9 @@ inline constexpr double a = 6378245.0;
 inline constexpr double ee = 0.006693421622965943;
 
 // NMEA "dddmm.mmmm" longitude and "ddmm.mmmm" latitude texts to degrees, without the
-// hemisphere's sign. Nothing when the text is shorter than its degree digits, has a sign, or
-// either part is not a decimal number with a point.
+// hemisphere's sign. Nothing when the text is shorter than its degree digits, has a sign,
+// either part is not a decimal number with a point, the minutes reach 60, or the degrees pass
+// 90 (latitude) or 180 (longitude).
 std::optional<double> longitudeConvert(std::string_view text);
 std::optional<double> latitudeConvert(std::string_view text);
 // The hemisphere applied: "S" makes a latitude and "W" a longitude negative.

@@ -64,6 +64,9 @@ TEST(NmeaDegrees, ConvertsDegreesAndMinutesAndRefusesMalformedTexts) {
         {"two points", "3954.5.4", false, std::nullopt},
         {"point in the degrees", "3.954", false, std::nullopt},
         {"minutes of 60", "3960.00", false, std::nullopt},
+        {"a latitude past the pole", "9100.00", false, std::nullopt},
+        {"a longitude past 180", "18100.00", true, std::nullopt},
+        {"the pole", "9000.00", false, 90.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
