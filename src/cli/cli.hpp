@@ -27,6 +27,7 @@ enum Exit : int {
     // path record file is not.
     UploadFailed = 9,
     PathUploadFailed = 10,
+    ScannerMapping = 11,  // record: the scanner maps a run already (left alone; --take-over)
 };
 
 struct CliOptions {
@@ -41,6 +42,7 @@ struct CliOptions {
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
     bool showPasswords = false;
+    bool takeOver = false;         // record: a run the scanner maps already is recorded and stopped
     std::string fieldsFile;        // rtk set: the fields from this file, one to a line
     bool fieldsFromStdin = false;  // rtk set: the fields from standard input, one to a line
     std::string format;            // export: ply or las

@@ -8,8 +8,12 @@ std::string cliUsage() {
     return "usage: tervalo-cli COMMAND [OPTIONS]\n"
            "commands:\n"
            "  record [--resolution CM] [--name NAME] [--duration S] [--wait-bind S]\n"
+           "         [--take-over]\n"
            "      bind, start a run, record it on this computer, stop after S seconds (or on\n"
-           "      Ctrl-C), wait until the scanner has saved it; prints the run as JSON\n"
+           "      Ctrl-C), wait until the scanner has saved it; prints the run as JSON. A stop\n"
+           "      lost with the link goes again once bound. A scanner that maps a run already\n"
+           "      is left alone (exit 11); with --take-over that run, when this data folder\n"
+           "      holds its name, is recorded and stopped instead\n"
            "  status                      the scanner's state as JSON\n"
            "  album list|rename OLD NEW|delete NAME...|delete-all\n"
            "                              the runs on the scanner\n"
@@ -39,7 +43,8 @@ std::string cliUsage() {
            "exit status: 0 done, 1 the scanner did not answer, 2 usage, 3 no bind,\n"
            "  4 start refused, 5 no points within 20 s, 6 the data folder is in use,\n"
            "  7 the export failed, 8 points of the run were not recorded,\n"
-           "  9 the upload failed, 10 the points were uploaded but not the path\n";
+           "  9 the upload failed, 10 the points were uploaded but not the path,\n"
+           "  11 the scanner is mapping a run already (record without --take-over)\n";
 }
 
 std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out) {
@@ -49,6 +54,7 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     reader.flag("--help", help).flag("-h", help);
     reader.flag("--show-passwords", [&] { out.showPasswords = true; });
     reader.flag("--stdin", [&] { out.fieldsFromStdin = true; });
+    reader.flag("--take-over", [&] { out.takeOver = true; });
     reader.text("--from-file", out.fieldsFile);
     reader.positional([&](const std::string& a) {
         if (out.command.empty()) {

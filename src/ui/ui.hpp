@@ -135,6 +135,9 @@ public:
     void sdSizeFullAlert() override { status_.sdSizeFullAlert(); }
     void reconnectMapping() override { runControl_.reconnectMapping(); }
     void runStoppedInInterface() override { runControl_.runStoppedInInterface(); }
+    // Runs that end without the stop button.
+    void runEndedByTheLostLink() override { runControl_.endRunWithoutStop(true); }
+    void quitting() { runControl_.endRunWithoutStop(false); }
     void lostLinkAlert(bool visible, const std::string& countdown) override {
         status_.lostLinkAlert(visible, countdown);
     }
