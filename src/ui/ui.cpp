@@ -113,10 +113,17 @@ void UI::addElements() {
     runControl_.onRunStarted = [this] { forest_.runStarted(); };
     runControl_.onRunStopping = [this] { forest_.runStopped(); };
     forest_.closeSideBar = [this] { navigation_.closePanelsOnTap(); };
+    // The tag text sent to the scanner opens with the phone's last location.
+    forest_.locationPrefix = [this] { return mobileGPSData; };
     addSavedRunHandlers();
+    map_.addHandlers();
+    qrCodeScan_.addHandlers();
 }
 
 void UI::Update() {
+    phoneLocation_.update();
+    map_.update();
+    qrCodeScan_.Update();
     updateChecks_.supervise();
     cloudUpload_.supervise();
     logManager_.supervise();
@@ -174,6 +181,7 @@ void UI::startUp() {
     viewerSettings_.resolutionChange();
     loadProjectList();
     viewerSettings_.previewCacheHighlight();
+    phoneLocation_.begin();
     logging::info("[UILog]Program Start Ends");
 }
 
