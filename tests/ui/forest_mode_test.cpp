@@ -90,6 +90,15 @@ TEST_F(ForestModeTest, TwoTagsOfARunAreSentWithTheStop) {
     EXPECT_EQ(received, "CSV/" + std::to_string(payload.size()) + "/" + payload + "KILLPROC");
 }
 
+TEST_F(ForestModeTest, TheTagTextOpensWithThePhonesLocation) {
+    forestOn();
+    startRun();
+    tag("Pine", 1, 1);
+    ui.mobileGPSData = "ProjectStartLocation, LAT:NaN,LON:NaN,ALT:NaN,END ,";
+    const std::string payload = ui.mobileGPSData + "20240131154500,Pine,1,0,1,";
+    EXPECT_EQ(stopRun(), "CSV/" + std::to_string(payload.size()) + "/" + payload + "KILLPROC");
+}
+
 TEST_F(ForestModeTest, ARunWithForestModeOffSendsNoTags) {
     startRun();
     EXPECT_EQ(stopRun(), "KILLPROC");
