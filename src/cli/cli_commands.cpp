@@ -383,9 +383,13 @@ int rtk(Session& s, const CliOptions& o) {
         std::copy(fields.begin(), fields.end(), ui.rtkPage.inputs.begin());
         std::string result;
         ui.onAlert = [&](const std::string& text, int) { result = text; };
-        ui.reported.isSendingRTKCFG = true;
-        if (!link.commands().setRtkSettings(fields) ||
-            !s.runUntil([&] { return !ui.reported.isSendingRTKCFG.load(); }, 10s)) {
+        // The page's own save, with its checks: what it refuses is not sent.
+        ui.rtk().save();
+        if (!ui.reported.isSendingRTKCFG) {
+            std::cerr << "tervalo-cli: rtk set: " << result << "\n";
+            return Usage;
+        }
+        if (!s.runUntil([&] { return !ui.reported.isSendingRTKCFG.load(); }, 25s)) {
             std::cerr << "tervalo-cli: the scanner did not confirm the RTK settings\n";
             return Failed;
         }

@@ -157,7 +157,6 @@ void LinkSupervisor::leaveScannerNetwork() {
     s.deviceBind = 0;
     p_.host.reported.viewerSDStatus2Alert = false;
     p_.host.scannerRunListCleared();
-    p_.host.reported.controlPointLabelIndex = 0;
     s.bagCount = 0;
     p_.streams.reconnectMappingBool = false;
     s.endConnection();
@@ -221,7 +220,6 @@ void LinkSupervisor::resetLink() {
     p_.host.reported.viewerSDStatus2Alert = false;
     p_.host.scannerRunListCleared();
     s.bagCount = 0;
-    p_.host.reported.controlPointLabelIndex = 0;
     p_.streams.reconnectMappingBool = false;
     p_.channel.stop(true);
     p_.streams.status.update([](HeartbeatStatus& h) { h.insta360Status = 0; });

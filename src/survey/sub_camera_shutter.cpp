@@ -9,14 +9,14 @@ SubCameraShutter::Step SubCameraShutter::shot(int64_t nowMs, bool keep) {
 }
 
 SubCameraShutter::Step SubCameraShutter::press(bool continuous, int64_t nowMs) {
-    if (instaCTbool_) {
-        instaCTbool_ = false;
+    if (*instaCTbool_) {
+        *instaCTbool_ = false;
         instaWaitTime_ = nowMs;
         errorsInRow_ = 0;
         return shot(nowMs, true);
     }
     if (!continuous) return {};  // a single shot is pending
-    instaCTbool_ = true;          // continuous shooting stops
+    *instaCTbool_ = true;          // continuous shooting stops
     instaWaitTime_ = nowMs;
     nextShotDue_ = false;
     return {};
@@ -24,13 +24,13 @@ SubCameraShutter::Step SubCameraShutter::press(bool continuous, int64_t nowMs) {
 
 SubCameraShutter::Step SubCameraShutter::answered(bool ok, bool continuous, int64_t nowMs) {
     if (!continuous) {
-        instaCTbool_ = true;
+        *instaCTbool_ = true;
         return {};
     }
-    if (instaCTbool_) return {};  // shooting was stopped; a late answer asks for nothing
+    if (*instaCTbool_) return {};  // shooting was stopped; a late answer asks for nothing
     errorsInRow_ = ok ? 0 : errorsInRow_ + 1;
     if (errorsInRow_ >= MaxErrors) {
-        instaCTbool_ = true;
+        *instaCTbool_ = true;
         instaWaitTime_ = nowMs;
         nextShotDue_ = false;
         return {false, false, true};
@@ -41,9 +41,9 @@ SubCameraShutter::Step SubCameraShutter::answered(bool ok, bool continuous, int6
 }
 
 SubCameraShutter::Step SubCameraShutter::tick(bool continuous, int64_t nowMs) {
-    if (instaCTbool_) return {};
+    if (*instaCTbool_) return {};
     if (!continuous) {
-        if (nowMs - instaWaitTime_ > GiveUpMs) instaCTbool_ = true;
+        if (nowMs - instaWaitTime_ > GiveUpMs) *instaCTbool_ = true;
         return {};
     }
     if (nextShotDue_ && nowMs - lastShotMs_ >= MinIntervalMs) return shot(nowMs, keepNext_);
@@ -56,7 +56,7 @@ SubCameraShutter::Step SubCameraShutter::tick(bool continuous, int64_t nowMs) {
 }
 
 void SubCameraShutter::reset() {
-    instaCTbool_ = true;
+    *instaCTbool_ = true;
     nextShotDue_ = false;
     errorsInRow_ = 0;
 }

@@ -24,7 +24,9 @@ public:
         bool stoppedOnErrors = false;
     };
 
-    explicit SubCameraShutter(std::atomic<bool>& ready) : instaCTbool_(ready) {}
+    explicit SubCameraShutter(std::atomic<bool>& ready) : instaCTbool_(&ready) {}
+    // The flag to read and write from now on (the link's, once there is one).
+    void useFlag(std::atomic<bool>& ready) { instaCTbool_ = &ready; }
 
     // The shutter button during a run; `continuous` is the continuous-shot setting.
     Step press(bool continuous, int64_t nowMs);
@@ -35,12 +37,12 @@ public:
     // A run starts: ready, no answer waiting, no errors counted.
     void reset();
 
-    bool shooting(bool continuous) const { return continuous && !instaCTbool_; }
+    bool shooting(bool continuous) const { return continuous && !*instaCTbool_; }
 
 private:
     Step shot(int64_t nowMs, bool keep);
 
-    std::atomic<bool>& instaCTbool_;
+    std::atomic<bool>* instaCTbool_;
     int64_t instaWaitTime_ = 0;
     int64_t lastShotMs_ = 0;
     bool nextShotDue_ = false;  // continuous: answered, the next shot waits for the interval

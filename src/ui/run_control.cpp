@@ -225,7 +225,7 @@ void RunControl::stopRun() {
     addToProjectList();
     if (captureThumbnail) captureThumbnail(mobileSaveName);
     stopScanner();
-    photoMarkers.clear();
+    if (onRunStop) onRunStop();
     screen_.elements.setDisplay(el::playtimecountelement, false);
     showStartIcon(true);
     lastRunMessage.clear();
@@ -322,8 +322,7 @@ void RunControl::waitForPoints() {
     link.streams().pointCloudIsReceive = false;
     startWaitingForPoints();
     parts_.cameras->CameraReset();
-    parts_.host.reported.controlPointLabelIndex = 0;
-    screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
+    if (onRunStart) onRunStart();
     link.streams().recordFileFull = false;
     lockRunSettings();
     link.replies().instaCTbool = true;
@@ -465,12 +464,6 @@ void RunControl::timeOutWithoutPoints(int64_t now) {
     logging::info("[UILog] mapping timeout ");
     showStartIcon(true);
     lastRunMessage = "no points within 20 s";
-}
-
-int RunControl::placePhotoMarker(const float position[3], const float[4], bool keep) {
-    const int number = static_cast<int>(photoMarkers.size());
-    if (keep) photoMarkers.push_back({position[0], position[1], position[2]});
-    return number;
 }
 
 void RunControl::startRunCapture() {

@@ -13,6 +13,8 @@
 #include "settings/stored_settings.hpp"
 #include "ui/album_screen.hpp"
 #include "ui/alert_box.hpp"
+#include "ui/auxiliary_cameras.hpp"
+#include "ui/control_point_bar.hpp"
 #include "ui/crop_screen.hpp"
 #include "ui/desktop_share.hpp"
 #include "ui/element_model.hpp"
@@ -20,6 +22,7 @@
 #include "ui/language.hpp"
 #include "ui/log_manager.hpp"
 #include "ui/navigation.hpp"
+#include "ui/rtk_page.hpp"
 #include "ui/run_control.hpp"
 #include "ui/saved_run_viewer.hpp"
 #include "ui/saved_runs_context.hpp"
@@ -35,13 +38,6 @@ class PointCloudRenderer;
 }
 
 namespace tervalo::ui {
-
-// The RTK settings page: its seven text fields, in the settings command's order, and the last
-// settings reply given to it.
-struct RtkSettingsPage {
-    std::array<std::string, 7> inputs;
-    std::string reply;
-};
 
 // The scanner's runs as it last listed them (`getFileStatus` set on each list), and whether its
 // firmware lets the album rename and delete them.
@@ -104,6 +100,10 @@ public:
     ScannerSettings& scannerSettings() { return scannerSettings_; }
     LogManager& logManager() { return logManager_; }
     UpdateChecks& updateChecks() { return updateChecks_; }
+    // Field survey.
+    ControlPointBar& controlPoints() { return controlPoints_; }
+    RtkPage& rtk() { return rtkPage_; }
+    AuxiliaryCameras& auxiliaryCameras() { return auxiliaryCameras_; }
 
     // The alert box: an English and a Chinese text, hidden after the given seconds. Front ends
     // without a screen hear each alert through onAlert.
@@ -141,17 +141,16 @@ public:
     void isNewFirmwareVersion(bool value) override { scannerRuns.isNewFirmware = value; }
     void scannerRunList(std::vector<std::string> names) override;
     void scannerRunListCleared() override { scannerRuns.items.clear(); }
-    void liveViewCleared() override { runControl_.photoMarkers.clear(); }
-    void managerRTKCFGUIUpdate(const std::string& reply) override { rtkPage.reply = reply; }
-    void rtkSettingsConfirmed(bool confirmed) override {
-        alerts_.show(confirmed ? RtkSettingsConfirmed : RtkSettingsNotConfirmed, 2);
+    void liveViewCleared() override {
+        controlPoints_.liveViewCleared();
+        auxiliaryCameras_.liveViewCleared();
     }
+    void managerRTKCFGUIUpdate(const std::string& reply) override { rtkPage_.filled(reply); }
+    void rtkSettingsConfirmed(bool confirmed) override { rtkPage_.confirmed(confirmed); }
     std::vector<std::string> rtkFields() const override {
         return {rtkPage.inputs.begin(), rtkPage.inputs.end()};
     }
-    int placePhotoMarker(const float position[3], const float rotation[4], bool keep) override {
-        return runControl_.placePhotoMarker(position, rotation, keep);
-    }
+    void subCameraPhotoAnswered(bool ok) override { auxiliaryCameras_.photoAnswered(ok); }
     void forestHeightRange(float low, float high) override {
         viewerSettings_.forest.sliderLow = low;
         viewerSettings_.forest.sliderHigh = high;
@@ -211,6 +210,10 @@ private:
     UpdateChecks updateChecks_;
     Navigation navigation_;
     RunControl runControl_;
+    // Field survey: the control-point bar, the RTK page, the auxiliary cameras.
+    ControlPointBar controlPoints_;
+    RtkPage rtkPage_;
+    AuxiliaryCameras auxiliaryCameras_;
     // The saved runs' screens, last: they keep references to the members above. The queue comes
     // before them because their background jobs post to it.
     MainThreadQueue savedRunQueue_;
