@@ -52,6 +52,19 @@ TEST_F(LinkTest, RepliesReachTheInterface) {
     EXPECT_FALSE(h.host.reported.isSendingRTKCFG);
     EXPECT_TRUE(h.log->has(
         "[IPHandleLog] Recv RTKCFG : CFGRTK/home/********/caster/2101/MP/user/********"));
+    // An echo that differs in one field, or carries a field more, is no confirmation; the
+    // fix state glued to the echo is a reply of its own.
+    for (const char* echo : {"CFGRTK/home/secret1/caster/2101/MP1/user/secret2",
+                             "CFGRTK/home/secret1/caster/2101/MP/user/secret2/x"}) {
+        h.host.reported.isSendingRTKCFG = true;
+        reply(echo);
+        EXPECT_EQ(h.host.rtkConfirmed, false) << echo;
+    }
+    h.host.reported.isSendingRTKCFG = true;
+    const uint64_t unknown = h.link->replies().unknownReplies();
+    reply("CFGRTK/home/secret1/caster/2101/MP/user/secret2RTKY");
+    EXPECT_EQ(h.host.rtkConfirmed, true);
+    EXPECT_EQ(h.link->replies().unknownReplies(), unknown);
     {
         std::lock_guard lock(h.log->mutex);
         for (const std::string& line : h.log->lines)
