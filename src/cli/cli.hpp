@@ -36,6 +36,7 @@ struct CliOptions {
     std::string name;                       // a custom run name
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
+    double controlPointEvery = 0;           // record: a control point every S seconds; 0: none
     bool showPasswords = false;
     std::string fieldsFile;        // rtk set: the fields from this file, one to a line
     bool fieldsFromStdin = false;  // rtk set: the fields from standard input, one to a line

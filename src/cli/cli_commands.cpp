@@ -189,9 +189,16 @@ int record(Session& s, const CliOptions& o) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     int frames = 0;
+    // Scripted surveys: a control point as Set Point sets it, every S seconds of the run.
+    double nextControlPoint = o.controlPointEvery;
     s.runUntil([&] { return elapsed() >= o.duration || !ui.run.isPlaying; },
                seconds(o.duration + 1),
                [&] {
+                   // A press the 5-s lock still holds is tried again at the next frame.
+                   if (o.controlPointEvery > 0 && elapsed() >= nextControlPoint &&
+                       ui.controlPoints().add() != survey::ControlPointList::Outcome::Locked) {
+                       nextControlPoint += o.controlPointEvery;
+                   }
                    if (!terminal || ++frames % 15 != 0) return;
                    const auto& c = link.streams().pointCounters();
                    std::fprintf(stderr, "\r%s  %s  %6.1f s  %llu points, %llu kept  ", run.c_str(),
@@ -228,7 +235,11 @@ int record(Session& s, const CliOptions& o) {
     if (notRecorded > 0) {
         std::cerr << "tervalo-cli: " << notRecorded << " points of the run were not recorded\n";
     }
-    std::cout << "{\"run\":" << jsonString(run)
+    std::string controlPoints;
+    for (const auto& p : ui.controlPoints().list().items()) {
+        controlPoints += (controlPoints.empty() ? "" : ",") + jsonString(p.label);
+    }
+    std::cout << "{\"run\":" << jsonString(run) << ",\"control_points\":[" << controlPoints << "]"
               << ",\"datagrams_received\":" << c.pointDatagrams.load()
               << ",\"datagrams_rejected\":" << link.streams().rejectedSenders()
               << ",\"points_received\":" << c.pointsReceived.load()

@@ -65,11 +65,14 @@ void ControlPointBar::openBar() {
     nav.viewerSetControlPointBarShowBool = true;
 }
 
-void ControlPointBar::add() {
+Outcome ControlPointBar::add() {
     const LivePose pose = parts_.link ? parts_.link->streams().livePose.get() : LivePose{};
     const Outcome outcome = list_.add(running(), screen_.clock.steadyMs(), screen_.clock.unixMs(),
                                       {pose.camPos_x, pose.camPos_y, pose.camPos_z});
-    if (outcome != Outcome::Done) return refused(outcome, "add");
+    if (outcome != Outcome::Done) {
+        refused(outcome, "add");
+        return outcome;
+    }
     const survey::controlPointStruct& point = list_.items().back();
     timeOf_[point.DT] = formatLocalTime(screen_.clock.localTime(), "HH:mm:ss");
     parts_.alerts.show(SettingControlPoint, 5);
@@ -77,6 +80,7 @@ void ControlPointBar::add() {
                                 survey::ControlPointList::markerName(point), point.V3,
                                 {0, 0, 0, 1});
     refreshList();
+    return outcome;
 }
 
 void ControlPointBar::remove(int index) {

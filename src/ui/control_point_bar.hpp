@@ -41,7 +41,8 @@ public:
     // Reorder mode off (the bar closed, or a row moved).
     void stopReorder();
 
-    void add();
+    // Set Point; what became of it.
+    survey::ControlPointList::Outcome add();
     void remove(int index);
     void goTo(int index);
     void moved(int from, int to);
