@@ -16,7 +16,7 @@ SubCameraShutter::Step SubCameraShutter::press(bool continuous, int64_t nowMs) {
         return shot(nowMs, true);
     }
     if (!continuous) return {};  // a single shot is pending
-    *instaCTbool_ = true;          // continuous shooting stops
+    *instaCTbool_ = true;        // continuous shooting stops
     instaWaitTime_ = nowMs;
     nextShotDue_ = false;
     return {};

@@ -12,7 +12,7 @@ namespace tervalo::survey {
 // the status presentation shows: true when a shot may be taken.
 class SubCameraShutter {
 public:
-    static constexpr int64_t GiveUpMs = 25000;     // a shot with no answer is given up
+    static constexpr int64_t GiveUpMs = 25000;      // a shot with no answer is given up
     static constexpr int64_t MinIntervalMs = 1000;  // between two shots of a continuous run
     static constexpr int MaxErrors = 3;             // "InsERR" in a row that stop shooting
 

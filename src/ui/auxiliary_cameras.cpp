@@ -16,9 +16,9 @@ AuxiliaryCameras::AuxiliaryCameras(const ScreenContext& screen, Parts parts)
     : screen_(screen), parts_(parts), shutter_(idleReady_) {}
 
 const std::vector<std::string>& AuxiliaryCameras::shutterOptions() {
-    static const std::vector<std::string> options{
-        "1/8000", "1/4000", "1/2000", "1/1000", "1/500", "1/250", "1/125",
-        "1/60",   "1/30",   "1/15",   "1/8",    "1/4",   "1/2",   "1\""};
+    static const std::vector<std::string> options{"1/8000", "1/4000", "1/2000", "1/1000", "1/500",
+                                                  "1/250",  "1/125",  "1/60",   "1/30",   "1/15",
+                                                  "1/8",    "1/4",    "1/2",    "1\""};
     return options;
 }
 

@@ -13,11 +13,16 @@ using Outcome = survey::ControlPointList::Outcome;
 using Group = ViewerCameras::MarkerGroup;
 
 // The live controls the open bar covers.
-constexpr const char* Covered[] = {
-    el::viewerrendermodebtn,  el::viewercameramodebtn,     el::viewershowcontrolpointbtn,
-    el::playBag,              el::cleanPoint,              el::cameraReset,
-    el::viewerhistorypathbtn, el::viewerfollowdevicebtn,   el::datadisplay,
-    el::viewerdatavisualelement};
+constexpr const char* Covered[] = {el::viewerrendermodebtn,
+                                   el::viewercameramodebtn,
+                                   el::viewershowcontrolpointbtn,
+                                   el::playBag,
+                                   el::cleanPoint,
+                                   el::cameraReset,
+                                   el::viewerhistorypathbtn,
+                                   el::viewerfollowdevicebtn,
+                                   el::datadisplay,
+                                   el::viewerdatavisualelement};
 }  // namespace
 
 ControlPointBar::ControlPointBar(const ScreenContext& screen, Parts parts)
@@ -87,8 +92,8 @@ void ControlPointBar::remove(int index) {
     if (!running()) return;
     logging::info("Delete Current Index =" + std::to_string(index));
     const bool known = index >= 0 && static_cast<size_t>(index) < list_.items().size();
-    const std::string marker = known ? survey::ControlPointList::markerName(list_.items()[index])
-                                     : std::string();
+    const std::string marker =
+        known ? survey::ControlPointList::markerName(list_.items()[index]) : std::string();
     const Outcome outcome = list_.remove(running(), screen_.clock.steadyMs(), index);
     if (outcome != Outcome::Done) return refused(outcome, "delete");
     parts_.cameras->removeMarker(Group::ControlPoints, marker);

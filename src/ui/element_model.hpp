@@ -53,7 +53,7 @@ struct Element {
     // tick (one entry per item; missing entries are unticked).
     bool itemSelectors = false;
     std::vector<bool> itemChecked;
-    int activeItem = -1;            // the row of the last item event
+    int activeItem = -1;  // the row of the last item event
     // List views whose rows the user may drag to a new place, and the last such move (the
     // rows shown stay the controller's until it writes the items again).
     bool reorderable = false;
@@ -73,7 +73,7 @@ enum class ElementEvent {
     PointerUp,
     PointerEnter,
     PointerLeave,
-    ItemClick,  // a row of a list view was tapped; the element's activeItem names it
+    ItemClick,   // a row of a list view was tapped; the element's activeItem names it
     ItemAction,  // a row's own button (its delete button) was pressed; activeItem names it
     ItemMoved,   // a row was dragged to a new place; movedFrom and movedTo name the places
 };

@@ -40,9 +40,8 @@ void RtkPage::save() {
     parts_.alerts.show(RtkModifying, 2);
     form_.sent(screen_.clock.steadyMs());
     screen_.elements.setEnabled(el::managerrtkrefreshbtn, false);
-    if (!parts_.link ||
-        !parts_.link->commands().setRtkSettings(
-            survey::RtkSettingsForm::commandFields(parts_.page.inputs))) {
+    if (!parts_.link || !parts_.link->commands().setRtkSettings(
+                            survey::RtkSettingsForm::commandFields(parts_.page.inputs))) {
         logging::error("[UILog]sendRTKCFG ERROR: the command was not sent");
         form_.sendFailed();
     }
@@ -73,8 +72,9 @@ void RtkPage::supervise() {
 void RtkPage::filled(const std::string& reply) {
     parts_.page.reply = reply;
     if (!survey::RtkSettingsForm::fill(reply, parts_.page.inputs)) {
-        logging::error("[UIError]updateRTKCFG Err: the reply has not the eight fields \"CFGRTK\" "
-                       "and the seven settings; the page is unchanged");
+        logging::error(
+            "[UIError]updateRTKCFG Err: the reply has not the eight fields \"CFGRTK\" "
+            "and the seven settings; the page is unchanged");
         parts_.alerts.show(RtkReplyUnreadable, 3);
         return;
     }

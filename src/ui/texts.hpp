@@ -249,8 +249,7 @@ inline constexpr Bilingual RtkSettingsNotConfirmed{"Failed", "失败"};
 
 // Field survey: control points, the RTK page, the sub-camera.
 inline constexpr Bilingual SettingControlPoint{"Setting Control Point...", "正在设置控制点中..."};
-inline constexpr Bilingual DeletingControlPoint{"Deleting Control Point...",
-                                                "正在删除控制点中..."};
+inline constexpr Bilingual DeletingControlPoint{"Deleting Control Point...", "正在删除控制点中..."};
 inline constexpr Bilingual ControlPointNotSent{"Control point command not sent, list unchanged",
                                                "控制点命令未发送,列表未改变"};
 inline constexpr Bilingual RtkIncomplete{"Info incompelete", "信息不完整"};

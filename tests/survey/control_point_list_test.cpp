@@ -63,7 +63,8 @@ Outcome addAt(ControlPointList& list, ScannerList& scanner, int64_t now) {
 TEST(ControlPointList, AddDeleteMoveKeepBothListsInStep) {
     ScannerList scanner;
     ControlPointList list(scanner.commands());
-    for (const int64_t t : {int64_t{0}, Past, 2 * Past}) ASSERT_EQ(addAt(list, scanner, t), Outcome::Done);
+    for (const int64_t t : {int64_t{0}, Past, 2 * Past})
+        ASSERT_EQ(addAt(list, scanner, t), Outcome::Done);
     EXPECT_EQ(labels(list), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(list.items()[1].V3, (std::array<float, 3>{float(Past), 1, 2}));
     EXPECT_EQ(ControlPointList::markerName(list.items()[0]), "CP-1706700000000");
@@ -91,7 +92,9 @@ TEST(ControlPointList, RefusedOrOutOfRangeChangesNothing) {
     };
     const Case cases[] = {
         {"add not sent", true,
-         [](ControlPointList& l) { return l.add(true, 3 * Past, 9, {0, 0, 0}); },
+         [](ControlPointList& l) {
+             return l.add(true, 3 * Past, 9, {0, 0, 0});
+         },
          Outcome::SendFailed},
         {"delete not sent", true, [](ControlPointList& l) { return l.remove(true, 0, 0); },
          Outcome::SendFailed},
@@ -104,7 +107,9 @@ TEST(ControlPointList, RefusedOrOutOfRangeChangesNothing) {
         {"move past the end", false, [](ControlPointList& l) { return l.move(true, 0, 2); },
          Outcome::OutOfRange},
         {"add outside a run", false,
-         [](ControlPointList& l) { return l.add(false, 3 * Past, 9, {0, 0, 0}); },
+         [](ControlPointList& l) {
+             return l.add(false, 3 * Past, 9, {0, 0, 0});
+         },
          Outcome::NotRunning},
         {"delete outside a run", false, [](ControlPointList& l) { return l.remove(false, 0, 0); },
          Outcome::NotRunning},

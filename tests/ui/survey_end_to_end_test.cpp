@@ -64,7 +64,8 @@ protected:
     }
     std::vector<int> appList() const {
         std::vector<int> labels;
-        for (const auto& p : ui.controlPoints().list().items()) labels.push_back(std::stoi(p.label));
+        for (const auto& p : ui.controlPoints().list().items())
+            labels.push_back(std::stoi(p.label));
         return labels;
     }
     ~SurveyEndToEnd() override {
