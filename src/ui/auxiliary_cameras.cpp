@@ -38,6 +38,11 @@ void AuxiliaryCameras::addHandlers() {
     e.change(el::viewercamerashutteroptions, [](Element& x) { x.items = shutterOptions(); });
     e.change(el::viewercameraisooptions, [](Element& x) { x.items = isoOptions(); });
     e.change(el::viewercameraapertureoptions, [](Element& x) { x.items = apertureOptions(); });
+    // Which option the camera holds is not known until the user chooses one.
+    for (const char* options : {el::viewercamerashutteroptions, el::viewercameraisooptions,
+                                el::viewercameraapertureoptions}) {
+        e.setValue(options, -1);
+    }
     e.setDisplay(el::subcamrecbtn, false);
     e.on(el::subcamrecbtn, ElementEvent::Click, [this] { recordButton(); });
     e.on(el::setcontrolpoint, ElementEvent::Click, [this] { shutterButton(); });
