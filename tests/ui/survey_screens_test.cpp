@@ -133,5 +133,27 @@ TEST_F(SurveyScreens, ACommandThatCannotBeSentLeavesTheListAsItWas) {
     EXPECT_EQ(alerts.back(), "Control point command not sent, list unchanged");
 }
 
+// The scanner keeps its control points through a lost link and the resumed run, so the phone
+// keeps its list and its numbering too: the next point is the next number, and indexes still
+// name the same points on both sides.
+TEST_F(SurveyScreens, ALostLinkKeepsTheListAndItsNumbering) {
+    ui.run.isPlaying = true;
+    e.raise(el::viewersetcontrolpointbtn, ElementEvent::Click);
+    EXPECT_EQ(nextCommand(), "ACP");
+    channel->shutdown();
+    channel.reset();
+    // The 10-s countdown of a lost link during a run, then the link is reset.
+    for (int i = 0; i < 9; ++i) h.tick();
+    EXPECT_EQ(h.link->state().deviceBind, 0);
+    EXPECT_EQ(ui.controlPoints().list().items().size(), 1u);
+    EXPECT_EQ(ui.controlPoints().list().labelIndex(), 1);
+    bind();
+    ui.run.isPlaying = true;  // the resumed run
+    e.raise(el::viewersetcontrolpointbtn, ElementEvent::Click);
+    EXPECT_EQ(nextCommand(), "ACP");
+    ASSERT_EQ(ui.controlPoints().list().items().size(), 2u);
+    EXPECT_EQ(ui.controlPoints().list().items()[1].label, "2");
+}
+
 }  // namespace
 }  // namespace tervalo::link
