@@ -171,8 +171,8 @@ void ControlPointBar::refused(Outcome outcome, const char* what) {
             parts_.alerts.show(ControlPointNotSent, 3);
             break;
         case Outcome::OutOfRange:
-            logging::error(std::string("delete error:") + " no control point at that index (" +
-                           what + ")");
+            // A row that is no longer there (a stale tap): nothing is sent, nothing changes.
+            logging::error(std::string(what) + " error: no control point at that index");
             break;
         case Outcome::Locked:
         case Outcome::NotRunning:
