@@ -4,6 +4,7 @@
 // time each datagram takes over a long run: the point thread must never stall, or datagrams
 // overflow the socket's receive buffer.
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,6 +249,12 @@ bool throughput(const DatagramSet& set, size_t datagrams, float r, int reps, boo
     return ok;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Datagrams [0, datagrams) through one PointIngest with recording on, each handle() timed.
 bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
              const std::string& recordPath, int cpu, std::vector<std::string>& figures) {
@@ -259,6 +266,10 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
     auto ingest = std::make_unique<Ingest>();
     const link::IngestSwitches switches{.record = true, .recordPath = recordPath, .resolution = r};
     std::vector<double> ms(datagrams);
+    // The point thread's own processor time per datagram beside the wall time: on a machine
+    // loaded on the same processor, the wall time also holds the slices the scheduler gave to
+    // other work, which no code of ours can shorten.
+    std::vector<double> cpuMs(datagrams);
     struct Slow {
         size_t datagram;
         double ms;
@@ -271,9 +282,11 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
         const auto start = Clock::now();
         for (size_t i = 0; i < datagrams; ++i) {
             const int64_t cellsBefore = ingest->cells.count();
+            const double c0 = threadCpuMs();
             const auto t0 = Clock::now();
             ingest->ingest.handle(set[i], switches);
             ms[i] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            cpuMs[i] = threadCpuMs() - c0;
             if (ms[i] > LatencyLimitMs / 2 && slow.size() < 1000) {
                 slow.push_back({i, ms[i], ingest->cells.count() < cellsBefore});
             }
@@ -287,6 +300,9 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
     std::cout << "  ms per datagram: median " << fixed(median(ms), 3) << ", p99 "
               << fixed(percentile(ms, 0.99), 3) << ", p99.9 " << fixed(percentile(ms, 0.999), 3)
               << ", p99.99 " << fixed(p9999, 3) << ", max " << fixed(maximum(ms), 3) << "\n";
+    const double cpuP9999 = percentile(cpuMs, 0.9999);
+    std::cout << "  point thread's processor time per datagram: median " << fixed(median(cpuMs), 3)
+              << ", p99.99 " << fixed(cpuP9999, 3) << ", max " << fixed(maximum(cpuMs), 3) << "\n";
     std::cout << "  " << fixed(points / seconds / 1e6, 2) << " M points/s overall; admitted "
               << millions(static_cast<double>(c.pointsAdmitted.load())) << " into "
               << ingest->cells.mapCount() << " generations of " << CellCapacity
@@ -322,6 +338,9 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
                                             : "MISSED")
               << "\n";
     figures.push_back(figure);
+    figures.push_back("figure: point path p99.99 processor time per datagram = " +
+                      fixed(cpuP9999, 3) + " ms (baseline limit = " + fixed(LatencyLimitMs, 1) +
+                      " ms, ratio " + fixed(cpuP9999 / LatencyLimitMs, 2) + ")");
     return ok;
 }
 
