@@ -35,13 +35,15 @@ protected:
         options.posePort = phone.pose;
         options.gnssPort = phone.gnss;
         options.quiet = true;
-        options.replyGap = std::chrono::milliseconds(0);
         simulator = std::make_unique<sim::ScannerSimulator>(options);
         ASSERT_FALSE(simulator->start());
         ui.onAlert = [this](const std::string& text, int) { alerts.push_back(text); };
         h.link->Start();
-        h.tick();
-        ASSERT_TRUE(waitFor([&] { return h.bound(); }));
+        // Each tick is a supervision interval: a bind that did not get through is tried again.
+        ASSERT_TRUE(waitFor([&] {
+            h.tick();
+            return h.bound();
+        }));
     }
     void startRun() {
         ASSERT_TRUE(waitFor([&] {
@@ -86,7 +88,7 @@ TEST_F(SurveyEndToEnd, ControlPointsAddedDeletedAndMovedMatchTheScannersList) {
         e.raise(el::viewersetcontrolpointbtn, ElementEvent::Click);
         frame(5001);
     }
-    EXPECT_EQ(appList(), (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(appList(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(ui.cameras->controlPointMarkers.size(), 3u);
     EXPECT_EQ(e.at(el::viewercontrolpointlistview).items.size(), 3u);
 
@@ -99,7 +101,7 @@ TEST_F(SurveyEndToEnd, ControlPointsAddedDeletedAndMovedMatchTheScannersList) {
     EXPECT_FALSE(e.at(el::viewercontrolpointlistview).reorderable);  // one move per activation
     commandsRead(before + 2);
 
-    EXPECT_EQ(appList(), (std::vector<int>{3, 1}));
+    ASSERT_EQ(appList(), (std::vector<int>{3, 1}));
     EXPECT_EQ(ui.cameras->controlPointMarkers.size(), 2u);
     ASSERT_TRUE(waitFor([&] { return simulator->controlPoints() == appList(); }));
     EXPECT_EQ(simulator->counters().commands, before + 2);
@@ -129,7 +131,7 @@ TEST_F(SurveyEndToEnd, RtkPageFilledFromTheScannerAndSavedWithItsEcho) {
         }
     }
 
-    // The echo and the fix state come in one read: the save ends in "Success".
+    // The save ends in the echo's "Success".
     e.userText(el::managerrtkservermountpointinput, "MP02");
     e.raise(el::managerrtksavebtn, ElementEvent::Click);
     EXPECT_TRUE(ui.reported.isSendingRTKCFG);
