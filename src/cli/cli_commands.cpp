@@ -13,6 +13,7 @@
 #include "common/json_text.hpp"
 #include "files/album.hpp"
 #include "link/replies.hpp"
+#include "survey/rtk_settings_form.hpp"
 #include "ui/element_names.hpp"
 
 namespace tervalo::cli {
@@ -398,7 +399,10 @@ int rtk(Session& s, const CliOptions& o) {
         ui.rtk().save();
         if (!ui.reported.isSendingRTKCFG) {
             std::cerr << "tervalo-cli: rtk set: " << result << "\n";
-            return Usage;
+            return survey::RtkSettingsForm::validate(ui.rtkPage.inputs) ==
+                           survey::RtkSettingsForm::Check::Ok
+                       ? Failed
+                       : Usage;
         }
         if (!s.runUntil([&] { return !ui.reported.isSendingRTKCFG.load(); }, 25s)) {
             std::cerr << "tervalo-cli: the scanner did not confirm the RTK settings\n";

@@ -37,14 +37,16 @@ void RtkPage::save() {
         case survey::RtkSettingsForm::Check::Ok:
             break;
     }
-    parts_.alerts.show(RtkModifying, 2);
     form_.sent(screen_.clock.steadyMs());
-    screen_.elements.setEnabled(el::managerrtkrefreshbtn, false);
     if (!parts_.link || !parts_.link->commands().setRtkSettings(
                             survey::RtkSettingsForm::commandFields(parts_.page.inputs))) {
         logging::error("[UILog]sendRTKCFG ERROR: the command was not sent");
         form_.sendFailed();
+        parts_.alerts.show(RtkRewriteFailed, 3);
+        return;
     }
+    parts_.alerts.show(RtkModifying, 2);
+    screen_.elements.setEnabled(el::managerrtkrefreshbtn, false);
 }
 
 void RtkPage::refresh() {
