@@ -173,5 +173,25 @@ TEST_F(SurveyEndToEnd, ContinuousShotsAgainstAFailingCameraStop) {
               alerts.end());
 }
 
+TEST_F(SurveyEndToEnd, CameraOptionsAreSentAndAnExternalShotLeavesAMarker) {
+    sim::SimulatorOptions options;
+    options.sensor = 11;
+    options.sonyShot = true;  // each option is answered with a shot
+    start(options);
+    startRun();
+    const uint64_t before = commands();
+    e.userValue(el::viewercameraisooptions, 2);
+    commandsRead(before + 1);
+    const sim::Command iso = simulator->commandsReceived().back();
+    EXPECT_EQ(iso.args, (std::vector<std::string>{"I", "2"}));
+    EXPECT_EQ(e.at(el::viewersidebarsettingsisobtnlabel).text, "200");
+    ASSERT_TRUE(waitFor([&] {
+        frame();
+        return !ui.cameras->photoMarkers.empty();
+    }));
+    EXPECT_EQ(ui.cameras->photoMarkers, std::vector<std::string>{"insta-0"});
+    EXPECT_EQ(ui.auxiliaryCameras().controlPointPosList.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tervalo::ui
