@@ -179,8 +179,10 @@ IngestSwitches TelemetryStreams::ingestSwitches() const {
     // without a name drops its datagrams rather than take cells it cannot record. Without both,
     // the scanner's points are only shown (a run this phone did not start and cannot name).
     const std::string path = w_.host.run.mobileSavePath.get();
-    s.record = w_.host.run.mobileSave && !mobileSpaceIsFull && !recordFileFull &&
-               (!path.empty() || w_.host.run.isPlaying);
+    const bool wanted = w_.host.run.mobileSave && (!path.empty() || w_.host.run.isPlaying);
+    s.record = wanted && !mobileSpaceIsFull && !recordFileFull;
+    // Shown but not recorded for want of room: counted as not recorded.
+    s.withheld = wanted && !s.record;
     if (s.record && !path.empty()) s.recordPath = appPath_ + path;
     s.resolution = w_.host.run.resolutionNum;
     return s;

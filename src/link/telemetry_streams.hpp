@@ -102,7 +102,8 @@ public:
     SharedValue<CloudExtent> extent;
     std::atomic<bool> mobileSpaceIsFull{false};
     // A write of this run's point record failed for want of room (the storage, or the process's
-    // file-size limit): the file stays whole and stops growing until the next run starts.
+    // file-size limit): the file stays whole and the points are not recorded until the
+    // supervision lets the next datagram try the file again.
     std::atomic<bool> recordFileFull{false};
     // Pose and GNSS.
     SharedValue<LivePose> livePose;

@@ -14,6 +14,7 @@
 #include "ui/album_screen.hpp"
 #include "ui/alert_box.hpp"
 #include "ui/auxiliary_cameras.hpp"
+#include "ui/cloud_upload.hpp"
 #include "ui/control_point_bar.hpp"
 #include "ui/crop_screen.hpp"
 #include "ui/desktop_share.hpp"
@@ -65,6 +66,10 @@ public:
     DesktopShare* share = &nullShare_;
     // The cloud service's HTTP requests; none: the update checks log that they cannot run.
     HttpGetter* http = nullptr;
+    // Cloud upload: where the viewer link goes, and the device identifier of the cloud names.
+    // The defaults log the link and have no identifier (an upload then fails, saying why).
+    Clipboard* clipboard = &nullClipboard_;
+    DeviceIdentity* deviceId = &nullIdentity_;
 
     // The retained element model the layout shows; the controller's elements are added when
     // the controller is made.
@@ -100,6 +105,7 @@ public:
     ScannerSettings& scannerSettings() { return scannerSettings_; }
     LogManager& logManager() { return logManager_; }
     UpdateChecks& updateChecks() { return updateChecks_; }
+    CloudUpload& cloudUpload() { return cloudUpload_; }
     // Field survey.
     ControlPointBar& controlPoints() { return controlPoints_; }
     RtkPage& rtk() { return rtkPage_; }
@@ -126,6 +132,9 @@ public:
     void sdSizeFullAlert() override { status_.sdSizeFullAlert(); }
     void reconnectMapping() override { runControl_.reconnectMapping(); }
     void runStoppedInInterface() override { runControl_.runStoppedInInterface(); }
+    // Runs that end without the stop button.
+    void runEndedByTheLostLink() override { runControl_.endRunWithoutStop(true); }
+    void quitting() { runControl_.endRunWithoutStop(false); }
     void lostLinkAlert(bool visible, const std::string& countdown) override {
         status_.lostLinkAlert(visible, countdown);
     }
@@ -197,6 +206,8 @@ private:
     static inline SystemClock systemClock_;
     ViewerCameras nullCameras_;
     DesktopShare nullShare_;
+    Clipboard nullClipboard_;
+    DeviceIdentity nullIdentity_;
     settings::StoredSettings settings_;
     std::string appDataDir_;
     CurrentClock currentClock_{clock};
@@ -208,6 +219,7 @@ private:
     StatusPresentation status_;
     LogManager logManager_;
     UpdateChecks updateChecks_;
+    CloudUpload cloudUpload_;
     Navigation navigation_;
     RunControl runControl_;
     // Field survey: the control-point bar, the RTK page, the auxiliary cameras.

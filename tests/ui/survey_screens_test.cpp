@@ -133,9 +133,8 @@ TEST_F(SurveyScreens, ACommandThatCannotBeSentLeavesTheListAsItWas) {
     EXPECT_EQ(alerts.back(), "Control point command not sent, list unchanged");
 }
 
-// The scanner keeps its control points through a lost link and the resumed run, so the phone
-// keeps its list and its numbering too: the next point is the next number, and indexes still
-// name the same points on both sides.
+// A lost link keeps the list and its numbering together: a point set after it takes the next
+// number, so no two points share a label, and the list still is what the scanner was told.
 TEST_F(SurveyScreens, ALostLinkKeepsTheListAndItsNumbering) {
     ui.run.isPlaying = true;
     e.raise(el::viewersetcontrolpointbtn, ElementEvent::Click);
