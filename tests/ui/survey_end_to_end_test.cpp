@@ -46,9 +46,11 @@ protected:
         }));
     }
     void startRun() {
+        // Ready as the interface sees it: a heartbeat shown, with a card that takes the run.
         ASSERT_TRUE(waitFor([&] {
             frame();
-            return h.link->streams().heartbeats() > 0;
+            return h.link->streams().heartbeats() > 0 && ui.gates.sdCardAvil &&
+                   ui.gates.deviceSensorWorkBool;
         }));
         ui.runControl().playAndStop();
         ASSERT_TRUE(ui.run.isPlaying.load()) << ui.runControl().lastRunMessage;
