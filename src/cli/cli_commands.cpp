@@ -278,6 +278,7 @@ int record(Session& s, const CliOptions& o) {
               << ",\"points_admitted\":" << admitted << ",\"points_recorded\":" << recorded
               << ",\"points_not_recorded\":" << notRecorded
               << ",\"path_records\":" << link.streams().pathRecords()
+              << ",\"nmea_records\":" << link.streams().nmeaRecordLines()  // georeference
               << ",\"point_datagrams_failed\":" << c.pointDatagramFailures.load()
               << ",\"heartbeats_failed\":" << link.streams().heartbeatFailures()
               << ",\"poses_failed\":" << link.streams().poseFailures()

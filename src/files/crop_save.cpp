@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "files/atomic_file.hpp"
 #include "files/run_files.hpp"
@@ -61,7 +62,8 @@ float rgbi2float(int r, int g, int b, int i) {
 
 void removeSaveLeftovers(const std::string& appDataFolder) {
     for (const std::string& path :
-         {temporaryRecordPath(appDataFolder), temporaryPathRecordPath(appDataFolder)}) {
+         {temporaryRecordPath(appDataFolder), temporaryPathRecordPath(appDataFolder),
+          appDataFolder + "/nmeaRecord-save.tmp"}) {
         if (::unlink(path.c_str()) == 0) {
             logging::warning("[InitializeLog] Removed " + path + " of a save that never finished");
         }
@@ -153,6 +155,19 @@ SaveOutcome writeCropAsNew(const std::string& appDataFolder, const std::string& 
         }
     } else {
         ::unlink(targetPath.c_str());
+    }
+    // Georeference: the NMEA record goes with the path record, in the same way.
+    const std::string sourceNmea = appDataFolder + source.mobileNmeaSavePath;
+    const std::string targetNmea = appDataFolder + target.mobileNmeaSavePath;
+    if (isFile(sourceNmea)) {
+        std::error_code ec;
+        std::filesystem::create_directories(appDataFolder + "/nmeaRecord", ec);
+        if (const auto why = copyFileAtomically(sourceNmea, targetNmea,
+                                                appDataFolder + "/nmeaRecord-save.tmp")) {
+            logging::error("[CropSaveError] Copy NMEA File Error : " + *why);
+        }
+    } else {
+        ::unlink(targetNmea.c_str());
     }
     out.success = true;
     return out;

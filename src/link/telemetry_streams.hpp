@@ -16,6 +16,7 @@
 #include "link/heartbeat.hpp"
 #include "link/link_config.hpp"
 #include "link/link_host.hpp"
+#include "link/nmea_recorder.hpp"
 #include "link/point_ingest.hpp"
 #include "link/record_writer.hpp"
 #include "logging/repeat_limit.hpp"
@@ -84,6 +85,8 @@ public:
     uint64_t poseFailures() const { return poseFailures_.load(); }
     uint64_t pathRecords() const { return pathCounters_.recordsWritten.load(); }
     uint64_t gnssDatagrams() const { return gnss_.received(); }
+    // Georeference: GNSS sentences written to the run's NMEA record.
+    uint64_t nmeaRecordLines() const { return nmeaRecorder_.linesWritten(); }
     uint64_t rejectedSenders() const;
     // The failure lines that the streams held back (at most one a second each) are said once
     // their second is over.
@@ -119,6 +122,7 @@ private:
     void recordPath(const LivePose& pose);
     void followPoseInTheView(const LivePose& pose);
     void handleGnss(std::span<const std::byte> datagram);
+    void recordNmea(std::span<const std::byte> datagram);  // georeference
     void gnssLost();
     IngestSwitches ingestSwitches() const;
 
@@ -135,6 +139,9 @@ private:
     // Before the receivers, whose threads use them.
     PointIngest ingest_;
     RecordWriter pathWriter_;  // the pose thread's: the run's path file
+    // Georeference: the GNSS thread's NMEA record, and the label of the last pose for it.
+    NmeaRecorder nmeaRecorder_;
+    SharedValue<std::optional<PoseStamp>> lastPose_;
     DatagramReceiver heartbeat_, point_, pose_, gnss_;
 };
 

@@ -145,6 +145,11 @@ inline constexpr ElementText ElementTexts[] = {
     {el::viewersidebarofflinemappingendlabel, "offline mapping end", "离线停止扫描"},
     {el::viewersidebarofflineautobtn, "automatic", "自动"},
     {el::viewersidebarofflinemanualbtn, "manual", "手动"},
+    // Map
+    {el::viewerrtkstatusmapbtn, "MAP", "地图"},
+    {el::mapclosebtn, "Close", "关闭"},
+    {el::maplocationresetbtn, "Centre", "居中"},
+    {el::managersidemapbtn, "MAP", "地图"},
 };
 
 inline std::span<const ElementText> elementTexts() { return ElementTexts; }
@@ -171,6 +176,12 @@ inline std::string withValue(std::string pattern, const std::string& value) {
     if (at != std::string::npos) pattern.replace(at, 2, value);
     return pattern;
 }
+
+// Georeference: the saved-run viewer's line on the run's fit to its RTK fixes.
+inline constexpr Bilingual GeorefFittedText{"Georeferenced: {}", "已地理配准: {}"};
+inline constexpr Bilingual GeorefRefusedText{"Not georeferenced: {}", "未地理配准: {}"};
+inline constexpr Bilingual GeorefNoRecordText{"Not georeferenced: no GNSS record",
+                                              "未地理配准: 无GNSS记录"};
 
 // The texts the controller writes while running, in both languages.
 namespace text {

@@ -118,9 +118,14 @@ void UI::addElements() {
     controlPoints_.addHandlers();  // field survey
     rtkPage_.addHandlers();
     auxiliaryCameras_.addHandlers();
+    map_.addHandlers();
+    qrCodeScan_.addHandlers();
 }
 
 void UI::Update() {
+    phoneLocation_.update();
+    map_.update();
+    qrCodeScan_.Update();
     updateChecks_.supervise();
     cloudUpload_.supervise();
     logManager_.supervise();
@@ -178,6 +183,7 @@ void UI::startUp() {
     viewerSettings_.resolutionChange();
     loadProjectList();
     viewerSettings_.previewCacheHighlight();
+    phoneLocation_.begin();
     logging::info("[UILog]Program Start Ends");
 }
 

@@ -270,12 +270,14 @@ TEST_F(CropSaveTest, SaveAsNewTakesTheFirstFreeNumber) {
     write("/record/A", record);
     for (const char* name : {"A_1", "A_2"}) write(std::string("/record/") + name, "x");
     write("/pathRecord/A", pathRecord(5, 6, 7));
+    write("/nmeaRecord/A", "1,2,3,$GPGGA\n");
 
     const SaveOutcome third = fileAlbumViewerSaveNewFile(app, "A", {}, {}, list, pose, thumbnail);
     ASSERT_TRUE(third.success) << third.error;
     EXPECT_EQ(third.runName, "A_3");
     EXPECT_EQ(read("/record/A_3"), record);
     EXPECT_EQ(read("/pathRecord/A_3"), pathRecord(5, 6, 7));
+    EXPECT_EQ(read("/nmeaRecord/A_3"), "1,2,3,$GPGGA\n");
     EXPECT_EQ(list.GetDuration("A_3"), "00:12:07");
     EXPECT_EQ(list.fileDataList().back().fileCameraPos, pose.position);
     EXPECT_EQ(thumbnails, (std::vector<std::string>{"A_3"}));
@@ -284,11 +286,12 @@ TEST_F(CropSaveTest, SaveAsNewTakesTheFirstFreeNumber) {
     // path record under the new name goes.
     write("/record/B", "x");
     write("/pathRecord/B_1", pathRecord(9, 9, 9));
+    write("/nmeaRecord/B_1", "stale");
     const SaveOutcome noPath = fileAlbumViewerSaveNewFile(app, "B", {}, {}, list, pose, {});
     ASSERT_TRUE(noPath.success) << noPath.error;
     EXPECT_EQ(noPath.runName, "B_1");
     EXPECT_TRUE(exists("/record/B_1"));
-    EXPECT_FALSE(exists("/pathRecord/B_1"));
+    EXPECT_FALSE(exists("/pathRecord/B_1") || exists("/nmeaRecord/B_1"));
     EXPECT_EQ(list.GetDuration("B_1"), "00:00");
 
     // All 31 taken: nothing is written.

@@ -209,6 +209,7 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
     EXPECT_EQ(root.find("filePath")->lineRenderer->line->size(), 2u);
     EXPECT_EQ(e.at("filealbumviewerinfopoints").text, "16 Pt.");
     EXPECT_EQ(e.at("filealbumviewerinfoname").text, "R");
+    EXPECT_EQ(e.at("filealbumviewerinfogeoref").text, "Not georeferenced: no GNSS record");
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").low, 0);
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").high, 3);
 
