@@ -326,6 +326,9 @@ inline constexpr char managerrtkserverpasswordlabel[] = "managerrtkserverpasswor
 inline constexpr char managerrtkserverpasswordinput[] = "managerrtkserverpasswordinput";
 inline constexpr char managerrtksavebtn[] = "managerrtksavebtn";
 inline constexpr char managerrtkrefreshbtn[] = "managerrtkrefreshbtn";
+// Field survey: the RTK page's show/hide toggles of its two passwords.
+inline constexpr char managerrtkwifipwdshow[] = "managerrtkwifipwdshow";
+inline constexpr char managerrtkserverpasswordshow[] = "managerrtkserverpasswordshow";
 // Forest option panel and tag-list import
 inline constexpr char viewerforestmodeoptionvisualelement[] = "viewerforestmodeoptionvisualelement";
 inline constexpr char viewerforestmodeplatoptionvisualelement[] =

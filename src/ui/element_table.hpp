@@ -329,6 +329,9 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::managerrtkserverpasswordinput, ElementKind::TextField, true},
     {el::managerrtksavebtn, ElementKind::Button, true},
     {el::managerrtkrefreshbtn, ElementKind::Button, true},
+    // Field survey: the passwords' show/hide toggles.
+    {el::managerrtkwifipwdshow, ElementKind::Toggle, true},
+    {el::managerrtkserverpasswordshow, ElementKind::Toggle, true},
     // Forest option panel and tag-list import
     {el::viewerforestmodeoptionvisualelement, ElementKind::Container, false},
     {el::viewerforestmodeplatoptionvisualelement, ElementKind::Container, true},

@@ -228,7 +228,7 @@ void RunControl::stopRun() {
     addToProjectList();
     if (captureThumbnail) captureThumbnail(mobileSaveName);
     stopScanner();
-    photoMarkers.clear();
+    if (onRunStop) onRunStop();
     screen_.elements.setDisplay(el::playtimecountelement, false);
     showStartIcon(true);
     lastRunMessage.clear();
@@ -337,8 +337,7 @@ void RunControl::waitForPoints() {
     link.streams().pointCloudIsReceive = false;
     startWaitingForPoints();
     parts_.cameras->CameraReset();
-    parts_.host.reported.controlPointLabelIndex = 0;
-    screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
+    if (onRunStart) onRunStart();
     link.supervisor().runStarts();
     lockRunSettings();
     link.replies().instaCTbool = true;
@@ -398,7 +397,7 @@ void RunControl::endRunWithoutStop(bool lostLink) {
         screen_.settings.setString("mobileSaveName", "");
         screen_.settings.setString("recordStartTime", "");
     }
-    photoMarkers.clear();
+    if (onRunStop) onRunStop();
     screen_.elements.setDisplay(el::playtimecountelement, false);
     showStartIcon(true);
     if (lostLink) parts_.alerts.show(text::RunEndedByTheLostLink, mobileSaveName, 10);
@@ -501,12 +500,6 @@ void RunControl::timeOutWithoutPoints(int64_t now) {
     logging::info("[UILog] mapping timeout ");
     showStartIcon(true);
     lastRunMessage = "no points within 20 s";
-}
-
-int RunControl::placePhotoMarker(const float position[3], const float[4], bool keep) {
-    const int number = static_cast<int>(photoMarkers.size());
-    if (keep) photoMarkers.push_back({position[0], position[1], position[2]});
-    return number;
 }
 
 void RunControl::startRunCapture() {

@@ -26,6 +26,9 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
                             [this] { savedRunViewer_.clearShownRun(); }}),
       runControl_(screen_, {*this, pointCloud, cameras, alerts_, viewerSettings_,
                             navigation_.panels, projectList, appDataDir_}),
+      controlPoints_(screen_, {*this, pointCloud, cameras, alerts_, navigation_}),
+      rtkPage_(screen_, {*this, pointCloud, alerts_, rtkPage}),
+      auxiliaryCameras_(screen_, {*this, pointCloud, cameras, alerts_}),
       forest_(screen_,
               {*this, pointCloud, cameras, alerts_, viewerSettings_, navigation_.panels,
                navigation_.forestModeOptionShownBool, appDataDir_, runControl_.mobileCSVPath}),
@@ -36,6 +39,12 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
              savedRunViewer_) {
     run.clipRange = 1;
     addElements();
+    // Field survey: each run begins a new control-point list and photo numbering.
+    runControl_.onRunStart = [this] {
+        controlPoints_.runStarted();
+        auxiliaryCameras_.runStarted();
+    };
+    runControl_.onRunStop = [this] { auxiliaryCameras_.runStopped(); };
 }
 
 namespace {
@@ -116,6 +125,9 @@ void UI::addElements() {
     // The tag text sent to the scanner opens with the phone's last location.
     forest_.locationPrefix = [this] { return mobileGPSData; };
     addSavedRunHandlers();
+    controlPoints_.addHandlers();  // field survey
+    rtkPage_.addHandlers();
+    auxiliaryCameras_.addHandlers();
     map_.addHandlers();
     qrCodeScan_.addHandlers();
 }
@@ -128,7 +140,10 @@ void UI::Update() {
     cloudUpload_.supervise();
     logManager_.supervise();
     superviseSavedRuns();
+    rtkPage_.supervise();  // field survey
     if (!pointCloud) return;
+    controlPoints_.supervise();
+    auxiliaryCameras_.supervise();
     viewerSettings_.readEdlToggle();
     runControl_.supervise();
     status_.present(savedRunViewer_.shownPointCount(), navigation_.photoButtonTakenAway);
