@@ -23,6 +23,10 @@ enum Exit : int {
     DataFolderInUse = 6,
     ExportFailed = 7,       // the run could not be exported (the reason on stderr)
     PointsNotRecorded = 8,  // record: points of the run are missing from its record file
+    // upload: the run is not in the cloud (the reason on stderr), or its points are but its
+    // path record file is not.
+    UploadFailed = 9,
+    PathUploadFailed = 10,
 };
 
 struct CliOptions {
@@ -43,6 +47,9 @@ struct CliOptions {
     std::string lasVersion;        // export: 1.2 or 1.4
     std::string out;               // export and capture: the file to write
     std::string pathExport;        // export: ply, csv or none
+    // upload: the cloud service for this launch instead of the stored settings.
+    std::string cloudHost;
+    std::optional<int> cloudPort, viewerPort;
     bool help = false;
 };
 
@@ -85,6 +92,10 @@ int rtk(Session& session, const CliOptions& options);
 int exportCommand(const std::string& dataDir, const CliOptions& options,
                   const std::atomic<bool>& interrupted);
 int capture(Session& session, const CliOptions& options);
+// Uploads a recorded run from the data folder to the cloud service, as the app's upload button
+// does, and prints the viewer link; needs no scanner. Stops on `interrupted`.
+int uploadCommand(const std::string& dataDir, const CliOptions& options,
+                  const std::atomic<bool>& interrupted);
 
 // A JSON string literal of a text (UTF-8 passed through, control characters escaped).
 std::string jsonString(const std::string& text);

@@ -25,6 +25,9 @@ std::string cliUsage() {
            "      the export as JSON; needs no scanner\n"
            "  capture --out FILE.pcap [--duration S] [--wait-bind S]\n"
            "      bind and write every datagram, command and reply of S seconds to a pcap file\n"
+           "  upload RUN [--cloud-host HOST] [--cloud-port N] [--viewer-port N]\n"
+           "      sends a recorded run to the cloud service (unless it is there already) and\n"
+           "      prints its viewer link as JSON; needs no scanner\n"
            "options of every command:\n"
            "  --scanner ADDR   the scanner's address (default: the stored setting)\n"
            "  --port-offset N  added to every port\n"
@@ -35,7 +38,8 @@ std::string cliUsage() {
            "  --data-dir DIR   the app data folder (default: the app's)\n"
            "exit status: 0 done, 1 the scanner did not answer, 2 usage, 3 no bind,\n"
            "  4 start refused, 5 no points within 20 s, 6 the data folder is in use,\n"
-           "  7 the export failed, 8 points of the run were not recorded\n";
+           "  7 the export failed, 8 points of the run were not recorded,\n"
+           "  9 the upload failed, 10 the points were uploaded but not the path\n";
 }
 
 std::optional<std::string> parseCliOptions(const std::vector<std::string>& args, CliOptions& out) {
@@ -77,6 +81,20 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
         out.waitBind = *n;
         return std::nullopt;
     });
+    // Cloud upload: the service for this launch.
+    reader.text("--cloud-host", out.cloudHost);
+    const auto port = [](const char* name, std::optional<int>& to) {
+        return [name, &to](const std::string& v) -> Refusal {
+            const auto n = nonNegativeNumber(v);
+            if (!n || *n < 1 || *n > 65535 || *n != static_cast<int>(*n)) {
+                return std::string(name) + " takes a port from 1 to 65535, got " + v;
+            }
+            to = static_cast<int>(*n);
+            return std::nullopt;
+        };
+    };
+    reader.value("--cloud-port", port("--cloud-port", out.cloudPort));
+    reader.value("--viewer-port", port("--viewer-port", out.viewerPort));
     if (auto refusal = reader.read(args)) return refusal;
     if (out.help) return std::nullopt;
     static const char* const Commands[] = {"record", "status", "album", "scan-mode", "rtk"};
@@ -84,6 +102,7 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
     for (const char* c : Commands) known = known || out.command == c;
     known = known || out.command == "export";
     known = known || out.command == "capture";
+    known = known || out.command == "upload";
     if (!known) return out.command.empty() ? "no command" : "unknown command " + out.command;
     if (out.command != "rtk" && (out.fieldsFromStdin || !out.fieldsFile.empty())) {
         return "--from-file and --stdin go with rtk set";

@@ -261,4 +261,14 @@ inline constexpr Bilingual CropSaveFailed{"Fail", "保存失败"};
 inline constexpr Bilingual CropInside{"CropInside", "裁掉内部"};
 inline constexpr Bilingual CropOutside{"CropOutside", "裁掉外部"};
 
+// Cloud upload: the ends of an upload.
+inline constexpr Bilingual UploadComplete{"Upload Compelete,Link Copy to Clipboard.",
+                                          "上传完成，将链接复制到粘贴板."};
+inline constexpr Bilingual UploadFail{"Upload Fail,Check the NetWork.",
+                                      "上传失败，请检查网络连接."};
+// The points are in the cloud (the link is copied) but the path record file is not.
+inline constexpr Bilingual UploadPathFail{
+    "Points Uploaded, Path Upload Fail,Link Copy to Clipboard.",
+    "点云已上传，轨迹上传失败，已将链接复制到粘贴板."};
+
 }  // namespace tervalo::ui
