@@ -326,6 +326,9 @@ inline constexpr char managerrtkserverpasswordlabel[] = "managerrtkserverpasswor
 inline constexpr char managerrtkserverpasswordinput[] = "managerrtkserverpasswordinput";
 inline constexpr char managerrtksavebtn[] = "managerrtksavebtn";
 inline constexpr char managerrtkrefreshbtn[] = "managerrtkrefreshbtn";
+// Field survey: the RTK page's show/hide toggles of its two passwords.
+inline constexpr char managerrtkwifipwdshow[] = "managerrtkwifipwdshow";
+inline constexpr char managerrtkserverpasswordshow[] = "managerrtkserverpasswordshow";
 // Forest option panel and tag-list import
 inline constexpr char viewerforestmodeoptionvisualelement[] = "viewerforestmodeoptionvisualelement";
 inline constexpr char viewerforestmodeplatoptionvisualelement[] =
@@ -360,5 +363,14 @@ inline constexpr char viewercontrolpointlistviewreorderablebtn[] =
     "viewercontrolpointlistviewreorderablebtn";
 inline constexpr char viewercontrolpointlistviewreorderableselect[] =
     "viewercontrolpointlistviewreorderableselect";
+// Map: its button in the RTK pop-up, the map panel over the viewer and the manager's map tab.
+inline constexpr char viewerrtkstatusmapbtn[] = "viewerrtkstatusmapbtn";
+inline constexpr char mappanel[] = "mappanel";
+inline constexpr char mapclosebtn[] = "mapclosebtn";
+inline constexpr char maplocationresetbtn[] = "maplocationresetbtn";
+inline constexpr char managersidemapbtn[] = "managersidemapbtn";
+inline constexpr char managermapsection[] = "managermapsection";
+// QR naming: the scan panel of the file-name dialog.
+inline constexpr char qrcodescanstatuslabel[] = "qrcodescanstatuslabel";
 
 }  // namespace tervalo::ui::el

@@ -329,6 +329,9 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::managerrtkserverpasswordinput, ElementKind::TextField, true},
     {el::managerrtksavebtn, ElementKind::Button, true},
     {el::managerrtkrefreshbtn, ElementKind::Button, true},
+    // Field survey: the passwords' show/hide toggles.
+    {el::managerrtkwifipwdshow, ElementKind::Toggle, true},
+    {el::managerrtkserverpasswordshow, ElementKind::Toggle, true},
     // Forest option panel and tag-list import
     {el::viewerforestmodeoptionvisualelement, ElementKind::Container, false},
     {el::viewerforestmodeplatoptionvisualelement, ElementKind::Container, true},
@@ -357,6 +360,15 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::viewercontrolpointlistview, ElementKind::ListView, true},
     {el::viewercontrolpointlistviewreorderablebtn, ElementKind::Button, true},
     {el::viewercontrolpointlistviewreorderableselect, ElementKind::Container, true},
+    // Map
+    {el::viewerrtkstatusmapbtn, ElementKind::Button, true},
+    {el::mappanel, ElementKind::Container, false},
+    {el::mapclosebtn, ElementKind::Button, true},
+    {el::maplocationresetbtn, ElementKind::Button, true},
+    {el::managersidemapbtn, ElementKind::Button, true},
+    {el::managermapsection, ElementKind::Container, false},
+    // QR naming
+    {el::qrcodescanstatuslabel, ElementKind::Label, true},
 };
 
 inline std::span<const ElementSpec> elementTable() { return ElementTable; }

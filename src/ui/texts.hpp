@@ -145,6 +145,11 @@ inline constexpr ElementText ElementTexts[] = {
     {el::viewersidebarofflinemappingendlabel, "offline mapping end", "离线停止扫描"},
     {el::viewersidebarofflineautobtn, "automatic", "自动"},
     {el::viewersidebarofflinemanualbtn, "manual", "手动"},
+    // Map
+    {el::viewerrtkstatusmapbtn, "MAP", "地图"},
+    {el::mapclosebtn, "Close", "关闭"},
+    {el::maplocationresetbtn, "Centre", "居中"},
+    {el::managersidemapbtn, "MAP", "地图"},
 };
 
 inline std::span<const ElementText> elementTexts() { return ElementTexts; }
@@ -171,6 +176,12 @@ inline std::string withValue(std::string pattern, const std::string& value) {
     if (at != std::string::npos) pattern.replace(at, 2, value);
     return pattern;
 }
+
+// Georeference: the saved-run viewer's line on the run's fit to its RTK fixes.
+inline constexpr Bilingual GeorefFittedText{"Georeferenced: {}", "已地理配准: {}"};
+inline constexpr Bilingual GeorefRefusedText{"Not georeferenced: {}", "未地理配准: {}"};
+inline constexpr Bilingual GeorefNoRecordText{"Not georeferenced: no GNSS record",
+                                              "未地理配准: 无GNSS记录"};
 
 // The texts the controller writes while running, in both languages.
 namespace text {
@@ -230,6 +241,26 @@ inline constexpr Bilingual HeartbeatSilent{
     "No status from the scanner for 5 s: its state is unknown.",
     "扫描仪已 5 秒没有状态信息：其状态未知。"};
 inline constexpr Bilingual StatusUnknown{"Status unknown", "状态未知"};
+// Recording on the phone and its storage.
+inline constexpr Bilingual RecordingOffAtStart{
+    "Less than 300 MB free on the phone: this run's points are not recorded on the phone.",
+    "手机剩余空间不足 300 MB：本次扫描的点云不在手机上记录。"};
+inline constexpr Bilingual RecordingStopped{
+    "The phone's storage is full: points are no longer recorded on the phone.",
+    "手机存储已满：点云不再记录到手机。"};
+inline constexpr Bilingual RecordingGoesOn{"The phone has room again: points are recorded.",
+                                           "手机存储已恢复：继续记录点云。"};
+inline constexpr Bilingual DataSavingNothingRecorded{
+    "Data saving to {} on the scanner only: nothing was recorded on the phone",
+    "文件保存为 {}，仅在扫描仪上：手机未记录任何点"};
+inline constexpr Bilingual DataSavingPartlyRecorded{
+    "Data saving to {}: some points were not recorded on the phone",
+    "文件保存为 {}：部分点未记录到手机"};
+// A run ended without the stop button.
+inline constexpr Bilingual RunEndedByTheLostLink{
+    "The link to the scanner was lost: the run {} has ended and is in the album. The scanner is "
+    "stopped once it is back.",
+    "与扫描仪的连接已断开：扫描 {} 已结束并已保存到项目列表。扫描仪恢复连接后将被停止。"};
 }  // namespace text
 
 // The colour-mode icon of a mode (0 RGB, 1 intensity, 2 monochrome, 3 height) in a language;
@@ -246,6 +277,21 @@ inline std::string renderModeIcon(int mode, const std::string& language) {
 // The scanner holds the RTK fields the settings page sent, or not.
 inline constexpr Bilingual RtkSettingsConfirmed{"Success", "成功"};
 inline constexpr Bilingual RtkSettingsNotConfirmed{"Failed", "失败"};
+
+// Field survey: control points, the RTK page, the sub-camera.
+inline constexpr Bilingual SettingControlPoint{"Setting Control Point...", "正在设置控制点中..."};
+inline constexpr Bilingual DeletingControlPoint{"Deleting Control Point...", "正在删除控制点中..."};
+inline constexpr Bilingual ControlPointNotSent{"Control point command not sent, list unchanged",
+                                               "控制点命令未发送,列表未改变"};
+inline constexpr Bilingual RtkIncomplete{"Info incompelete", "信息不完整"};
+inline constexpr Bilingual RtkStringError{"String Error", "包含错误字符"};
+inline constexpr Bilingual RtkModifying{"Modyfying RTK Config", "正在修改RTK配置"};
+inline constexpr Bilingual RtkRewriteFailed{"RTK Config rewrite failed,Retry.",
+                                            "RTK配置修改失败,请重试."};
+inline constexpr Bilingual RtkReplyUnreadable{"RTK Config read failed,Retry.",
+                                              "RTK配置读取失败,请重试."};
+inline constexpr Bilingual SubCameraStopped{"Sub-camera photos failed, continuous shot stopped",
+                                            "子相机拍照失败,连拍已停止"};
 
 // The album's, the saved-run viewer's and the crop's texts.
 inline constexpr Bilingual AlbumLoading{"Loading", "数据加载中"};

@@ -26,6 +26,9 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
                             [this] { savedRunViewer_.clearShownRun(); }}),
       runControl_(screen_, {*this, pointCloud, cameras, alerts_, viewerSettings_,
                             navigation_.panels, projectList, appDataDir_}),
+      controlPoints_(screen_, {*this, pointCloud, cameras, alerts_, navigation_}),
+      rtkPage_(screen_, {*this, pointCloud, alerts_, rtkPage}),
+      auxiliaryCameras_(screen_, {*this, pointCloud, cameras, alerts_}),
       savedRunViewer_(savedRunsContext(), savedRunViewerHooks(), crop_),
       crop_(savedRunsContext(), savedRunViewer_),
       album_(savedRunsContext(),
@@ -33,6 +36,12 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
              savedRunViewer_) {
     run.clipRange = 1;
     addElements();
+    // Field survey: each run begins a new control-point list and photo numbering.
+    runControl_.onRunStart = [this] {
+        controlPoints_.runStarted();
+        auxiliaryCameras_.runStarted();
+    };
+    runControl_.onRunStop = [this] { auxiliaryCameras_.runStopped(); };
 }
 
 namespace {
@@ -106,14 +115,25 @@ void UI::addElements() {
     updateChecks_.addHandlers();
     cloudUpload_.addHandlers();
     addSavedRunHandlers();
+    controlPoints_.addHandlers();  // field survey
+    rtkPage_.addHandlers();
+    auxiliaryCameras_.addHandlers();
+    map_.addHandlers();
+    qrCodeScan_.addHandlers();
 }
 
 void UI::Update() {
+    phoneLocation_.update();
+    map_.update();
+    qrCodeScan_.Update();
     updateChecks_.supervise();
     cloudUpload_.supervise();
     logManager_.supervise();
     superviseSavedRuns();
+    rtkPage_.supervise();  // field survey
     if (!pointCloud) return;
+    controlPoints_.supervise();
+    auxiliaryCameras_.supervise();
     viewerSettings_.readEdlToggle();
     runControl_.supervise();
     status_.present(savedRunViewer_.shownPointCount(), navigation_.photoButtonTakenAway);
@@ -163,6 +183,7 @@ void UI::startUp() {
     viewerSettings_.resolutionChange();
     loadProjectList();
     viewerSettings_.previewCacheHighlight();
+    phoneLocation_.begin();
     logging::info("[UILog]Program Start Ends");
 }
 

@@ -10,17 +10,23 @@
 #include "common/clock.hpp"
 #include "files/project_list.hpp"
 #include "link/link_host.hpp"
+#include "location/mobile_location.hpp"
 #include "settings/stored_settings.hpp"
 #include "ui/album_screen.hpp"
 #include "ui/alert_box.hpp"
+#include "ui/auxiliary_cameras.hpp"
 #include "ui/cloud_upload.hpp"
+#include "ui/control_point_bar.hpp"
 #include "ui/crop_screen.hpp"
 #include "ui/desktop_share.hpp"
 #include "ui/element_model.hpp"
 #include "ui/http_getter.hpp"
 #include "ui/language.hpp"
 #include "ui/log_manager.hpp"
+#include "ui/map_screen.hpp"
 #include "ui/navigation.hpp"
+#include "ui/qr_code_scan.hpp"
+#include "ui/rtk_page.hpp"
 #include "ui/run_control.hpp"
 #include "ui/saved_run_viewer.hpp"
 #include "ui/saved_runs_context.hpp"
@@ -36,13 +42,6 @@ class PointCloudRenderer;
 }
 
 namespace tervalo::ui {
-
-// The RTK settings page: its seven text fields, in the settings command's order, and the last
-// settings reply given to it.
-struct RtkSettingsPage {
-    std::array<std::string, 7> inputs;
-    std::string reply;
-};
 
 // The scanner's runs as it last listed them (`getFileStatus` set on each list), and whether its
 // firmware lets the album rename and delete them.
@@ -110,6 +109,10 @@ public:
     LogManager& logManager() { return logManager_; }
     UpdateChecks& updateChecks() { return updateChecks_; }
     CloudUpload& cloudUpload() { return cloudUpload_; }
+    // Field survey.
+    ControlPointBar& controlPoints() { return controlPoints_; }
+    RtkPage& rtk() { return rtkPage_; }
+    AuxiliaryCameras& auxiliaryCameras() { return auxiliaryCameras_; }
 
     // The alert box: an English and a Chinese text, hidden after the given seconds. Front ends
     // without a screen hear each alert through onAlert.
@@ -132,6 +135,9 @@ public:
     void sdSizeFullAlert() override { status_.sdSizeFullAlert(); }
     void reconnectMapping() override { runControl_.reconnectMapping(); }
     void runStoppedInInterface() override { runControl_.runStoppedInInterface(); }
+    // Runs that end without the stop button.
+    void runEndedByTheLostLink() override { runControl_.endRunWithoutStop(true); }
+    void quitting() { runControl_.endRunWithoutStop(false); }
     void lostLinkAlert(bool visible, const std::string& countdown) override {
         status_.lostLinkAlert(visible, countdown);
     }
@@ -147,17 +153,16 @@ public:
     void isNewFirmwareVersion(bool value) override { scannerRuns.isNewFirmware = value; }
     void scannerRunList(std::vector<std::string> names) override;
     void scannerRunListCleared() override { scannerRuns.items.clear(); }
-    void liveViewCleared() override { runControl_.photoMarkers.clear(); }
-    void managerRTKCFGUIUpdate(const std::string& reply) override { rtkPage.reply = reply; }
-    void rtkSettingsConfirmed(bool confirmed) override {
-        alerts_.show(confirmed ? RtkSettingsConfirmed : RtkSettingsNotConfirmed, 2);
+    void liveViewCleared() override {
+        controlPoints_.liveViewCleared();
+        auxiliaryCameras_.liveViewCleared();
     }
+    void managerRTKCFGUIUpdate(const std::string& reply) override { rtkPage_.filled(reply); }
+    void rtkSettingsConfirmed(bool confirmed) override { rtkPage_.confirmed(confirmed); }
     std::vector<std::string> rtkFields() const override {
         return {rtkPage.inputs.begin(), rtkPage.inputs.end()};
     }
-    int placePhotoMarker(const float position[3], const float rotation[4], bool keep) override {
-        return runControl_.placePhotoMarker(position, rotation, keep);
-    }
+    void subCameraPhotoAnswered(bool ok) override { auxiliaryCameras_.photoAnswered(ok); }
     void forestHeightRange(float low, float high) override {
         viewerSettings_.forest.sliderLow = low;
         viewerSettings_.forest.sliderHigh = high;
@@ -168,6 +173,18 @@ public:
     files::ProjectList projectList;
     RtkSettingsPage rtkPage;
     ScannerRunList scannerRuns;
+
+    // Phone location: the routine started at start-up keeps `mobileGPSData`, the text the tree
+    // tags' payload opens with, from the platform's location service (set when composing).
+    std::string mobileGPSData;
+    void attachLocation(location::LocationService* service) {
+        locationService_ = service;
+        phoneLocation_.attach(service);
+    }
+    // The map of the RTK and phone positions.
+    MapScreen& map() { return map_; }
+    // Naming a run from a QR code.
+    QRCodeScan& qrCodeScan() { return qrCodeScan_; }
 
     // Saved runs: the album, the saved-run viewer and its crop, each a screen of its own. Their
     // scene side is set when the scene is composed.
@@ -220,6 +237,14 @@ private:
     CloudUpload cloudUpload_;
     Navigation navigation_;
     RunControl runControl_;
+    // Field survey: the control-point bar, the RTK page, the auxiliary cameras.
+    ControlPointBar controlPoints_;
+    RtkPage rtkPage_;
+    AuxiliaryCameras auxiliaryCameras_;
+    location::LocationService* locationService_ = nullptr;
+    location::MobileLocationService phoneLocation_{mobileGPSData, currentClock_};
+    MapScreen map_{screen_, pointCloud, locationService_};
+    QRCodeScan qrCodeScan_{screen_, runControl_, navigation_.panels};
     // The saved runs' screens, last: they keep references to the members above. The queue comes
     // before them because their background jobs post to it.
     MainThreadQueue savedRunQueue_;

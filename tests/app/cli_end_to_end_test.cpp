@@ -216,6 +216,37 @@ TEST_F(CliTest, ACommandThatStartedNoRunLeavesTheScannersRunGoing) {
     EXPECT_EQ(scanner.counters().runsStarted, 1u);
 }
 
+// A record command that finds the scanner mapping a run already says so with its own status and
+// leaves the run alone; with --take-over it records that run (its name stored in the data folder
+// by the command that was interrupted) and stops it.
+TEST_F(CliTest, RecordLeavesARunInProgressAloneUnlessToldToTakeItOver) {
+    options.autostart = true;
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const auto kills = [&] {
+        return std::ranges::count(scanner.commandsReceived(), sim::Command::Kind::KillProc,
+                                  &sim::Command::kind);
+    };
+    // A first bind starts the scanner's run, which then outlives the command.
+    ASSERT_EQ(runCli("status " + common(scanner)).status, 0);
+    ASSERT_TRUE(scanner.mapping());
+    const Result left = runCli("record --duration 1 " + common(scanner));
+    EXPECT_EQ(left.status, 11) << left.out;
+    EXPECT_EQ(left.out, "");
+    EXPECT_TRUE(scanner.mapping());
+    EXPECT_EQ(kills(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Json" / "data.json"));
+
+    std::ofstream(dir / "settings.ini") << "[General]\nmobileSaveName=MT20240315-142501\n";
+    const Result taken = runCli("record --take-over --duration 1 " + common(scanner));
+    ASSERT_EQ(taken.status, 0) << taken.out;
+    EXPECT_EQ(member(taken.out, "run"), "MT20240315-142501");
+    EXPECT_GT(member(taken.out, "points_recorded").get<uint64_t>(), 0u);
+    EXPECT_GE(kills(), 1);
+    EXPECT_FALSE(scanner.mapping());
+    EXPECT_EQ(scanner.counters().runsStarted, 1u);
+}
+
 TEST_F(CliTest, NoScannerIsNoBind) {
     const support::RefusingPort nobody;
     EXPECT_EQ(runCli("status --data-dir " + dir.string() + " " +
@@ -292,11 +323,22 @@ TEST_F(CliTest, TimesOutOfRangeAreUsageErrors) {
     const support::RefusingPort nobody;
     const std::string common = "--data-dir " + dir.string() + " " +
                                cli_test::scannerOptions(nobody.port(), appPorts) + " ";
-    for (const char* times : {"--duration 1e99 --wait-bind 1", "--duration inf --wait-bind 1",
-                              "--wait-bind 1e99", "--wait-bind inf"}) {
+    for (const char* times :
+         {"--duration 1e99 --wait-bind 1", "--duration inf --wait-bind 1", "--wait-bind 1e99",
+          "--wait-bind inf", "--control-point-every 4.9", "--control-point-every inf"}) {
         EXPECT_EQ(runCli("record " + common + times).status, 2) << times;
     }
     EXPECT_EQ(runCli("status " + common + "--wait-bind 1e99").status, 2);
+}
+
+// A scripted survey: a control point every 5 s of the run, on the scanner as in the app.
+TEST_F(CliTest, RecordSetsAControlPointEverySoManySeconds) {
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const Result r = runCli("record --duration 5.6 --control-point-every 5 " + common(scanner));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(member(r.out, "control_points"), nlohmann::json::array({"1"})) << r.out;
+    EXPECT_EQ(scanner.controlPoints(), std::vector<int>{1});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/option_reader.hpp"
+#include "georef_gnss.hpp"
 
 namespace tervalo::sim {
 
@@ -92,6 +93,9 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
            {"HZ", "poses per second while mapping (default 10)"});
     reader.flag("--no-gnss", [&o] { o.gnss = false; },
                 {"", "no GGA sentences (otherwise one a second while bound)"});
+    // Georeference: survey receivers send up to 20 fixes a second.
+    seconds("--gnss-interval", o.gnssInterval, 0.005, 3600.0,
+            {"S", "seconds between two GGA sentences (default 1)"});
     seconds("--gnss-fix-period", o.gnssFixPeriod, 0.001, 86400.0,
             {"S", "seconds per step of the fix cycle GPS, RTK float, RTK fixed\n(default 20)"});
     flag("--autostart", o.autostart, "start mapping as soon as the app binds");
@@ -101,6 +105,24 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
            {"N", "seed of the procedural scene and of the drops (default 1)"});
     text("--cloud", o.cloudFile,
          {"FILE", "play a .pcd, .ply or .xyz scan instead of the procedural scene"});
+
+    declareGeorefOptions(reader, o.georef);  // georeference
+
+    // The phone's NMEA output.
+    ranged("--nmea-port", uint16_t{0}, maxPort,
+           [&line](uint16_t port) {
+               line.nmea.enabled = true;
+               line.nmea.port = port;
+           },
+           {"N",
+            "also serve the phone's position as NMEA (GGA, RMC) over TCP on\n"
+            "port N of the scanner's address, along the walking path (0 picks)"});
+    text("--nmea-ports-file", line.nmea.portsFile,
+         {"FILE", "write the NMEA port there once it listens (\"nmea=N\")"});
+    milliseconds("--nmea-interval", line.nmea.interval, 1, 3'600'000,
+                 {"MS", "time between two NMEA fixes (default 1000)"});
+    number("--nmea-lead", line.nmea.leadSeconds, 0.0, 1e6,
+           {"S", "the phone starts S seconds along the walking path (default 0)"});
 
     reader.heading("The scanner:");
     text("--model", o.model, {"NAME", "orbisk, kestra or any other name (default orbisk)"});
@@ -120,6 +142,9 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
             {"S", "seconds a stopped run takes to save (default 1.5)"});
     flag("--photo-fails", o.photoFails, "answer sub-camera shots with InsERR instead of InsOK");
     flag("--sony-shot", o.sonyShot, "answer external camera options with sonyShot");
+    // Field survey.
+    text("--rtk-settings", o.rtkSettings,
+         {"TEXT", "the RTK settings held at start: seven fields joined by \"/\""});
 
     reader.heading("Faults:");
     number("--drop-fraction", o.dropFraction, 0.0, 1.0,
