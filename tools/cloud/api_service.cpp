@@ -79,6 +79,7 @@ void receiveUpload(const CloudConfig& config, const CloudStore& store, RunFile k
         },
         [&](const char* data, size_t size) {
             if (!inOurPart || !pending) return true;
+            if (store.stopping()) return refuse(503, "the service is stopping; nothing was stored");
             if (pending->bytes() + size > config.maxUploadBytes) {
                 return refuse(413, "the file is larger than the limit of " +
                                        std::to_string(config.maxUploadBytes) + " bytes");
