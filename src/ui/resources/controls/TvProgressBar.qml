@@ -5,6 +5,9 @@ TvItem {
     id: root
 
     property color barColor: Theme.accent
+    // Whether the bar shows its element's text above itself; a bar whose text a label beside it
+    // already shows (the storage in the top bar) leaves it off.
+    property bool showsTitle: false
     readonly property real fraction: el.high > el.low
                                      ? Math.max(0, Math.min(1, (el.value - el.low) / (el.high - el.low)))
                                      : 0
@@ -30,7 +33,7 @@ TvItem {
         anchors.right: parent.right
         anchors.bottom: parent.top
         anchors.bottomMargin: Theme.margin * 0.5
-        visible: root.el.text !== ""
+        visible: root.showsTitle && root.el.text !== ""
         text: root.el.text
         color: Theme.text
         font.family: Theme.fontFamily
