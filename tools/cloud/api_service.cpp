@@ -132,6 +132,11 @@ void ApiService::install(httplib::Server& server) const {
                                       const httplib::ContentReader& reader) {
         receiveUpload(config_, store_, RunFile::Path, "posFile", req, res, reader);
     });
+    // The run's GNSS sentences (its NMEA record), kept for georeferencing it later.
+    server.Post("/nmeaUpload/", [this](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+        receiveUpload(config_, store_, RunFile::Nmea, "nmeaFile", req, res, reader);
+    });
     server.Get("/checkAppVersion/", [this](const httplib::Request&, httplib::Response& res) {
         if (config_.appVersion.empty()) {
             answer(res, 404, "no app version is published");

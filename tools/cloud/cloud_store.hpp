@@ -13,7 +13,8 @@
 // upload of the same name stays as it was until the new one is complete.
 namespace tervalo::cloud {
 
-enum class RunFile { Points, Path };
+// The point record, the path record, and the GNSS sentences recorded with the run (NMEA).
+enum class RunFile { Points, Path, Nmea };
 
 class CloudStore {
 public:
