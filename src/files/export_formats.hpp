@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/run_export.hpp"
 
@@ -90,5 +91,13 @@ struct LatLon {
 std::string pathGeoJson(std::string_view runName, const std::byte* records, size_t count,
                         const MapTransform& map,
                         const std::function<std::optional<LatLon>(double, double)>& toLatLon);
+// The path's finite positions in WGS-84 through `toLatLon` (heights in the CRS), the positions
+// the GeoJSON holds and the map draws as the run's trajectory.
+struct PathLatLon {
+    double latitude = 0, longitude = 0, height = 0;
+};
+std::vector<PathLatLon> pathLatLon(
+    const std::byte* records, size_t count, const MapTransform& map,
+    const std::function<std::optional<LatLon>(double, double)>& toLatLon);
 
 }  // namespace tervalo::files::exportformat

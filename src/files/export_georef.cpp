@@ -196,22 +196,33 @@ std::string pathCsv(const std::byte* records, size_t count, const MapTransform& 
     return out;
 }
 
-std::string pathGeoJson(std::string_view runName, const std::byte* records, size_t count,
-                        const MapTransform& map,
-                        const std::function<std::optional<LatLon>(double, double)>& toLatLon) {
-    std::string coordinates;
+std::vector<PathLatLon> pathLatLon(
+    const std::byte* records, size_t count, const MapTransform& map,
+    const std::function<std::optional<LatLon>(double, double)>& toLatLon) {
+    std::vector<PathLatLon> out;
+    out.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const ScannerXyz p = scannerXyz(records + i * PathRecordSize);
         if (!p.finite) continue;
         const MapXyz g = mapped(map, p);
         const auto ll = toLatLon(g.x, g.y);
         if (!ll) continue;
+        out.push_back({ll->latitude, ll->longitude, g.z});
+    }
+    return out;
+}
+
+std::string pathGeoJson(std::string_view runName, const std::byte* records, size_t count,
+                        const MapTransform& map,
+                        const std::function<std::optional<LatLon>(double, double)>& toLatLon) {
+    std::string coordinates;
+    for (const PathLatLon& ll : pathLatLon(records, count, map, toLatLon)) {
         coordinates += coordinates.empty() ? "[" : ",[";
-        appendFixed(coordinates, ll->longitude, 9);  // a tenth of a millimetre
+        appendFixed(coordinates, ll.longitude, 9);  // a tenth of a millimetre
         coordinates += ',';
-        appendFixed(coordinates, ll->latitude, 9);
+        appendFixed(coordinates, ll.latitude, 9);
         coordinates += ',';
-        appendFixed(coordinates, g.z, 3);
+        appendFixed(coordinates, ll.height, 3);
         coordinates += ']';
     }
     // The run's name as a JSON string: printable ASCII as is, the rest escaped.

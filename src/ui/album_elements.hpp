@@ -104,6 +104,7 @@ inline constexpr ElementSpec AlbumElementTable[] = {
     {el::filealbumviewerinfopoints, ElementKind::Label, true},
     {el::filealbumviewerinfodate, ElementKind::Label, true},
     {el::filealbumviewerinfogeoref, ElementKind::Label, true},  // georeference
+    {el::filealbumviewerinfogeorefmapbtn, ElementKind::Button, false},  // run trajectory
     {el::filealbumviewerhud, ElementKind::Button, false},
     {el::filealbumviewercamerareset, ElementKind::Button, false},
     {el::filealbumviewershowsidebarbtn, ElementKind::Button, false},

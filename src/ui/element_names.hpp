@@ -377,6 +377,8 @@ inline constexpr char viewerrtkstatusmapbtn[] = "viewerrtkstatusmapbtn";
 inline constexpr char mappanel[] = "mappanel";
 inline constexpr char mapclosebtn[] = "mapclosebtn";
 inline constexpr char maplocationresetbtn[] = "maplocationresetbtn";
+// Run trajectory: the saved-run viewer's button that opens the map on a georeferenced run.
+inline constexpr char filealbumviewerinfogeorefmapbtn[] = "filealbumviewerinfogeorefmapbtn";
 inline constexpr char managersidemapbtn[] = "managersidemapbtn";
 inline constexpr char managermapsection[] = "managermapsection";
 // QR naming: the scan panel of the file-name dialog.

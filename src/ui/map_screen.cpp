@@ -45,6 +45,13 @@ void MapScreen::addHandlers() {
             centreOn(*phone);
         }
     });
+    // Run trajectory: the saved-run viewer's map button opens the map on the run.
+    e.on(el::filealbumviewerinfogeorefmapbtn, ElementEvent::Click, [this] {
+        if (track.empty()) return;
+        screen_.elements.setDisplay(el::mappanel, true);
+        fitTrack_ = true;
+        ++revision_;
+    });
     e.on(el::mapclosebtn, ElementEvent::Click,
          [this] { screen_.elements.setDisplay(el::mappanel, false); });
     e.on(el::managersidemapbtn, ElementEvent::Click, [this] {
@@ -66,6 +73,12 @@ void MapScreen::update() {
         marker.tilesUseGcj02 = gcj;
         marker.converted.reset();
     }
+    if (track.useGcj02(gcj)) ++revision_;
+    if (fitTrack_ && track.fit(viewport)) {
+        fitTrack_ = false;
+        centred_ = true;
+        ++revision_;
+    }
     readRtk();
     readPhone(gcj);
     // Until the user moves the map it centres on the first position it learns.
@@ -77,6 +90,12 @@ void MapScreen::update() {
         }
     }
     writeLabels();
+}
+
+void MapScreen::showRunTrack(std::vector<location::LonLat> wgs84) {
+    track.set(std::move(wgs84), screen_.settings.getInt("mapTilesGcj02") != 0);
+    fitTrack_ = false;
+    ++revision_;
 }
 
 void MapScreen::readRtk() {

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "location/map_marker.hpp"
+#include "location/map_track.hpp"
 #include "location/map_viewport.hpp"
 #include "location/mobile_location.hpp"
 #include "ui/screen_context.hpp"
@@ -36,6 +38,11 @@ public:
     location::MapViewport viewport;
     // The phone's position in the tiles' datum; nothing before its first fix.
     std::optional<location::LonLat> phone;
+    // Run trajectory: the saved run open in the viewer, when it is georeferenced.
+    location::MapTrack track;
+
+    // Run trajectory: the viewer's run's WGS-84 trajectory (empty: none), shown until the next.
+    void showRunTrack(std::vector<location::LonLat> wgs84);
 
     // The platform's tile loading, as the note under the map says it.
     void tileState(TileState state, const std::string& reason = {});
@@ -67,6 +74,7 @@ private:
     std::string lastSentence_;
     bool userMoved_ = false;
     bool centred_ = false;
+    bool fitTrack_ = false;  // run trajectory: centre on it once the view has its size
     TileState tiles_ = TileState::NoServer;
     std::string tileReason_;
     uint64_t revision_ = 0;

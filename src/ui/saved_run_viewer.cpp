@@ -6,6 +6,7 @@
 
 #include "camera/cut_section_camera.hpp"
 #include "files/run_georef.hpp"
+#include "files/run_track.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "ui/album_elements.hpp"
@@ -18,6 +19,19 @@
 namespace tervalo::ui {
 
 namespace {
+// Run trajectory: the fitted run's path in WGS-84 for the map; none for a run not fitted.
+std::vector<location::LonLat> runTrack(const std::string& folder, const std::string& name,
+                                       const georef::FitReport& fit) {
+    if (!fit.georeferenced) return {};
+    std::string error;
+    const std::vector<files::exportformat::PathLatLon> track =
+        files::runTrack(folder, name, fit, &error);
+    if (!error.empty()) logging::info("[UILog] no trajectory for the map: " + error);
+    std::vector<location::LonLat> out;
+    out.reserve(track.size());
+    for (const auto& p : track) out.push_back({p.longitude, p.latitude});
+    return out;
+}
 
 // The live view's controls that the viewer hides and brings back.
 constexpr const char* LiveControls[] = {el::viewercameramodebtn,
@@ -159,15 +173,17 @@ void SavedRunViewer::startRead(const std::string& name) {
     look_.pointSize = elements_.at(el::filealbumviewerpointsize).value;
     look_.displayModeChangeBin(renderMode_);
     readingRun_ = name;
+    showTrack({});  // run trajectory: none until this run's is read
     elements_.setValue(el::filealbumviewerloadprogress, 0);
     elements_.setDisplay(el::filealbumviewerloadprogress, true);
     const std::string folder = ctx_.appDataDir;
     const int budget = hooks_.pointLimit;
     readJob_.start(
         [folder, name, budget](const files::Progress& progress, std::stop_token stop) {
-            SavedRunRead read{files::readSavedRun(folder, name, budget, progress, stop), {}, {}};
+            SavedRunRead read{files::readSavedRun(folder, name, budget, progress, stop), {}, {}, {}};
             read.meshPoints = BinaryWR::toLivePoints(read.run.points.points);
             read.georef = files::georeferenceRun(folder, name, {});  // georeference
+            read.track = runTrack(folder, name, *read.georef);  // run trajectory
             return read;
         },
         [this](double share) {
@@ -206,6 +222,7 @@ void SavedRunViewer::readDone(SavedRunRead read) {
     takeHeightRange(p);
     showRun(read);
     showInfo(p.fileBytes, read.georef);
+    showTrack(std::move(read.track));
 }
 
 // What the scene showed before: a crop still running, the saved run's nodes, the live points.
@@ -317,6 +334,14 @@ void SavedRunViewer::close() {
     clearShownRun();
     clearLivePoints();
     crop_.heightBandOffAndReset();
+    showTrack({});  // run trajectory
+}
+
+// Run trajectory: the map draws the open run's, and the map button beside the georeference
+// line shows with one.
+void SavedRunViewer::showTrack(std::vector<location::LonLat> track) {
+    elements_.setDisplay(el::filealbumviewerinfogeorefmapbtn, !track.empty());
+    if (hooks_.showTrack) hooks_.showTrack(std::move(track));
 }
 
 void SavedRunViewer::giveLiveViewBack() {

@@ -9,6 +9,7 @@
 #include "files/review_display.hpp"
 #include "files/review_reader.hpp"
 #include "georef/map_fit.hpp"
+#include "location/geo_convert.hpp"
 #include "ui/saved_runs_context.hpp"
 #include "ui/viewer_cameras.hpp"
 
@@ -22,6 +23,7 @@ struct SavedRunRead {
     files::SavedRun run;
     std::vector<LivePoint> meshPoints;
     std::optional<georef::FitReport> georef;  // georeference: the fit, when it has fixes
+    std::vector<location::LonLat> track;      // run trajectory: WGS-84, when georeferenced
 };
 
 // What the viewer takes from the rest of the controller: the live view, which it takes over
@@ -37,6 +39,8 @@ struct SavedRunViewerHooks {
     std::function<void()> liveControlsBack;
     std::function<bool()> subCameraDuringRun;
     std::function<void()> backToAlbum;
+    // Run trajectory: the open run's trajectory for the map (empty: none).
+    std::function<void(std::vector<location::LonLat>)> showTrack;
 };
 
 // The saved-run viewer: opening a phone run (read in the background with its progress), the
@@ -107,6 +111,7 @@ private:
     void giveLiveViewBack();
     void showAlbumInstead();
     void clearLivePoints();
+    void showTrack(std::vector<location::LonLat> track);
 
     SavedRunsContext ctx_;
     ElementModel& elements_;

@@ -27,7 +27,9 @@ SavedRunViewerHooks UI::savedRunViewerHooks() {
             [this] { viewerSettings_.restoreLiveView(); },
             [this] { navigation_.liveControlsBack(); },
             [this] { return navigation_.subCameraDuringRun(); },
-            [this] { album_.showAfterViewer(); }};
+            [this] { album_.showAfterViewer(); },
+            // Run trajectory
+            [this](std::vector<location::LonLat> track) { map_.showRunTrack(std::move(track)); }};
 }
 
 void UI::addSavedRunHandlers() {

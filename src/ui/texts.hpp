@@ -154,6 +154,7 @@ inline constexpr ElementText ElementTexts[] = {
     {el::mapclosebtn, "Close", "关闭"},
     {el::maplocationresetbtn, "Centre", "居中"},
     {el::managersidemapbtn, "MAP", "地图"},
+    {el::filealbumviewerinfogeorefmapbtn, "MAP", "地图"},  // run trajectory
 };
 
 inline std::span<const ElementText> elementTexts() { return ElementTexts; }

@@ -1,6 +1,7 @@
 #include "platform/map/map_bridge.hpp"
 
 #include <QJSEngine>
+#include <QPointF>
 #include <QSet>
 #include <QVariantMap>
 
@@ -77,6 +78,12 @@ void MapBridge::refresh() {
     };
     if (map_->marker.converted) add("rtk", *map_->marker.converted, map_->rtkLabel());
     if (map_->phone) add("phone", *map_->phone, map_->phoneLabel());
+    // Run trajectory: in the view's pixels by the viewport's projection, again at each pan or zoom.
+    track_.clear();
+    for (const location::LonLat& at : map_->track.converted()) {
+        const location::MapViewport::Pixel p = map_->viewport.pixelOf(at);
+        track_.append(QPointF(p.x, p.y));
+    }
     note_ = QString::fromStdString(map_->note());
     emit changed();
 }

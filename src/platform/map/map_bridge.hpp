@@ -27,6 +27,8 @@ class MapBridge final : public QObject {
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
     Q_PROPERTY(QVariantList markers READ markers NOTIFY changed)
     Q_PROPERTY(QString note READ note NOTIFY changed)
+    // Run trajectory: the open saved run's trajectory as points of the view (none: empty).
+    Q_PROPERTY(QVariantList track READ track NOTIFY changed)
 
 public:
     MapBridge(ui::MapScreen& map, settings::StoredSettings& settings, const QString& cacheDir,
@@ -38,6 +40,7 @@ public:
     QVariantList tiles() const { return tiles_; }
     QVariantList markers() const { return markers_; }
     QString note() const { return note_; }
+    QVariantList track() const { return track_; }
 
     Q_INVOKABLE void setViewSize(qreal width, qreal height);
     Q_INVOKABLE void pan(qreal dx, qreal dy);
@@ -58,7 +61,7 @@ private:
     QTimer poll_;
     uint64_t shownRevision_ = ~uint64_t{0};
     bool tilesArrived_ = false;
-    QVariantList tiles_, markers_;
+    QVariantList tiles_, markers_, track_;
     QString note_;
 };
 

@@ -65,11 +65,6 @@ Window {
             anchors.fill: parent
         }
 
-        // Map
-        MapPanel {
-            anchors.fill: parent
-        }
-
         MainIndex {
             anchors.fill: parent
         }
@@ -80,6 +75,11 @@ Window {
         }
 
         Manager {
+            anchors.fill: parent
+        }
+
+        // Map: over the album too, since the saved-run viewer opens it on a run's trajectory.
+        MapPanel {
             anchors.fill: parent
         }
 

@@ -2,9 +2,9 @@ import QtQuick
 import Tervalo.Controls
 import Tervalo.Map
 
-// The map: the tiles that cover the view over a plain grid of their outlines, the RTK marker
-// and the phone's marker with their positions, and the note on the tiles (their attribution,
-// or that there are none). A drag pans, the wheel and a pinch zoom about the pointer.
+// The map: the tiles that cover the view over a plain grid of their outlines, a saved run's
+// trajectory, the RTK marker and the phone's marker with their positions, and the note on the
+// tiles (their attribution, or that there are none). A drag pans, the wheel and a pinch zoom about the pointer.
 Item {
     id: map
 
@@ -75,6 +75,41 @@ Item {
                 map.last = Qt.point(mouse.x, mouse.y)
             }
             onWheel: wheel => MapData.zoomAt(wheel.angleDelta.y / 240, wheel.x, wheel.y)
+        }
+    }
+
+    // Run trajectory: the open saved run's path as a line over the tiles, under the markers.
+    Canvas {
+        id: track
+
+        anchors.fill: parent
+        visible: MapData.track.length > 1
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const points = MapData.track
+            if (points.length < 2)
+                return
+            ctx.lineJoin = "round"
+            ctx.lineCap = "round"
+            ctx.beginPath()
+            ctx.moveTo(points[0].x, points[0].y)
+            for (let i = 1; i < points.length; ++i)
+                ctx.lineTo(points[i].x, points[i].y)
+            ctx.strokeStyle = Theme.text
+            ctx.lineWidth = Theme.spacing * 1.2
+            ctx.stroke()
+            ctx.strokeStyle = Theme.accent
+            ctx.lineWidth = Theme.spacing * 0.6
+            ctx.stroke()
+        }
+
+        Connections {
+            target: MapData
+
+            function onChanged() {
+                track.requestPaint()
+            }
         }
     }
 

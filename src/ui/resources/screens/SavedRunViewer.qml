@@ -110,12 +110,24 @@ Item {
                     defaultColor: Theme.textDim
                 }
 
-                // Georeference: the run's fit to its RTK fixes.
-                TvLabel {
-                    element: "filealbumviewerinfogeoref"
-                    width: Math.min(implicitWidth, viewer.width * 0.45)
-                    pixelSize: Theme.fontSmall
-                    defaultColor: Theme.textDim
+                // Georeference: the run's fit to its RTK fixes; run trajectory: the map button
+                // beside it, on a georeferenced run.
+                Row {
+                    spacing: Theme.spacing
+
+                    TvLabel {
+                        element: "filealbumviewerinfogeoref"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, viewer.width * 0.45)
+                        pixelSize: Theme.fontSmall
+                        defaultColor: Theme.textDim
+                    }
+
+                    TvButton {
+                        element: "filealbumviewerinfogeorefmapbtn"
+                        height: Theme.touch * 0.8
+                        pixelSize: Theme.fontSmall
+                    }
                 }
             }
         }
