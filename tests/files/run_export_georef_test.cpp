@@ -7,9 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <regex>
 #include <sstream>
 
 #include "files/run_export.hpp"
+#include "files/run_track.hpp"
 #include "temp_dir.hpp"
 
 namespace tervalo::files {
@@ -135,6 +138,59 @@ TEST_F(GeorefExportTest, TheSpanLimitNamesTheCrs) {
               std::string::npos)
         << *error;
     EXPECT_FALSE(fs::exists(r.outFile));
+}
+
+// The map's trajectory of a run is the GeoJSON export's, position for position: the same path
+// records (a lost pose left out of both), the same fit, the same way back to WGS-84.
+TEST_F(GeorefExportTest, TheMapsTrajectoryIsTheGeoJsonPath) {
+    fs::create_directories(dir / "pathRecord");
+    std::string records;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float poses[4][3] = {{0, 0, 0}, {12.5f, 1.25f, -3.75f}, {nan, 0, 0}, {-40, 2, 95.5f}};
+    for (uint32_t label = 0; label < 4; ++label) {
+        const float rotation[4] = {0, 0, 0, 1};
+        records.append(reinterpret_cast<const char*>(&label), 4);
+        records.append(reinterpret_cast<const char*>(poses[label]), 12);
+        records.append(reinterpret_cast<const char*>(rotation), 16);
+    }
+    std::ofstream(dir / "pathRecord" / "run", std::ios::binary) << records;
+    r.pathFile = (dir / "pathRecord" / "run").string();
+    r.pathExport = PathExport::GeoJson;
+    r.outFile = (dir / "run.ply").string();
+    r.pathOutFile = (dir / "run-path.geojson").string();
+    ASSERT_EQ(exportRun(r).error, std::nullopt);
+    const std::string geojson = readFile(r.pathOutFile);
+
+    georef::FitReport fit;
+    fit.georeferenced = true;
+    fit.epsg = r.georeference->epsg;
+    for (int i = 0; i < 9; ++i) fit.rotation(i / 3, i % 3) = r.georeference->rotation[size_t(i)];
+    for (int i = 0; i < 3; ++i) fit.translation(i) = r.georeference->translation[size_t(i)];
+    std::string error;
+    const auto track = runTrack(dir.string(), "run", fit, &error);
+    ASSERT_EQ(error, "");
+
+    const std::regex position(R"(\[(-?[0-9.]+),(-?[0-9.]+),(-?[0-9.]+)\])");
+    std::vector<std::array<double, 3>> written;
+    for (auto m = std::sregex_iterator(geojson.begin(), geojson.end(), position);
+         m != std::sregex_iterator(); ++m) {
+        written.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3])});
+    }
+    ASSERT_EQ(written.size(), 3u) << geojson;
+    ASSERT_EQ(track.size(), written.size());
+    for (size_t i = 0; i < track.size(); ++i) {
+        EXPECT_NEAR(track[i].longitude, written[i][0], 5e-10) << i;  // its nine decimals
+        EXPECT_NEAR(track[i].latitude, written[i][1], 5e-10) << i;
+        EXPECT_NEAR(track[i].height, written[i][2], 5e-4) << i;
+    }
+    // The first pose is the fit's origin: cs2cs EPSG:32632 EPSG:4326 puts it here.
+    EXPECT_NEAR(track[0].latitude, 47.254971, 1e-6);
+    EXPECT_NEAR(track[0].longitude, 10.484827, 1e-6);
+
+    // A run the fit refused has no trajectory, and says so.
+    fit.georeferenced = false;
+    EXPECT_TRUE(runTrack(dir.string(), "run", fit, &error).empty());
+    EXPECT_EQ(error, "not georeferenced");
 }
 
 }  // namespace
