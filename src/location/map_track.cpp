@@ -39,8 +39,9 @@ bool MapTrack::fit(MapViewport& viewport) const {
     const TilePoint middle{(x0 + x1) / 2, (y0 + y1) / 2};
     // The trajectory takes at most four fifths of the view each way.
     const double span = std::max((x1 - x0) / viewport.width(), (y1 - y0) / viewport.height());
-    const double zoom = span > 0 ? std::log2(0.8 / (span * MapViewport::TileSize)) : MaxFitZoom;
-    viewport.centreOn(tilePosition(middle, 0), std::min(zoom, MaxFitZoom));
+    const double zoom =
+        span > 0 ? std::log2(0.8 / (span * MapViewport::TileSize)) : MapViewport::MaxZoom;
+    viewport.centreOn(tilePosition(middle, 0), zoom);
     return true;
 }
 

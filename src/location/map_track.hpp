@@ -20,9 +20,9 @@ public:
     const std::vector<LonLat>& wgs84() const { return wgs84_; }
     const std::vector<LonLat>& converted() const { return converted_; }
 
-    // Centres the view on the trajectory at the zoom that shows it whole with a margin, at most
-    // MaxFitZoom (a run standing still); nothing to do without one or in a view of no size.
-    static constexpr double MaxFitZoom = 18;
+    // Centres the view on the trajectory at the zoom that shows it whole with a margin (at most
+    // the viewport's closest, for a run that stood still); false without one or in a view of no
+    // size yet.
     bool fit(MapViewport& viewport) const;
 
 private:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "location/map_marker.hpp"
+#include "location/map_track.hpp"
 #include "location/map_viewport.hpp"
 
 namespace tervalo::location {
@@ -56,6 +57,36 @@ TEST(MapMarkerTest, BadTextsKeepTheMarkerAndTheMapButtonCentresOnce) {
     EXPECT_NEAR(first->longitude, 7.5, 1e-9);
     EXPECT_FALSE(marker.mapButtonClick());
     EXPECT_TRUE(marker.MapLocationReset()) << "the reset button centres every time";
+}
+
+// A run's trajectory takes the markers' datum rule, and the map fits it: centred, whole, not
+// lost at the edge, a run that stood still at the closest zoom.
+TEST(MapTrackTest, TakesTheTilesDatumAndFitsTheView) {
+    MapTrack track;
+    track.set({{116.397, 39.909}, {116.398, 39.912}}, false);
+    EXPECT_NEAR(track.converted()[0].longitude, 116.397, 1e-9);
+    EXPECT_TRUE(track.useGcj02(true));
+    EXPECT_NEAR(track.converted()[0].longitude, 116.403244, 1e-6);  // as the RTK marker
+    EXPECT_NEAR(track.converted()[0].latitude, 39.910403, 1e-6);
+    EXPECT_FALSE(track.useGcj02(true));
+    track.set({{7.5, 46.5}, {7.51, 46.5}}, true);  // outside China: unshifted
+    EXPECT_NEAR(track.converted()[0].longitude, 7.5, 1e-12);
+
+    MapViewport view;
+    EXPECT_FALSE(track.fit(view)) << "no size yet";
+    view.setSize(800, 400);
+    ASSERT_TRUE(track.fit(view));
+    EXPECT_NEAR(view.centre().longitude, 7.505, 1e-6);
+    EXPECT_NEAR(view.centre().latitude, 46.5, 1e-6);
+    const double left = view.pixelOf(track.converted()[0]).x;
+    const double right = view.pixelOf(track.converted()[1]).x;
+    EXPECT_NEAR(right - left, 0.8 * 800, 1e-3);  // four fifths of the view
+
+    track.set({{7.5, 46.5}, {7.5, 46.5}}, false);
+    ASSERT_TRUE(track.fit(view));
+    EXPECT_EQ(view.zoom(), MapViewport::MaxZoom);
+    track.set({}, false);
+    EXPECT_FALSE(track.fit(view));
 }
 
 TEST(MapViewportTest, PanZoomAndTheTilesThatCoverTheView) {

@@ -210,6 +210,9 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
     EXPECT_EQ(e.at("filealbumviewerinfopoints").text, "16 Pt.");
     EXPECT_EQ(e.at("filealbumviewerinfoname").text, "R");
     EXPECT_EQ(e.at("filealbumviewerinfogeoref").text, "Not georeferenced: no GNSS record");
+    // Run trajectory: a run without a fit gives the map none, and no map button.
+    EXPECT_TRUE(ui.map().track.empty());
+    EXPECT_FALSE(shown("filealbumviewerinfogeorefmapbtn"));
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").low, 0);
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").high, 3);
 
