@@ -96,7 +96,8 @@ Item {
             ctx.moveTo(points[0].x, points[0].y)
             for (let i = 1; i < points.length; ++i)
                 ctx.lineTo(points[i].x, points[i].y)
-            ctx.strokeStyle = Theme.text
+            // A dark edge keeps the line readable on light tiles and on the grid alike.
+            ctx.strokeStyle = Theme.background
             ctx.lineWidth = Theme.spacing * 1.2
             ctx.stroke()
             ctx.strokeStyle = Theme.accent
