@@ -28,13 +28,13 @@ std::vector<exportformat::PathLatLon> runTrack(const std::string& appDataFolder,
     exportformat::MapTransform map;
     for (int i = 0; i < 9; ++i) map.r[i] = fit.rotation(i / 3, i % 3);
     for (int i = 0; i < 3; ++i) map.t[i] = fit.translation(i);
-    return exportformat::pathLatLon(
-        reinterpret_cast<const std::byte*>(path.bytes.data()), path.bytes.size() / PathRecordSize,
-        map, [&](double e, double n) -> std::optional<exportformat::LatLon> {
-            const auto ll = projection->inverse(e, n);
-            if (!ll) return std::nullopt;
-            return exportformat::LatLon{ll->latitude, ll->longitude};
-        });
+    return exportformat::pathLatLon(reinterpret_cast<const std::byte*>(path.bytes.data()),
+                                    path.bytes.size() / PathRecordSize, map,
+                                    [&](double e, double n) -> std::optional<exportformat::LatLon> {
+                                        const auto ll = projection->inverse(e, n);
+                                        if (!ll) return std::nullopt;
+                                        return exportformat::LatLon{ll->latitude, ll->longitude};
+                                    });
 }
 
 }  // namespace tervalo::files

@@ -104,7 +104,8 @@ inline constexpr ElementSpec AlbumElementTable[] = {
     {el::filealbumviewerinfopoints, ElementKind::Label, true},
     {el::filealbumviewerinfodate, ElementKind::Label, true},
     {el::filealbumviewerinfogeoref, ElementKind::Label, true},  // georeference
-    {el::filealbumviewerinfogeorefmapbtn, ElementKind::Button, false},  // run trajectory
+    // Run trajectory: the map button, shown on a georeferenced run.
+    {el::filealbumviewerinfogeorefmapbtn, ElementKind::Button, false},
     {el::filealbumviewerhud, ElementKind::Button, false},
     {el::filealbumviewercamerareset, ElementKind::Button, false},
     {el::filealbumviewershowsidebarbtn, ElementKind::Button, false},

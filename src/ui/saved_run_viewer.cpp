@@ -180,10 +180,12 @@ void SavedRunViewer::startRead(const std::string& name) {
     const int budget = hooks_.pointLimit;
     readJob_.start(
         [folder, name, budget](const files::Progress& progress, std::stop_token stop) {
-            SavedRunRead read{files::readSavedRun(folder, name, budget, progress, stop), {}, {}, {}};
+            SavedRunRead read{
+                files::readSavedRun(folder, name, budget, progress, stop), {}, {}, {}};
             read.meshPoints = BinaryWR::toLivePoints(read.run.points.points);
             read.georef = files::georeferenceRun(folder, name, {});  // georeference
-            read.track = runTrack(folder, name, *read.georef);  // run trajectory
+            // Run trajectory
+            read.track = runTrack(folder, name, *read.georef);
             return read;
         },
         [this](double share) {

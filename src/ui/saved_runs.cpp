@@ -17,6 +17,7 @@ SavedRunsContext UI::savedRunsContext() {
             }};
 }
 
+// The last hook, run trajectory: the map draws the open run's.
 SavedRunViewerHooks UI::savedRunViewerHooks() {
     return {cameras,
             viewerSettings_.camera.mode,
@@ -28,8 +29,7 @@ SavedRunViewerHooks UI::savedRunViewerHooks() {
             [this] { navigation_.liveControlsBack(); },
             [this] { return navigation_.subCameraDuringRun(); },
             [this] { album_.showAfterViewer(); },
-            // Run trajectory
-            [this](std::vector<location::LonLat> track) { map_.showRunTrack(std::move(track)); }};
+            [this](std::vector<location::LonLat> t) { map_.showRunTrack(std::move(t)); }};
 }
 
 void UI::addSavedRunHandlers() {
