@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "../files/saved_run_fixture.hpp"
+#include "../georef/georef_synthetic.hpp"
 #include "camera/cut_section_camera.hpp"
 #include "ui/crop_stack_polygon.hpp"
 #include "ui/review_meshes.hpp"
@@ -235,6 +236,55 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
     EXPECT_EQ(ui.projectList.fileDataList()[0].fileCameraPos, viewerPose.position);
     EXPECT_TRUE(exists("/sceenshot/R.png"));
     EXPECT_EQ(e.at("filealbumviewerhistorypath").backgroundImage, files::historyPathIcon(true));
+}
+
+// Run trajectory: a georeferenced run's trajectory goes to the map, whose button beside the
+// georeference line opens the map with the whole trajectory in view; closing the run takes it
+// off the map.
+TEST_F(SavedRunsTest, AGeoreferencedRunsTrajectoryIsOnTheMapFromItsButton) {
+    const georef::test::Survey survey;  // a figure of eight in UTM zone 32N, fixes at 1 Hz
+    ui.projectList.AddFile("G", "00:01:00", {});
+    run("G", 2);
+    std::string path;
+    for (const georef::ScannerPose& p : survey.path()) {
+        // The viewer's frame: x, up, depth.
+        std::string record =
+            files::pathRecord(float(p.position.x()), float(p.position.z()), float(p.position.y()));
+        std::memcpy(record.data(), &p.label, 4);
+        path += record;
+    }
+    write("/pathRecord/G", path);
+    std::string nmea;
+    for (const NmeaRecordLine& l : survey.lines()) {
+        nmea += nmeaRecordLines(l.receivedMs, PoseStamp{*l.label, l.labelMs}, l.sentence);
+    }
+    fs::create_directories(app + "/nmeaRecord");
+    write("/nmeaRecord/G", nmea);
+    openPhoneTab();
+    const auto& names = e.at("filealbummobilefilelist").items;
+    const auto it = std::find(names.begin(), names.end(), "G");
+    ASSERT_NE(it, names.end());
+    e.userItem("filealbummobilefilelist", int(it - names.begin()));
+    settle();
+
+    ASSERT_EQ(e.at("filealbumviewerinfogeoref").text.rfind("Georeferenced", 0), 0u)
+        << e.at("filealbumviewerinfogeoref").text;
+    const location::MapTrack& track = ui.map().track;
+    EXPECT_EQ(track.converted().size(), survey.path().size());
+    EXPECT_TRUE(shown("filealbumviewerinfogeorefmapbtn"));
+    ui.map().viewport.setSize(800, 600);  // as the layout sets it
+    click("filealbumviewerinfogeorefmapbtn");
+    frame();
+    EXPECT_TRUE(shown("mappanel"));
+    for (const location::LonLat& at : track.converted()) {
+        const auto p = ui.map().viewport.pixelOf(at);
+        EXPECT_TRUE(p.x > 0 && p.x < 800 && p.y > 0 && p.y < 600) << p.x << ", " << p.y;
+    }
+
+    click("mapclosebtn");
+    click("filealbumviewerback");
+    EXPECT_TRUE(track.empty());
+    EXPECT_FALSE(shown("filealbumviewerinfogeorefmapbtn"));
 }
 
 // The viewer's name field and the file-information panel's rename a phone run the same way:
