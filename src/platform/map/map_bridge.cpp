@@ -79,10 +79,19 @@ void MapBridge::refresh() {
     if (map_->marker.converted) add("rtk", *map_->marker.converted, map_->rtkLabel());
     if (map_->phone) add("phone", *map_->phone, map_->phoneLabel());
     // Run trajectory: in the view's pixels by the viewport's projection, again at each pan or zoom.
+    // A point within a pixel and a half of the last one kept adds nothing to the line, so an
+    // hour's path (36 000 poses) zoomed out is a few hundred points to draw.
     track_.clear();
-    for (const location::LonLat& at : map_->track.converted()) {
-        const location::MapViewport::Pixel p = map_->viewport.pixelOf(at);
-        track_.append(QPointF(p.x, p.y));
+    const std::vector<location::LonLat>& track = map_->track.converted();
+    QPointF last;
+    for (size_t i = 0; i < track.size(); ++i) {
+        const location::MapViewport::Pixel p = map_->viewport.pixelOf(track[i]);
+        const QPointF at(p.x, p.y);
+        const QPointF step = at - last;
+        if (i == 0 || i + 1 == track.size() || QPointF::dotProduct(step, step) >= 2.25) {
+            track_.append(at);
+            last = at;
+        }
     }
     note_ = QString::fromStdString(map_->note());
     emit changed();
