@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
 #include <optional>
 
 namespace tervalo::platform {
@@ -58,7 +59,8 @@ public:
         : file_(std::move(file)), stallMs_(stallMs) {
         const FormFrame frame = formFrame(partName, fileName);
         tail_ = frame.tail;
-        const qint64 length = frame.head.size() + file_->size() + frame.tail.size();
+        fileLeft_ = file_->size();
+        const qint64 length = frame.head.size() + fileLeft_ + frame.tail.size();
         QByteArray target =
             url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
         if (target.isEmpty()) target = "/";
@@ -126,14 +128,18 @@ private:
                 continue;
             }
             if (fileDone_) return;
-            const qint64 n = file_->read(piece_.data(), PieceBytes);
-            if (n < 0) {
+            // Exactly the announced length: a file that grows meanwhile sends what it held
+            // when the upload began, one that shrinks fails the upload.
+            const qint64 n = file_->read(piece_.data(), std::min(PieceBytes, fileLeft_));
+            if (n < 0 || (n == 0 && fileLeft_ > 0)) {
                 end(failure("cannot read " + file_->fileName().toStdString() + ": " +
-                            file_->errorString().toStdString()));
+                            (n < 0 ? file_->errorString().toStdString()
+                                   : std::string("it became shorter while it was sent"))));
                 return;
             }
             if (n > 0) socket_.write(piece_.constData(), n);
-            if (n < PieceBytes || file_->atEnd()) {
+            fileLeft_ -= n;
+            if (fileLeft_ == 0) {
                 fileDone_ = true;
                 file_->close();
                 pending_ = tail_;
@@ -224,6 +230,7 @@ private:
     QByteArray pending_;
     QByteArray tail_;
     QByteArray piece_;
+    qint64 fileLeft_ = 0;
     bool fileDone_ = false;
     qint64 total_ = 0;
     qint64 written_ = 0;
