@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <QCoreApplication>
+#include <QTcpServer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,20 @@ protected:
         server.Post("/upload/", [this](const httplib::Request& req, httplib::Response& res) {
             if (req.has_file("vidFile")) uploaded = req.get_file_value("vidFile");
             res.set_content("ok", "text/plain");
+        });
+        server.Post("/refused/", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("<html>error</html>", "text/html");
+        });
+        // Takes the upload and answers in chunks, with no length announced.
+        server.Post("/chunked/", [this](const httplib::Request& req, httplib::Response& res) {
+            if (req.has_file("vidFile")) uploaded = req.get_file_value("vidFile");
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+                sink.write("o", 1);
+                sink.write("k", 1);
+                sink.done();
+                return true;
+            });
         });
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
@@ -152,6 +167,60 @@ TEST_F(QtHttpClientTest, AnUploadSendsTheFileAsItsPartWithItsProgress) {
     r = ended(*client->postFile(url("/upload/"), "vidFile", "n", (dir / "missing").string()));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("cannot read"), std::string::npos);
+}
+
+// Plain-http uploads go over a socket of their own: the service's answer in each of its forms,
+// its refusals, a port where nobody listens, a service that takes nothing, and giving up.
+TEST_F(QtHttpClientTest, AnUploadEndsWithTheServicesAnswerOrFails) {
+    const fs::path file = dir / "run";
+    std::ofstream(file, std::ios::binary) << package;
+    const support::RefusingPort closed("127.0.0.1");
+    const struct {
+        const char* what;
+        std::string url;
+        bool ok;
+        int status;
+        const char* body;
+    } cases[] = {
+        {"answered in chunks", url("/chunked/"), true, 200, "ok"},
+        {"an error page", url("/refused/"), false, 500, ""},
+        {"no route", url("/nowhere/"), false, 404, ""},
+        {"nobody listens", "http://127.0.0.1:" + std::to_string(closed.port()) + "/upload/", false,
+         0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uploaded = {};
+        const auto r = ended(*client->postFile(c.url, "vidFile", "ts_a1b2_run", file.string()));
+        EXPECT_EQ(r.ok, c.ok) << r.error;
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.error.empty(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(uploaded.content, package);
+        }
+    }
+
+    // Over the service's limit: refused from the announced length, before the body is read.
+    server.set_payload_max_length(1 << 20);
+    auto r = ended(*client->postFile(url("/upload/"), "vidFile", "n", file.string()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status, 413);
+
+    // Given up: it ends at once, failed.
+    auto request = client->postFile(url("/upload/"), "vidFile", "n", file.string());
+    request->abort();
+    EXPECT_FALSE(ended(*request).ok);
+
+    // A service that takes the connection and then reads nothing: the stall time ends it.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QtHttpClient impatient(1);
+    r = ended(*impatient.postFile("http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/",
+                                  "vidFile", "n", file.string()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.error.find("nothing was sent or received"), std::string::npos) << r.error;
 }
 
 }  // namespace

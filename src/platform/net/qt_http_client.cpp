@@ -9,6 +9,8 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include "platform/net/socket_upload.hpp"
+
 namespace tervalo::platform {
 
 namespace {
@@ -159,17 +161,6 @@ QNetworkRequest requestFor(const std::string& url, int stallMs) {
     return request;
 }
 
-// A quoted form-data parameter: the quote and the backslash escaped, nothing else changed.
-QByteArray quoted(const std::string& text) {
-    QByteArray out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\r' || c == '\n') continue;
-        out += c;
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 QtHttpClient::QtHttpClient(int stallSeconds) : stallMs_(stallSeconds * 1000) {}
@@ -196,6 +187,12 @@ std::unique_ptr<ui::HttpRequest> QtHttpClient::postFile(const std::string& url,
                                                         const std::string& partName,
                                                         const std::string& fileName,
                                                         const std::string& filePath) {
+    // Plain http (the service's API port) streams the form over a socket of its own in large
+    // pieces; https keeps Qt's network access, which brings the TLS.
+    const QUrl target(QString::fromStdString(url));
+    if (target.scheme() == "http") {
+        return startSocketUpload(target, partName, fileName, filePath, stallMs_);
+    }
     auto multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     // The file belongs to the form, the form to the reply: both go with it.
     auto* file = new StreamedFile(QString::fromStdString(filePath), multi.get());
@@ -205,8 +202,8 @@ std::unique_ptr<ui::HttpRequest> QtHttpClient::postFile(const std::string& url,
     }
     QHttpPart part;
     part.setRawHeader("Content-Type", "application/octet-stream");
-    part.setRawHeader("Content-Disposition",
-                      "form-data; name=" + quoted(partName) + "; filename=" + quoted(fileName));
+    part.setRawHeader("Content-Disposition", "form-data; name=" + quotedParameter(partName) +
+                                                 "; filename=" + quotedParameter(fileName));
     part.setBodyDevice(file);
     multi->append(part);
     QNetworkReply* reply = manager_.post(requestFor(url, stallMs_), multi.get());

@@ -13,7 +13,8 @@ namespace tervalo::platform {
 // thread that made it (its event loop must run: the app's, or the command line's frame loop);
 // each request is polled once per frame and never blocks. Downloads go to a temporary file
 // that takes its name only when the whole announced body arrived; uploads stream the file from
-// disk. A request that sends or receives nothing for `stallSeconds` fails.
+// disk (to a plain-http URL over a socket of their own, in large pieces: see socket_upload.hpp).
+// A request that sends or receives nothing for `stallSeconds` fails.
 class QtHttpClient final : public ui::HttpGetter {
 public:
     explicit QtHttpClient(int stallSeconds = 30);
