@@ -65,6 +65,7 @@ private:
     void followScannerAvailability();
     void takeArrivedList();
     void deviceListCleared();
+    void forgetDeleted(const std::vector<std::string>& deleted);
     bool scannerAlbumAvailable() const;
     const std::vector<std::string>& phoneRuns();
     const std::vector<std::string>& deviceRuns();

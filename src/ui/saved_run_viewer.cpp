@@ -285,8 +285,8 @@ void SavedRunViewer::showControls(bool viewerOpen) {
 
 // The run's camera pose goes into the project list, with a thumbnail where a capture is set.
 void SavedRunViewer::storeCamera() {
-    if (!ctx_.scene.viewerCameraPose) return;
     const std::string& name = ctx_.chosenRun;
+    if (!ctx_.scene.viewerCameraPose || name.empty()) return;
     try {
         const CameraPose pose = ctx_.scene.viewerCameraPose();
         if (ctx_.scene.capture) {

@@ -170,6 +170,16 @@ void ViewerSettings::renderModeIcons() {
                          renderModeIcon(renderModes.offered[2], language));
 }
 
+void ViewerSettings::showModeInForce(int mode) {
+    if (mode < 0 || mode > 3) return;
+    renderModes.button = mode;
+    size_t next = 0;
+    for (int other = 0; other <= 3; ++other) {
+        if (other != mode) renderModes.offered[next++] = other;
+    }
+    renderModeIcons();
+}
+
 void ViewerSettings::switchCameraMode() {
     if (host_.run.viewerSidebarDisplayForestModeToggle) return;
     const bool toFirstPerson = !camera.firstPerson;

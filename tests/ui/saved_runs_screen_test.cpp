@@ -191,6 +191,34 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     EXPECT_FALSE(ui.album().multiSelecting());
 }
 
+// A run deleted after the viewer showed it is chosen no more: the review button, the panel and
+// closing a viewer leave no trace of it (no empty review, no orphan thumbnail).
+TEST_F(SavedRunsTest, ADeletedRunIsNoLongerChosen) {
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "delete all" : "delete selected");
+        openRun("R", 2);
+        click("filealbumviewerback");
+        ASSERT_EQ(ui.album().chosenRun(), "R");
+        fs::remove(h.dir / "sceenshot" / "R.png");
+        if (all) {
+            click("filealbumdeleteallbtn");
+        } else {
+            click("filealbummultiselectbtn");
+            frame();
+            e.userItem("filealbummobilefilelist", 0);
+            click("filealbumdeleteselectedbtn");
+        }
+        frame();
+        EXPECT_FALSE(exists("/record/R"));
+        EXPECT_EQ(ui.album().chosenRun(), "");
+        click("filealbumreviewbtn");
+        EXPECT_FALSE(shown("filealbumfileinfo"));
+        click("filealbumfileinforeviewbtn");
+        EXPECT_FALSE(ui.savedRunViewer().isOpen());
+        EXPECT_FALSE(exists("/sceenshot/R.png"));
+    }
+}
+
 TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail) {
     ui.projectList.AddFile("R", "00:01:00", {});
     openRun("R", 4);

@@ -316,6 +316,35 @@ TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
     EXPECT_EQ(e.at(el::viewerrtkstatuslatitudelabel).text, "-39.968724");
 }
 
+// A mode set from outside (the app's --display-mode) shows on the button, and the selector
+// offers the other three.
+TEST_F(UiTest, ColourModeButtonShowsTheModeInForce) {
+    const struct {
+        int mode;
+        const char* button;
+        std::array<const char*, 3> offered;
+    } cases[] = {
+        {0, "icon/RGB", {"icon/Intensity", "icon/Mono8", "icon/AxisY"}},
+        {1, "icon/Intensity", {"icon/RGB", "icon/Mono8", "icon/AxisY"}},
+        {2, "icon/Mono8", {"icon/RGB", "icon/Intensity", "icon/AxisY"}},
+        {3, "icon/AxisY", {"icon/RGB", "icon/Intensity", "icon/Mono8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ui.viewerSettings().showModeInForce(c.mode);
+        EXPECT_EQ(e.at(el::viewerrendermodebtn).backgroundImage, c.button);
+        EXPECT_EQ(e.at(el::viewerrendermodeselect1).backgroundImage, c.offered[0]);
+        EXPECT_EQ(e.at(el::viewerrendermodeselect2).backgroundImage, c.offered[1]);
+        EXPECT_EQ(e.at(el::viewerrendermodeselect3).backgroundImage, c.offered[2]);
+    }
+    // Choosing from there swaps as usual: monochrome to the button, height back to the choices.
+    click(el::viewerrendermodebtn);
+    click(el::viewerrendermodeselect3);
+    EXPECT_EQ(h.link->view().display.displayModeValue, 2);
+    EXPECT_EQ(e.at(el::viewerrendermodebtn).backgroundImage, "icon/Mono8");
+    EXPECT_EQ(e.at(el::viewerrendermodeselect3).backgroundImage, "icon/AxisY");
+}
+
 TEST_F(UiTest, ColourModeChoiceSwapsWithTheButton) {
     // Button intensity, choices RGB, monochrome, height.
     click(el::viewerrendermodebtn);
