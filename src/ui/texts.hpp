@@ -230,6 +230,8 @@ inline constexpr Bilingual HeartbeatSilent{
     "No status from the scanner for 5 s: its state is unknown.",
     "扫描仪已 5 秒没有状态信息：其状态未知。"};
 inline constexpr Bilingual StatusUnknown{"Status unknown", "状态未知"};
+// The top bar during the lost-link countdown: the seconds left follow.
+inline constexpr Bilingual LinkLostCountdown{"Link lost, ends in ", "连接中断，倒计时 "};
 }  // namespace text
 
 // The colour-mode icon of a mode (0 RGB, 1 intensity, 2 monochrome, 3 height) in a language;

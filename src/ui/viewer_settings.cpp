@@ -61,6 +61,8 @@ void ViewerSettings::addHandlers() {
         pointSize.scrolling = true;
         screen_.elements.setOpacity(el::viewerpointsizescroller, 1);
     });
+    elements.on(el::viewerpointsizescroller, ElementEvent::PointerUp,
+                [this] { pointSizeReleased(); });
     changed(el::viewerpointsizescroller, [this] {
         const Element& e = screen_.elements.at(el::viewerpointsizescroller);
         pointSizeScrolled(e.value, e.high - e.low);
@@ -244,6 +246,8 @@ void ViewerSettings::pointSizeReleased() {
     if (!pointSize.scrolling) return;
     pointSize.scrolling = false;
     screen_.elements.setOpacity(el::viewerpointsizescroller, 0);
+    // The value shows only while the strip is held.
+    screen_.elements.setText(el::viewerpointsizelabel, "");
 }
 
 void ViewerSettings::toggleHistoryPath() {

@@ -251,6 +251,8 @@ TEST_F(UiTest, StatusPresentation) {
     heartbeat([](HeartbeatStatus& s) { s.sdCardStatus = 2; });
     frame();
     EXPECT_EQ(e.at(el::viewerstatussdlabel).text, "---");
+    // The sub-camera's record button is there only with a sub-camera attached.
+    EXPECT_FALSE(e.at(el::subcamrecbtn).enabled);
     // The sub-camera rows appear with code 11.
     heartbeat([](HeartbeatStatus& s) {
         s.deviceSensorStatus = 11;
@@ -260,6 +262,7 @@ TEST_F(UiTest, StatusPresentation) {
     EXPECT_TRUE(ui.gates.deviceSensorWorkBool);
     EXPECT_TRUE(shown(el::viewersidebarsettingscamerasection));
     EXPECT_FLOAT_EQ(e.at(el::viewertopbarsubcamstatus).opacity, 1);
+    EXPECT_TRUE(e.at(el::subcamrecbtn).enabled);
     // The firmware tip names the newest version and its button dismisses it.
     ui.gates.deviceFirmwareUpdateVersionNum = Version::parse("0.1.2");
     ui.firmwareNeedsUpdate();
@@ -270,6 +273,23 @@ TEST_F(UiTest, StatusPresentation) {
     click(el::devicefirmwareupdatebtn);
     frame();
     EXPECT_FALSE(shown(el::devicefirmwareupdatetip));
+}
+
+// During the lost-link countdown the top bar says so instead of its link state.
+TEST_F(UiTest, TopBarShowsTheLostLinkCountdown) {
+    frame();
+    const std::string before = e.at(el::wlanstatus).text;
+    ui.lostLinkAlert(true, "7");
+    frame();
+    EXPECT_TRUE(shown(el::viewermappingalertvisualelement));
+    EXPECT_EQ(e.at(el::wlanstatus).text, "Link lost, ends in 7 s");
+    click(el::mainindexlanguagezh);
+    frame();
+    EXPECT_EQ(e.at(el::wlanstatus).text, "连接中断，倒计时 7 s");
+    click(el::mainindexlanguageen);
+    ui.lostLinkAlert(false, {});
+    frame();
+    EXPECT_EQ(e.at(el::wlanstatus).text, before);
 }
 
 // What the link had to drop is shown under the point counter, in the interface's language.
@@ -395,6 +415,7 @@ TEST_F(UiTest, PointSizeFollowsTheScrollerAndDownSampleRoundsToEven) {
     EXPECT_FLOAT_EQ(ui.viewerSettings().pointSize.value, 10);
     ui.pointerEvent({false, 0.9f, 0.9f, false});  // released anywhere
     EXPECT_FLOAT_EQ(e.at(el::viewerpointsizescroller).opacity, 0);
+    EXPECT_EQ(e.at(el::viewerpointsizelabel).text, "");  // the value hides after use
 
     for (const auto& [value, rounded] : {std::pair{2.5f, 2}, {3.5f, 4}, {7.4f, 7}}) {
         e.userValue(el::viewersidebarsettingsdownsampleslider, value);
