@@ -360,5 +360,8 @@ inline constexpr char viewercontrolpointlistviewreorderablebtn[] =
     "viewercontrolpointlistviewreorderablebtn";
 inline constexpr char viewercontrolpointlistviewreorderableselect[] =
     "viewercontrolpointlistviewreorderableselect";
+// Labels that say what a figure counts or whose storage it is
+inline constexpr char viewerpointcounttitle[] = "viewerpointcounttitle";
+inline constexpr char viewersdstoragetitle[] = "viewersdstoragetitle";
 
 }  // namespace tervalo::ui::el

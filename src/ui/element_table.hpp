@@ -357,6 +357,9 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::viewercontrolpointlistview, ElementKind::ListView, true},
     {el::viewercontrolpointlistviewreorderablebtn, ElementKind::Button, true},
     {el::viewercontrolpointlistviewreorderableselect, ElementKind::Container, true},
+    // Labels that say what a figure counts or whose storage it is
+    {el::viewerpointcounttitle, ElementKind::Label, true},
+    {el::viewersdstoragetitle, ElementKind::Label, true},
 };
 
 inline std::span<const ElementSpec> elementTable() { return ElementTable; }

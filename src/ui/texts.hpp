@@ -19,7 +19,10 @@ inline constexpr ElementText ElementTexts[] = {
     {el::alertlabel, "Warning!", "警告!"},
     {el::mainindexstartbtn, "START", "开始扫描"},
     {el::mainindexfilebtnlabel, "Album", "项目列表"},
-    {el::viewerstatusstoragetitle, "Storage : ", "手机空间 : "},
+    {el::viewerstatusstoragetitle, "Phone storage : ", "手机空间 : "},
+    // Labels that say what a figure counts or whose storage it is
+    {el::viewerpointcounttitle, "points in view", "视图中的点"},
+    {el::viewersdstoragetitle, "Scanner card", "扫描仪存储卡"},
     {el::viewerstatustemperaturetitle, "Temperature : ", "设备温度 : "},
     {el::viewerstatussdtitle, "SD Status : ", "SD卡状态 : "},
     {el::viewerstatuslidartitle, "Lidar Status : ", "雷达状态 : "},

@@ -126,9 +126,9 @@ void ViewerSettings::loadForestTags() {
 // The highlight of the stored cache; a value the selector does not offer leaves it.
 void ViewerSettings::previewCacheHighlight() {
     const int limit = host_.gates.pointLimitNum;
-    if (limit == 10) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 5);
-    if (limit == 5) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 17);
-    if (limit == 1) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 29);
+    if (limit == 10) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 13);
+    if (limit == 5) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 25);
+    if (limit == 1) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 37);
 }
 
 void ViewerSettings::toggleRenderModeSelector() {
@@ -316,7 +316,7 @@ void ViewerSettings::clipInputChanged() {
 }
 
 void ViewerSettings::previewCacheChoice(int limit) {
-    const float right = limit == 10 ? 5 : limit == 5 ? 17 : 29;
+    const float right = limit == 10 ? 13 : limit == 5 ? 25 : 37;
     screen_.elements.setRight(el::viewersidebarpreviewcacheselect, right);
     host_.gates.pointLimitNum = limit;
     screen_.settings.setInt("pointLimitNum", limit);

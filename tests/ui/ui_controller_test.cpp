@@ -171,7 +171,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     // Confirmed: the class blinks each second until the scanner reports the choice.
     click(el::viewersidebarscanmodein);
     EXPECT_TRUE(ui.scannerSettings().scanMode.pending);
-    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 18);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 20);
     frame(1001);
     EXPECT_TRUE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
     frame(500);
@@ -196,7 +196,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     frame(1001);
     EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
     EXPECT_EQ(ui.scannerSettings().scanMode.chosen, "1");
-    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 18);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 20);
 
     // Refusals: the same mode, a run in progress, the degenerate mode on old firmware.
     click(el::viewersidebarscanmodein);

@@ -87,11 +87,21 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
 
-                        Text {
-                            text: storageBar.el.text !== "" ? storageBar.el.text : "--- G / --- G"
-                            color: Theme.textDim
-                            font.family: Theme.fontFamily
-                            font.pixelSize: Theme.fontSmall
+                        Row {
+                            spacing: Theme.spacing / 2
+
+                            TvLabel {
+                                element: "viewersdstoragetitle"
+                                pixelSize: Theme.fontSmall
+                                defaultColor: Theme.text
+                            }
+
+                            Text {
+                                text: storageBar.el.text !== "" ? storageBar.el.text : "--- G / --- G"
+                                color: Theme.textDim
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                            }
                         }
 
                         TvProgressBar {
@@ -235,10 +245,21 @@ Item {
                 }
 
                 TvLabel {
+                    id: pointCounter
+
                     element: "pointCount"
                     fallback: "0"
                     pixelSize: Theme.fontLarge
                     font.bold: true
+                }
+
+                // The counter counts the points the view shows, not those recorded.
+                TvLabel {
+                    element: "viewerpointcounttitle"
+                    anchors.bottom: pointCounter.bottom
+                    anchors.bottomMargin: 3
+                    pixelSize: Theme.fontSmall
+                    defaultColor: Theme.textDim
                 }
             }
 
