@@ -37,7 +37,11 @@ void logUpload(const std::string& run) {
 }  // namespace
 
 AlbumScreen::AlbumScreen(SavedRunsContext ctx, ScannerAlbumFeed feed, SavedRunViewer& viewer)
-    : ctx_(std::move(ctx)), elements_(ctx_.screen.elements), feed_(feed), viewer_(viewer) {}
+    : ctx_(std::move(ctx)),
+      elements_(ctx_.screen.elements),
+      feed_(feed),
+      viewer_(viewer),
+      confirmation_(ctx_.screen) {}
 
 void AlbumScreen::addHandlers() {
     // The device tab is the one chosen at launch.
@@ -50,8 +54,15 @@ void AlbumScreen::addHandlers() {
     click(el::filealbummobilefilebtn, [this] { showTab(false); });
     click(el::filealbumlidarfilebtn, [this] { showTab(true); });
     click(el::filealbummultiselectbtn, [this] { toggleMultiSelect(); });
-    click(el::filealbumdeleteselectedbtn, [this] { deleteSelected(); });
-    click(el::filealbumdeleteallbtn, [this] { deleteAll(); });
+    confirmation_.addHandlers();
+    click(el::filealbumdeleteselectedbtn, [this] {
+        confirmation_.ask(text::DeleteSelectedRunsQuestion, [this] { deleteSelected(); });
+    });
+    click(el::filealbumdeleteallbtn, [this] {
+        confirmation_.ask(
+            deviceTab() ? text::DeleteAllScannerRunsQuestion : text::DeleteAllPhoneRunsQuestion,
+            [this] { deleteAll(); });
+    });
     elements_.on(PhoneList, ElementEvent::ItemClick,
                  [this] { tileTapped(elements_.at(PhoneList).activeItem); });
     elements_.on(DeviceList, ElementEvent::ItemClick,

@@ -363,5 +363,10 @@ inline constexpr char viewercontrolpointlistviewreorderableselect[] =
 // Labels that say what a figure counts or whose storage it is
 inline constexpr char viewerpointcounttitle[] = "viewerpointcounttitle";
 inline constexpr char viewersdstoragetitle[] = "viewersdstoragetitle";
+// The album's question before a delete
+inline constexpr char filealbumdeleteconfirm[] = "filealbumdeleteconfirm";
+inline constexpr char filealbumdeleteconfirmlabel[] = "filealbumdeleteconfirmlabel";
+inline constexpr char filealbumdeleteconfirmyes[] = "filealbumdeleteconfirmyes";
+inline constexpr char filealbumdeleteconfirmno[] = "filealbumdeleteconfirmno";
 
 }  // namespace tervalo::ui::el

@@ -360,6 +360,11 @@ inline constexpr ElementSpec ElementTable[] = {
     // Labels that say what a figure counts or whose storage it is
     {el::viewerpointcounttitle, ElementKind::Label, true},
     {el::viewersdstoragetitle, ElementKind::Label, true},
+    // The album's question before a delete
+    {el::filealbumdeleteconfirm, ElementKind::Container, true},
+    {el::filealbumdeleteconfirmlabel, ElementKind::Label, true},
+    {el::filealbumdeleteconfirmyes, ElementKind::Button, true},
+    {el::filealbumdeleteconfirmno, ElementKind::Button, true},
 };
 
 inline std::span<const ElementSpec> elementTable() { return ElementTable; }

@@ -23,6 +23,9 @@ inline constexpr ElementText ElementTexts[] = {
     // Labels that say what a figure counts or whose storage it is
     {el::viewerpointcounttitle, "points in view", "视图中的点"},
     {el::viewersdstoragetitle, "Scanner card", "扫描仪存储卡"},
+    // The album's question before a delete
+    {el::filealbumdeleteconfirmyes, "DELETE", "删除"},
+    {el::filealbumdeleteconfirmno, "CANCEL", "取消"},
     {el::viewerstatustemperaturetitle, "Temperature : ", "设备温度 : "},
     {el::viewerstatussdtitle, "SD Status : ", "SD卡状态 : "},
     {el::viewerstatuslidartitle, "Lidar Status : ", "雷达状态 : "},
@@ -233,6 +236,13 @@ inline constexpr Bilingual HeartbeatSilent{
     "No status from the scanner for 5 s: its state is unknown.",
     "扫描仪已 5 秒没有状态信息：其状态未知。"};
 inline constexpr Bilingual StatusUnknown{"Status unknown", "状态未知"};
+// The album's questions before a delete.
+inline constexpr Bilingual DeleteSelectedRunsQuestion{"Delete the selected runs?",
+                                                      "删除选中的项目?"};
+inline constexpr Bilingual DeleteAllPhoneRunsQuestion{"Delete every run on this phone?",
+                                                      "删除手机上的全部项目?"};
+inline constexpr Bilingual DeleteAllScannerRunsQuestion{"Delete every run on the scanner?",
+                                                        "删除扫描仪上的全部项目?"};
 // The top bar during the lost-link countdown: the seconds left follow.
 inline constexpr Bilingual LinkLostCountdown{"Link lost, ends in ", "连接中断，倒计时 "};
 }  // namespace text

@@ -132,8 +132,16 @@ TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
     EXPECT_EQ(ui.album().selection().names(), (std::vector<std::string>{"A", "MT20240315-142501"}));
     EXPECT_FALSE(ui.savedRunViewer().isOpen());  // a tap in multi-select mode opens nothing
 
+    click("filealbumdeleteselectedbtn");  // asks first: NO keeps every run
+    EXPECT_TRUE(shown("filealbumdeleteconfirm"));
+    EXPECT_EQ(e.at("filealbumdeleteconfirmlabel").text, "Delete the selected runs?");
+    click("filealbumdeleteconfirmno");
+    EXPECT_FALSE(shown("filealbumdeleteconfirm"));
+    EXPECT_TRUE(exists("/record/A"));
     click("filealbumdeleteselectedbtn");
+    click("filealbumdeleteconfirmyes");
     frame();
+    EXPECT_FALSE(shown("filealbumdeleteconfirm"));
     EXPECT_FALSE(exists("/record/A"));
     EXPECT_FALSE(exists("/record/MT20240315-142501"));
     EXPECT_FALSE(exists("/sceenshot/MT20240315-142501.png"));
@@ -146,6 +154,9 @@ TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
     EXPECT_FALSE(shown("filealbumdeleteselectedbtn"));
 
     click("filealbumdeleteallbtn");
+    EXPECT_EQ(e.at("filealbumdeleteconfirmlabel").text, "Delete every run on this phone?");
+    EXPECT_EQ(e.at("filealbummobilefilelist").items.size(), 2u);
+    click("filealbumdeleteconfirmyes");
     EXPECT_TRUE(e.at("filealbummobilefilelist").items.empty());
     EXPECT_EQ(e.at("filealbummobilefilestatus").text, "Empty");
     click("filealbummultiselectbtn");  // nothing to select: the mode stays off
@@ -186,6 +197,7 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     e.userItem("filealbumlidarfilelist", 0);
     EXPECT_EQ(ui.album().selection().names(), (std::vector<std::string>{"b", "a"}));
     click("filealbumdeleteselectedbtn");
+    click("filealbumdeleteconfirmyes");
     EXPECT_EQ(e.at("filealbumlidarfilestatus").text, "Deleting");
     EXPECT_TRUE(e.at("filealbumlidarfilelist").items.empty());
     EXPECT_FALSE(ui.album().multiSelecting());
@@ -208,6 +220,7 @@ TEST_F(SavedRunsTest, ADeletedRunIsNoLongerChosen) {
             e.userItem("filealbummobilefilelist", 0);
             click("filealbumdeleteselectedbtn");
         }
+        click("filealbumdeleteconfirmyes");
         frame();
         EXPECT_FALSE(exists("/record/R"));
         EXPECT_EQ(ui.album().chosenRun(), "");
