@@ -333,9 +333,11 @@ TEST_F(SavedRunsTest, AFileThatIsTooLargeIsRefusedAndTheViewerStillOpens) {
 
 TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
     openRun("R", 10);  // x and z in -5..4
+    EXPECT_FALSE(shown("filealbumviewercropinvert"));  // the crop's buttons wait for crop mode
     click("filealbumsidebarsectiondeletebtn");
     ASSERT_TRUE(ui.crop().cropping());
     EXPECT_TRUE(shown("viewercutsectionconfirm"));
+    EXPECT_TRUE(shown("filealbumviewercropinvert"));
     EXPECT_TRUE(e.at("filealbumviewerfilename").readOnly);
 
     // A pinch adds no vertex.
@@ -456,10 +458,13 @@ TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader)
     EXPECT_EQ(shownPoints(), 7u);
     EXPECT_EQ(ui.crop().stack().cropMeshCount(), 0u);
 
-    e.userText("filealbumviewerplaneinput", "50");
-    e.userValue("filealbumviewerplaneslider", 2);
+    // The band starts as wide as the live view's (1 m either way, the field in centimetres).
+    EXPECT_EQ(e.at("filealbumviewerplaneinput").text, "100");
     e.userChecked("filealbumviewerplanetoggle", true);
     const auto material = [&] { return root.find("FilePoint")->pointRenderer->material; };
+    EXPECT_EQ(material().getFloat("_zPlatRange"), 1.0f);
+    e.userText("filealbumviewerplaneinput", "50");
+    e.userValue("filealbumviewerplaneslider", 2);
     EXPECT_EQ(material().getFloat("_zPlatRange"), 0.5f);
     EXPECT_EQ(material().getFloat("_zPlat"), 2.0f);
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplanesliderrow").top, 15);
