@@ -270,7 +270,8 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
 }
 
 // The viewer's name field and the file-information panel's rename a phone run the same way:
-// the name is checked, the files follow, and a refused or failed name is set back.
+// the name is checked, the files follow, and a refused or failed name is set back; a name the
+// rule refuses says why.
 TEST_F(SavedRunsTest, ViewerAndPanelRenameAPhoneRunOrSetTheNameBack) {
     struct Case {
         const char* name;
@@ -278,12 +279,16 @@ TEST_F(SavedRunsTest, ViewerAndPanelRenameAPhoneRunOrSetTheNameBack) {
         bool cropping;
         const char* text;
         const char* fieldAfter;
+        const char* alert = "";
     };
+    const char* characters = "only letters numbers score and underscore are allowed";
     const Case cases[] = {
         {"viewer, a free legal name", "filealbumviewerfilename", false, "R_new", "R_new"},
-        {"viewer, a name the rule refuses", "filealbumviewerfilename", false, "my run", "R"},
+        {"viewer, a name the rule refuses", "filealbumviewerfilename", false, "my run", "R",
+         characters},
         {"viewer, while a crop is open", "filealbumviewerfilename", true, "R_new", "R"},
         {"panel, a free legal name", "filealbumfileinfoname", false, "R_new", "R_new"},
+        {"panel, a name the rule refuses", "filealbumfileinfoname", false, "样地", "R", characters},
         {"panel, a name that is taken", "filealbumfileinfoname", false, "Taken", "R"},
     };
     for (const Case& c : cases) {
@@ -299,8 +304,12 @@ TEST_F(SavedRunsTest, ViewerAndPanelRenameAPhoneRunOrSetTheNameBack) {
             ASSERT_EQ(e.at(c.field).text, "R");
         }
         if (c.cropping) click("filealbumsidebarsectiondeletebtn");
+        e.change("alertmsg", [](Element& m) { m.text.clear(); });
         e.userText(c.field, c.text);
         EXPECT_EQ(e.at(c.field).text, c.fieldAfter);
+        if (*c.alert) {
+            EXPECT_EQ(e.at("alertmsg").text, c.alert);
+        }
         const bool renamed = std::string(c.fieldAfter) != "R";
         EXPECT_EQ(ui.album().chosenRun(), renamed ? c.text : "R");
         EXPECT_EQ(exists("/record/R"), !renamed);
@@ -332,7 +341,7 @@ TEST_F(SavedRunsTest, AFileThatIsTooLargeIsRefusedAndTheViewerStillOpens) {
 }
 
 TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
-    openRun("R", 10);  // x and z in -5..4
+    openRun("R", 10);                                  // x and z in -5..4
     EXPECT_FALSE(shown("filealbumviewercropinvert"));  // the crop's buttons wait for crop mode
     click("filealbumsidebarsectiondeletebtn");
     ASSERT_TRUE(ui.crop().cropping());
