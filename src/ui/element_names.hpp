@@ -363,6 +363,11 @@ inline constexpr char viewercontrolpointlistviewreorderableselect[] =
 // Labels that say what a figure counts or whose storage it is
 inline constexpr char viewerpointcounttitle[] = "viewerpointcounttitle";
 inline constexpr char viewersdstoragetitle[] = "viewersdstoragetitle";
+inline constexpr char filealbumviewersidebaralphalabel[] = "filealbumviewersidebaralphalabel";
+inline constexpr char filealbumviewersidebarpointsizelabel[] =
+    "filealbumviewersidebarpointsizelabel";
+inline constexpr char filealbumviewersidebarplaneheightlabel[] =
+    "filealbumviewersidebarplaneheightlabel";
 // The album's question before a delete
 inline constexpr char filealbumdeleteconfirm[] = "filealbumdeleteconfirm";
 inline constexpr char filealbumdeleteconfirmlabel[] = "filealbumdeleteconfirmlabel";

@@ -360,6 +360,9 @@ inline constexpr ElementSpec ElementTable[] = {
     // Labels that say what a figure counts or whose storage it is
     {el::viewerpointcounttitle, ElementKind::Label, true},
     {el::viewersdstoragetitle, ElementKind::Label, true},
+    {el::filealbumviewersidebaralphalabel, ElementKind::Label, true},
+    {el::filealbumviewersidebarpointsizelabel, ElementKind::Label, true},
+    {el::filealbumviewersidebarplaneheightlabel, ElementKind::Label, true},
     // The album's question before a delete
     {el::filealbumdeleteconfirm, ElementKind::Container, true},
     {el::filealbumdeleteconfirmlabel, ElementKind::Label, true},

@@ -23,6 +23,9 @@ inline constexpr ElementText ElementTexts[] = {
     // Labels that say what a figure counts or whose storage it is
     {el::viewerpointcounttitle, "points in view", "视图中的点"},
     {el::viewersdstoragetitle, "Scanner card", "扫描仪存储卡"},
+    {el::filealbumviewersidebaralphalabel, "opacity", "透明度"},
+    {el::filealbumviewersidebarpointsizelabel, "point size", "点大小"},
+    {el::filealbumviewersidebarplaneheightlabel, "band height", "切面高度"},
     // The album's question before a delete
     {el::filealbumdeleteconfirmyes, "DELETE", "删除"},
     {el::filealbumdeleteconfirmno, "CANCEL", "取消"},
@@ -86,7 +89,8 @@ inline constexpr ElementText ElementTexts[] = {
     {el::filealbummultiselectlabel, "Select", "选择数据"},
     {el::filealbumquitbtnlabel, "Back", "返回主界面"},
     {el::filealbumlidarfilestatus, "Loading", "数据加载中"},
-    {el::filealbumlidarfilemodifylabel, "Modify Only", "只允许修改"},
+    {el::filealbumlidarfilemodifylabel, "Scanner runs: rename or delete here",
+     "扫描仪项目：可在此重命名或删除"},
     {el::filealbummobilefilestatus, "Empty", "无文件"},
     {el::filealbumviewercropinvert, "CropInside", "裁掉内部"},
     {el::filealbumviewersidebareffectlabel, "Effect", "渲染"},

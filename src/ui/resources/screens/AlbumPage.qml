@@ -69,7 +69,7 @@ Item {
             TvLabel {
                 element: "filealbumlidarfilemodifylabel"
                 height: Theme.touch
-                width: Math.min(implicitWidth, page.width * 0.14)
+                width: Math.min(implicitWidth, page.width * 0.3)
                 defaultColor: Theme.textDim
                 pixelSize: Theme.fontSmall
             }
