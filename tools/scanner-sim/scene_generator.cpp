@@ -34,38 +34,48 @@ constexpr size_t Chunk = 1024;            // points drawn from one scanner posit
 constexpr uint32_t StrayPerMille = 20;    // of every 1000 points, this many are stray returns
 constexpr float RangeNoise = 0.01f;       // metres, either way
 
-// The sensor's beams: a fan of this many rings, evenly spaced in elevation from straight down to
-// straight up, each swept round the vertical axis. A surface point is moved along the surface to
-// the ring nearest its elevation, so that the cloud shows the scan lines a spinning multi-beam
-// sensor leaves: circles on floors and ceilings, level lines on walls and trunks.
-constexpr int Beams = 64;
-constexpr float BeamSpacing = std::numbers::pi_v<float> / Beams;  // radians of elevation
-constexpr float HalfPi = std::numbers::pi_v<float> / 2;
+// The sensor's beams: a fan of rings evenly spaced in elevation, each swept round the vertical
+// axis. A surface point is moved along the surface to the ring nearest its elevation, so that the
+// cloud shows the scan lines a spinning multi-beam sensor leaves: circles on floors and ceilings,
+// level lines on walls and trunks. Outside the fan (under the walker's feet, the cone overhead)
+// nothing returns.
+constexpr int Beams = SceneGenerator::Beams;
+constexpr float Degree = std::numbers::pi_v<float> / 180;
+constexpr float Lowest = SceneGenerator::LowestBeamDegrees * Degree;
+constexpr float BeamSpacing =
+    (SceneGenerator::HighestBeamDegrees - SceneGenerator::LowestBeamDegrees) * Degree / Beams;
 
 inline float unit24(uint64_t bits) { return static_cast<float>(bits & 0xffffff) * 0x1.0p-24f; }
 
-// The beams' slopes (tangents of their elevations) and the slopes halfway between two beams.
+// The beams' slopes (tangents of their elevations), the slopes halfway between two beams, and
+// the fan's edges.
 struct BeamTable {
     std::array<float, Beams> slope{};
     std::array<float, Beams - 1> between{};
+    float low = 0, high = 0;
     BeamTable() {
         for (int k = 0; k < Beams; ++k) {
-            slope[size_t(k)] = std::tan((static_cast<float>(k) + 0.5f) * BeamSpacing - HalfPi);
+            slope[size_t(k)] = std::tan(Lowest + (static_cast<float>(k) + 0.5f) * BeamSpacing);
         }
         for (int k = 1; k < Beams; ++k) {
-            between[size_t(k - 1)] = std::tan(static_cast<float>(k) * BeamSpacing - HalfPi);
+            between[size_t(k - 1)] = std::tan(Lowest + static_cast<float>(k) * BeamSpacing);
         }
+        low = std::tan(Lowest);
+        high = std::tan(Lowest + Beams * BeamSpacing);
     }
 };
 const BeamTable beams;
 
-// The slope of the beam nearest in elevation to a ray of horizontal length hd and rise dz: a
-// binary search on slopes, which rise with the elevation, instead of an arctangent.
-inline float beamSlope(float hd, float dz) {
+// The slope of the beam nearest in elevation to a ray of horizontal length hd and rise dz (a
+// binary search on slopes, which rise with the elevation, instead of an arctangent); false
+// outside the fan.
+inline bool beamSlope(float hd, float dz, float& beam) {
     const float slope = dz / std::max(hd, 1e-6f);
+    if (slope < beams.low || slope > beams.high) return false;
     const auto k =
         std::upper_bound(beams.between.begin(), beams.between.end(), slope) - beams.between.begin();
-    return beams.slope[size_t(k)];
+    beam = beams.slope[size_t(k)];
+    return true;
 }
 
 // A cheap hash of a grid cell to [0, 1): the texture of floors and ground.
@@ -222,12 +232,14 @@ bool SceneGenerator::surfacePoint(const Patch& patch, const glm::vec3& at, uint6
             glm::vec3 q = p;
             const glm::vec2 h{p.x - at.x, p.y - at.y};
             const float hd = std::sqrt(glm::dot(h, h));
+            float slope = 0;
             if (r.axis != 2) {
                 // On a vertical surface the spot keeps its bearing; only its height moves.
-                q.z = at.z + hd * beamSlope(hd, p.z - at.z);
+                if (!beamSlope(hd, p.z - at.z, slope)) return false;
+                q.z = at.z + hd * slope;
             } else {
                 const float dz = r.level - at.z;
-                const float slope = beamSlope(hd, dz);
+                if (!beamSlope(hd, dz, slope)) return false;
                 if (hd < 1e-4f || std::abs(slope) < 1e-3f || (slope > 0) != (dz > 0)) return false;
                 const glm::vec2 flat = glm::vec2(at) + h * (dz / slope / hd);
                 q = {flat.x, flat.y, r.level};
@@ -245,7 +257,9 @@ bool SceneGenerator::surfacePoint(const Patch& patch, const glm::vec3& at, uint6
             normal = {std::cos(a), std::sin(a), 0};
             p = {c.x + c.radius * normal.x, c.y + c.radius * normal.y, b};
             const float hd = std::sqrt((p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y));
-            const float z = at.z + hd * beamSlope(hd, p.z - at.z);
+            float slope = 0;
+            if (!beamSlope(hd, p.z - at.z, slope)) return false;
+            const float z = at.z + hd * slope;
             if (z < patch.v0 || z > patch.v0 + patch.dv) return false;
             p.z = z;
             return true;
@@ -259,7 +273,9 @@ bool SceneGenerator::surfacePoint(const Patch& patch, const glm::vec3& at, uint6
             p = blob.centre +
                 blob.radii * glm::vec3(s * std::cos(a), s * std::sin(a), b * (0.8f + 0.2f * spare));
             normal = (p - blob.centre) / (blob.radii * blob.radii);
-            return true;
+            float slope = 0;
+            return beamSlope(std::sqrt((p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y)),
+                             p.z - at.z, slope);
         }
     }
     return true;

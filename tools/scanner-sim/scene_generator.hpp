@@ -17,6 +17,10 @@ namespace tervalo::sim {
 // run is the same for a seed whatever the pace of the caller. Never runs out.
 class SceneGenerator final : public PointSource {
 public:
+    // The sensor's fan of beams, evenly spaced in elevation between these (degrees).
+    static constexpr int Beams = 64;
+    static constexpr float LowestBeamDegrees = -60, HighestBeamDegrees = 40;
+
     SceneGenerator(std::shared_ptr<const ProceduralScene> scene, uint64_t seed,
                    double pointsPerSecond);
 
