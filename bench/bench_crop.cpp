@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "bench_support.hpp"
 #include "files/crop_stack.hpp"
 #include "files/polygon_crop.hpp"
+#include "files/run_in_chunks.hpp"
 #include "pcl_point_in_polygon.hpp"
 
 namespace tervalo::bench {
@@ -63,18 +65,30 @@ int main(int argc, char** argv) {
     std::cout << "bench_crop: " << n << " points, " << vertices << "-vertex polygon, " << reps
               << " repetitions\n";
 
-    std::vector<double> ours;
-    size_t keptOurs = 0;
+    // Ours and PCL's interleaved, repetition by repetition.
+    const bool havePcl = PclPointInPolygon::available();
+    std::optional<PclPointInPolygon> pcl;
+    if (havePcl) pcl.emplace(cloud, polygon);
+    std::vector<double> ours, theirs;
+    size_t keptOurs = 0, keptPcl = 0;
     for (int r = 0; r < reps; ++r) {
-        const auto start = Clock::now();
+        auto start = Clock::now();
         files::CropResult result = files::cropPoints(cloud, polygon, false);
         ours.push_back(secondsSince(start));
         keptOurs = result.kept.size();
         keep(result.kept.data());
+        if (!pcl) continue;
+        start = Clock::now();
+        std::vector<LivePoint> kept = pcl->cropOutside();
+        theirs.push_back(secondsSince(start));
+        keptPcl = kept.size();
+        keep(kept.data());
     }
+    const size_t threads = files::workersUpTo(files::SavedRunWorkers);
     const double oursRate = n / median(ours) / 1e6;
-    std::cout << "  files::cropPoints: median " << fixed(median(ours) * 1e3, 1) << " ms, "
-              << fixed(oursRate, 1) << " M points/s, kept " << keptOurs << "\n";
+    std::cout << "  files::cropPoints (" << threads << " threads): median "
+              << fixed(median(ours) * 1e3, 1) << " ms, " << fixed(oursRate, 1)
+              << " M points/s, kept " << keptOurs << "\n";
 
     // The scalar reference on the same points: the blocked test must give its answers exactly.
     size_t mismatches = 0;
@@ -98,33 +112,24 @@ int main(int argc, char** argv) {
     std::cout << "  undo after the crop: " << fixed(undoMs, 3) << " ms for " << stack.shown().size()
               << " points (a swap)\n";
 
-    if (!PclPointInPolygon::available()) {
+    if (!pcl) {
         std::cout << "  PCL not built in: baseline skipped\n";
-        std::cout << "figure: crop_points = " << fixed(oursRate, 1)
+        std::cout << "figure: crop_points " << threads << " threads = " << fixed(oursRate, 1)
                   << " Mpoints/s (baseline pcl_isXYPointIn2DXYPolygon = skipped)\n";
         return 0;
     }
-    const PclPointInPolygon pcl(cloud, polygon);
-    std::vector<double> theirs;
-    size_t keptPcl = 0;
-    for (int r = 0; r < reps; ++r) {
-        const auto start = Clock::now();
-        std::vector<LivePoint> kept = pcl.cropOutside();
-        theirs.push_back(secondsSince(start));
-        keptPcl = kept.size();
-        keep(kept.data());
-    }
     const double pclRate = n / median(theirs) / 1e6;
-    std::cout << "  PCL isXYPointIn2DXYPolygon: median " << fixed(median(theirs) * 1e3, 1)
-              << " ms, " << fixed(pclRate, 1) << " M points/s, kept " << keptPcl
+    std::cout << "  PCL isXYPointIn2DXYPolygon (1 thread, a loop over the points): median "
+              << fixed(median(theirs) * 1e3, 1) << " ms, " << fixed(pclRate, 1)
+              << " M points/s, kept " << keptPcl
               << " (the two rules differ only for points exactly on an edge)\n";
     std::cout << "  target >= " << TargetMpointsPerSecond << " M points/s: "
               << (quick                                ? "not judged in a quick run"
                   : oursRate >= TargetMpointsPerSecond ? "met"
                                                        : "MISSED")
               << "\n";
-    std::cout << "figure: crop_points = " << fixed(oursRate, 1)
-              << " Mpoints/s (baseline pcl_isXYPointIn2DXYPolygon = " << fixed(pclRate, 1)
+    std::cout << "figure: crop_points " << threads << " threads = " << fixed(oursRate, 1)
+              << " Mpoints/s (baseline pcl_isXYPointIn2DXYPolygon 1 thread = " << fixed(pclRate, 1)
               << " Mpoints/s, ratio " << fixed(oursRate / pclRate, 2) << ")\n";
     return 0;
 }

@@ -127,12 +127,24 @@ int main(int argc, char** argv) {
         files::ExportFormat format;
         int minor;
         const char* file;
+        bool georeferenced = false;  // into a UTM zone: the projection and transform added
     };
+    // Georeference: a fit of the kind a survey gives, 30 degrees about the vertical into UTM.
+    files::ExportGeoreference georef;
+    georef.rotation = {0.8660254, -0.5, 0, 0.5, 0.8660254, 0, 0, 0, 1};
+    georef.translation = {385962.527, 5206255.957, 540.0};
+    georef.epsg = 32632;
+    georef.crsName = "WGS 84 / UTM zone 32N";
+    georef.wkt = "PROJCS[\"WGS 84 / UTM zone 32N\"]";
+    georef.report = "{}";
+    double las14Rate = 0;
     int status = 0;
     std::vector<std::string> figures;
     for (const Case& c : {Case{"export_ply", files::ExportFormat::Ply, 2, "/out.ply"},
                           Case{"export_las12", files::ExportFormat::Las, 2, "/out12.las"},
-                          Case{"export_las14", files::ExportFormat::Las, 4, "/out14.las"}}) {
+                          Case{"export_las14", files::ExportFormat::Las, 4, "/out14.las"},
+                          Case{"export_las14_georef", files::ExportFormat::Las, 4, "/out14g.las",
+                               true}}) {
         files::ExportRequest r = base;
         r.format = c.format;
         r.lasMinorVersion = c.minor;
@@ -140,6 +152,7 @@ int main(int argc, char** argv) {
         r.appVersion = "bench";
         r.syncToStorage = false;
         r.threads = threads;
+        if (c.georeferenced) r.georeference = georef;
         uint64_t exported = 0;
         const Timing t = timed(reps, r.outFile, [&] {
             const files::ExportResult result = files::exportRun(r);
@@ -156,6 +169,15 @@ int main(int argc, char** argv) {
         const double rate = records / t.seconds / 1e6;
         std::cout << c.name << ": median " << fixed(t.seconds * 1000, 1) << " ms, "
                   << fixed(t.outBytes / t.seconds / 1e9, 2) << " GB/s written\n";
+        if (c.georeferenced) {
+            // Against the plain LAS 1.4 export of this run: at most 30 % more time.
+            figures.push_back("figure: " + std::string(c.name) + " = " + fixed(rate, 1) +
+                              " Mpoints/s (baseline export_las14 = " + fixed(las14Rate, 1) +
+                              " Mpoints/s, ratio " + fixed(rate / las14Rate, 2) + ")");
+            std::cout << figures.back() << "\n";
+            continue;
+        }
+        if (c.minor == 4) las14Rate = rate;
         figures.push_back("figure: " + std::string(c.name) + " = " + fixed(rate, 1) +
                           " Mpoints/s (baseline file_copy = " + fixed(copyRate, 1) +
                           " Mpoints/s, ratio " + fixed(rate / copyRate, 2) + ")");

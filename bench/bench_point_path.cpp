@@ -1,9 +1,13 @@
 // The point thread's path as the device link runs it, link::PointIngest: decode, cell test and
 // admission, the record file (through its writer thread), the extent and the hand-over, on a
-// scan-like stream at 1 cm and 5 cm, against PCL's VoxelGrid thinning the same points. Then the
-// time each datagram takes over a long run: the point thread must never stall, or datagrams
-// overflow the socket's receive buffer.
+// scan-like stream at 1 cm and 5 cm, against PCL's VoxelGrid thinning the same points. The
+// "point path" figure hands PointIngest datagrams from memory; the "point path from the socket"
+// figure beside it adds the receive: the same datagrams sent over loopback from 127.0.0.2 to the
+// link's own DatagramReceiver (its socket, sender filter and thread), whose handler is the
+// PointIngest. Then the time each datagram takes over a long run: the point thread must never
+// stall, or datagrams overflow the socket's receive buffer.
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,14 +18,17 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.hpp"
 #include "common/clock.hpp"
 #include "common/shared_value.hpp"
 #include "display/hand_over_list.hpp"
+#include "link/datagram_receiver.hpp"
 #include "link/point_ingest.hpp"
 #include "link/point_stream.hpp"
 #include "pcl_voxel_grid.hpp"
@@ -142,6 +149,72 @@ Run runIngest(const DatagramSet& set, size_t datagrams, float r, const std::stri
     return run;
 }
 
+// Datagrams [0, datagrams) sent over loopback to the link's receiver, whose thread (pinned to
+// `cpu`) runs PointIngest::handle on each. The sender keeps no more datagrams in flight than the
+// socket's receive buffer holds, so that none is lost; the time runs from the first send until
+// the last record is in the file. `lost` gets the datagrams that never arrived.
+Run runFromSocket(const DatagramSet& set, size_t datagrams, float r, const std::string& recordPath,
+                  int cpu, uint64_t& lost) {
+    std::filesystem::remove(recordPath);
+    auto ingest = std::make_unique<Ingest>();
+    const link::IngestSwitches switches{
+        .record = !recordPath.empty(), .recordPath = recordPath, .resolution = r};
+    const net::Endpoint scanner = *net::Endpoint::parse("127.0.0.2", 0);
+    const std::atomic<uint32_t> scannerAddress{scanner.address};
+    SystemClock clock;
+    link::DatagramReceiver receiver("point stream", scannerAddress, clock, net::MaxUdpPayload + 1);
+    net::UdpSocket sender;
+    int error = 0;
+    if (!receiver.bind(0, &error) || !sender.bind(scanner.address, 0, &error)) {
+        std::cout << "    (loopback sockets refused: " << net::errorText(error) << ")\n";
+        lost = datagrams;
+        return {};
+    }
+    const int granted = receiver.socket().requestReceiveBuffer(8 << 20);
+    // A datagram takes about twice its payload of the buffer's room.
+    const size_t window = std::max<size_t>(1, size_t(granted) / (2 * net::MaxUdpPayload + 4096));
+    std::atomic<uint64_t> handled{0};
+    const int pointCpu = PinnedCpu(cpu).cpu();
+    std::optional<PinnedCpu> pin;
+    receiver.start({.datagram =
+                        [&](std::span<const std::byte> d) {
+                            if (!pin) pin.emplace(pointCpu);
+                            ingest->ingest.handle(d, switches);
+                            const uint64_t n = handled.load(std::memory_order_relaxed) + 1;
+                            if (n % DrainEvery == 0) ingest->drain();
+                            handled.store(n, std::memory_order_release);
+                        },
+                    .failure = {}},
+                   "bench point stream");
+    const net::Endpoint to = *net::Endpoint::parse("127.0.0.1", receiver.socket().localPort());
+    Run run;
+    run.points = set.pointsInFirst(datagrams);
+    // The sender (the scanner) on a CPU of its own, beside the point thread's.
+    const int cpus = int(std::max(1u, std::thread::hardware_concurrency()));
+    const PinnedCpu senderCpu(pointCpu >= 0 ? (pointCpu + 1) % cpus : -1);
+    const auto start = Clock::now();
+    for (size_t i = 0; i < datagrams; ++i) {
+        while (i - handled.load(std::memory_order_acquire) >= window) std::this_thread::yield();
+        sender.sendTo(set[i], to);
+    }
+    // Whatever was lost never arrives: a second without progress ends the wait.
+    for (auto progress = Clock::now(); handled.load() < datagrams;) {
+        const uint64_t before = handled.load();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (handled.load() != before) progress = Clock::now();
+        if (secondsSince(progress) > 1.0) break;
+    }
+    const uint64_t arrived = handled.load();
+    ingest->ingest.flushRecords();
+    run.seconds = secondsSince(start);
+    receiver.stop();
+    lost = datagrams - arrived;
+    run.admitted = ingest->ingest.counters.pointsAdmitted;
+    ingest.reset();
+    std::filesystem::remove(recordPath);
+    return run;
+}
+
 std::string list(const std::vector<double>& values, int decimals) {
     std::ostringstream out;
     for (size_t i = 0; i < values.size(); ++i) out << (i ? " " : "") << fixed(values[i], decimals);
@@ -184,11 +257,15 @@ bool throughput(const DatagramSet& set, size_t datagrams, float r, int reps, boo
                      "(install libpcl-dev and reconfigure)\n";
     }
 
-    std::vector<Run> recorded, unrecorded;
+    std::vector<Run> recorded, unrecorded, fromSocket;
     std::vector<PclVoxelGrid::Run> pclRuns;
+    uint64_t socketLost = 0;
     for (int rep = 0; rep < reps; ++rep) {
         recorded.push_back(runIngest(set, datagrams, r, recordPath, cpu));
         unrecorded.push_back(runIngest(set, datagrams, r, "", cpu));
+        uint64_t lost = 0;
+        fromSocket.push_back(runFromSocket(set, datagrams, r, recordPath, cpu, lost));
+        socketLost += lost;
         if (pcl) {
             PinnedCpu pin(cpu);
             pclRuns.push_back(pcl->run());
@@ -215,6 +292,22 @@ bool throughput(const DatagramSet& set, size_t datagrams, float r, int reps, boo
               << "; the point thread waited for the writer " << first.stalls << " times, "
               << first.lost << " records lost\n";
     ok = ok && first.lost == 0;
+
+    // The receive beside it: the same path with the datagrams taken from a loopback socket.
+    std::vector<double> socketRates;
+    for (const Run& run : fromSocket) socketRates.push_back(run.rate());
+    const double socketRate = median(socketRates);
+    std::cout << "  ours, from the loopback socket (receiver thread + PointIngest, recording): "
+              << fixed(socketRate, 2) << " M points/s [" << list(socketRates, 2) << "], "
+              << socketLost << " datagrams lost, admitted "
+              << millions(static_cast<double>(fromSocket.front().admitted)) << "\n";
+    const std::string socketFigure =
+        "figure: point path from the socket " + cm + " = " + fixed(socketRate, 1) +
+        " M points/s (baseline point path in memory " + cm + " = " + fixed(median(ours), 1) +
+        " M points/s, ratio " + fixed(median(ours) > 0 ? socketRate / median(ours) : 0, 2) + ")";
+    std::cout << socketFigure << "\n";
+    figures.push_back(socketFigure);
+    ok = ok && socketLost == 0 && fromSocket.front().admitted == first.admitted;
 
     const double ourRate = median(ours);
     std::string figure = "figure: point path " + cm + " = " + fixed(ourRate, 1) + " M points/s ";
@@ -248,6 +341,12 @@ bool throughput(const DatagramSet& set, size_t datagrams, float r, int reps, boo
     return ok;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Datagrams [0, datagrams) through one PointIngest with recording on, each handle() timed.
 bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
              const std::string& recordPath, int cpu, std::vector<std::string>& figures) {
@@ -259,6 +358,10 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
     auto ingest = std::make_unique<Ingest>();
     const link::IngestSwitches switches{.record = true, .recordPath = recordPath, .resolution = r};
     std::vector<double> ms(datagrams);
+    // The point thread's own processor time per datagram beside the wall time: on a machine
+    // loaded on the same processor, the wall time also holds the slices the scheduler gave to
+    // other work, which no code of ours can shorten.
+    std::vector<double> cpuMs(datagrams);
     struct Slow {
         size_t datagram;
         double ms;
@@ -271,9 +374,11 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
         const auto start = Clock::now();
         for (size_t i = 0; i < datagrams; ++i) {
             const int64_t cellsBefore = ingest->cells.count();
+            const double c0 = threadCpuMs();
             const auto t0 = Clock::now();
             ingest->ingest.handle(set[i], switches);
             ms[i] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            cpuMs[i] = threadCpuMs() - c0;
             if (ms[i] > LatencyLimitMs / 2 && slow.size() < 1000) {
                 slow.push_back({i, ms[i], ingest->cells.count() < cellsBefore});
             }
@@ -287,6 +392,9 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
     std::cout << "  ms per datagram: median " << fixed(median(ms), 3) << ", p99 "
               << fixed(percentile(ms, 0.99), 3) << ", p99.9 " << fixed(percentile(ms, 0.999), 3)
               << ", p99.99 " << fixed(p9999, 3) << ", max " << fixed(maximum(ms), 3) << "\n";
+    const double cpuP9999 = percentile(cpuMs, 0.9999);
+    std::cout << "  point thread's processor time per datagram: median " << fixed(median(cpuMs), 3)
+              << ", p99.99 " << fixed(cpuP9999, 3) << ", max " << fixed(maximum(cpuMs), 3) << "\n";
     std::cout << "  " << fixed(points / seconds / 1e6, 2) << " M points/s overall; admitted "
               << millions(static_cast<double>(c.pointsAdmitted.load())) << " into "
               << ingest->cells.mapCount() << " generations of " << CellCapacity
@@ -322,6 +430,9 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
                                             : "MISSED")
               << "\n";
     figures.push_back(figure);
+    figures.push_back("figure: point path p99.99 processor time per datagram = " +
+                      fixed(cpuP9999, 3) + " ms (baseline limit = " + fixed(LatencyLimitMs, 1) +
+                      " ms, ratio " + fixed(cpuP9999 / LatencyLimitMs, 2) + ")");
     return ok;
 }
 

@@ -106,6 +106,8 @@ void AppScene::start() {
 void AppScene::quit() {
     if (quit_) return;
     quit_ = true;
+    // A run in progress ends with its entry and thumbnail; the link's quit stops the scanner.
+    ui.quitting();
     pointCloud.OnApplicationQuit();
     pointCloud.OnDisable();
 }

@@ -21,6 +21,7 @@
 #include "logging/logger.hpp"
 #include "platform/input/view_input.hpp"
 #include "platform/log/qt_log_bridge.hpp"
+#include "platform/net/qt_http_client.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/settings/qt_settings_store.hpp"
 #include "platform/thumbnail/offscreen_thumbnail.hpp"
@@ -147,6 +148,15 @@ int main(int argc, char** argv) {
     platform::QtDesktopShare desktopShare;
     ui::DesktopShare* const logShare = scene.ui.share;
     scene.ui.share = &desktopShare;
+    // Cloud service: the HTTP client, the clipboard and the device identifier; the update
+    // checks run by themselves from the first frame on, never waiting on the network.
+    platform::QtHttpClient http;
+    platform::QtClipboard clipboard;
+    platform::QtDeviceIdentity deviceId(store);
+    scene.ui.http = &http;
+    scene.ui.clipboard = &clipboard;
+    scene.ui.deviceId = &deviceId;
+    scene.ui.updateChecks().runAfterStartUp();
     platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
     platform::PlatformInfo::setInstance(&platformInfo);
@@ -248,6 +258,9 @@ int main(int argc, char** argv) {
     const int rc = QGuiApplication::exec() ? 1 : automationStatus;
     // The desktop's share goes with the window; what the quit path shares only logs.
     scene.ui.share = logShare;
+    scene.ui.http = nullptr;
+    scene.ui.clipboard = nullptr;
+    scene.ui.deviceId = nullptr;
     scene.quit();
     logging::info("[UILog] quit; " + scene.pointCloud.countersLine());
     return rc;

@@ -9,6 +9,7 @@
 
 #include "app/app_options.hpp"
 #include "app/app_scene.hpp"
+#include "georef/map_fit.hpp"
 
 namespace tervalo::cli {
 
@@ -23,6 +24,12 @@ enum Exit : int {
     DataFolderInUse = 6,
     ExportFailed = 7,       // the run could not be exported (the reason on stderr)
     PointsNotRecorded = 8,  // record: points of the run are missing from its record file
+    // upload: the run is not in the cloud (the reason on stderr), or its points are but its
+    // path record file is not.
+    UploadFailed = 9,
+    PathUploadFailed = 10,
+    ScannerMapping = 11,  // record: the scanner maps a run already (left alone; --take-over)
+    NotGeoreferenced = 12,  // georef, export --crs: the fit was refused (the reason on stderr)
 };
 
 struct CliOptions {
@@ -37,12 +44,20 @@ struct CliOptions {
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
     bool showPasswords = false;
+    bool takeOver = false;         // record: a run the scanner maps already is recorded and stopped
     std::string fieldsFile;        // rtk set: the fields from this file, one to a line
     bool fieldsFromStdin = false;  // rtk set: the fields from standard input, one to a line
     std::string format;            // export: ply or las
     std::string lasVersion;        // export: 1.2 or 1.4
     std::string out;               // export and capture: the file to write
-    std::string pathExport;        // export: ply, csv or none
+    std::string pathExport;        // export: ply, csv, geojson or none
+    // Georeference (export --crs, georef): the CRS ("auto" or "EPSG:N") and the fit's settings.
+    std::string crs;
+    georef::FitSettings fit;
+    bool withFixes = false;  // georef: each fix's residual too
+    // upload: the cloud service for this launch instead of the stored settings.
+    std::string cloudHost;
+    std::optional<int> cloudPort, viewerPort;
     bool help = false;
 };
 
@@ -85,6 +100,16 @@ int rtk(Session& session, const CliOptions& options);
 int exportCommand(const std::string& dataDir, const CliOptions& options,
                   const std::atomic<bool>& interrupted);
 int capture(Session& session, const CliOptions& options);
+// Georeference: prints the fit of a recorded run's map frame as JSON; needs no scanner.
+int georefCommand(const std::string& dataDir, const CliOptions& options);
+// The fit for `options.crs` ("auto": the UTM zone of the run, "EPSG:N"); the error text of a
+// bad CRS option.
+std::optional<std::string> fitFor(const std::string& dataDir, const CliOptions& options,
+                                  georef::FitReport& report);
+// Uploads a recorded run from the data folder to the cloud service, as the app's upload button
+// does, and prints the viewer link; needs no scanner. Stops on `interrupted`.
+int uploadCommand(const std::string& dataDir, const CliOptions& options,
+                  const std::atomic<bool>& interrupted);
 
 // A JSON string literal of a text (UTF-8 passed through, control characters escaped).
 std::string jsonString(const std::string& text);

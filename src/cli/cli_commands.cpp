@@ -119,6 +119,33 @@ std::optional<std::vector<std::string>> rtkSetFields(const CliOptions& o) {
     return fields;
 }
 
+// The scanner maps a run that this command did not start: its heartbeat says a run is open and
+// its points arrive (a scanner that only saves a run sends none).
+bool scannerMapping(Session& s) {
+    return !uiOf(s).run.isPlaying && linkOf(s).streams().status.get().pcdIsSave == "PCDNOOK" &&
+           linkOf(s).streams().pointDatagrams() > 0;
+}
+
+// With --take-over, the run the scanner maps becomes this command's run, when the data folder
+// holds its name (a run this folder's app or command started); otherwise it is left alone.
+bool takeOverTheRun(Session& s, const CliOptions& o) {
+    ui::UI& ui = uiOf(s);
+    if (o.takeOver && !ui.runControl().mobileSaveName.empty()) {
+        linkOf(s).streams().reconnectMappingBool = false;
+        if (s.runUntil([&] { return ui.run.isPlaying.load(); }, seconds(o.waitBind))) {
+            std::cerr << "tervalo-cli: the scanner's run " << ui.runControl().mobileSaveName
+                      << " is taken over\n";
+            return true;
+        }
+    }
+    std::cerr << "tervalo-cli: the scanner is mapping a run already; it is left alone"
+              << (o.takeOver ? " (this data folder holds no name for it)"
+                             : " (--take-over records and stops it)")
+              << "\n";
+    s.leaveTheScannersRunAlone();
+    return false;
+}
+
 }  // namespace
 
 void Session::leaveTheScannersRunAlone() {
@@ -162,16 +189,23 @@ int record(Session& s, const CliOptions& o) {
         ui.elements.setText(ui::el::savefilenameinput, o.name);
     }
     if (!bind(s, o)) return NoBind;
-    s.runUntil([&] { return readyToStart(s); }, seconds(o.waitBind));
-
-    ui.runControl().playAndStop();
-    if (!ui.run.isPlaying || !ui.runControl().lastRunMessage.empty()) {
-        std::cerr << "tervalo-cli: the run was not started: "
-                  << (ui.runControl().lastRunMessage.empty() ? "refused"
-                                                             : ui.runControl().lastRunMessage)
-                  << "\n";
-        if (ui.run.isPlaying) link.commands().killProcess();
-        return StartRefused;
+    // A run the scanner maps already (started elsewhere, or by a command that was interrupted)
+    // is not taken over by its heartbeat while the scanner is looked at.
+    const auto holdOff = [&] {
+        if (!o.takeOver) link.streams().reconnectMappingBool = true;
+    };
+    s.runUntil([&] { return readyToStart(s) || scannerMapping(s); }, seconds(o.waitBind), holdOff);
+    if (scannerMapping(s) && !takeOverTheRun(s, o)) return ScannerMapping;
+    if (!ui.run.isPlaying) {
+        ui.runControl().playAndStop();
+        if (!ui.run.isPlaying || !ui.runControl().lastRunMessage.empty()) {
+            std::cerr << "tervalo-cli: the run was not started: "
+                      << (ui.runControl().lastRunMessage.empty() ? "refused"
+                                                                 : ui.runControl().lastRunMessage)
+                      << "\n";
+            if (ui.run.isPlaying) link.commands().killProcess();
+            return StartRefused;
+        }
     }
     const std::string run = ui.runControl().mobileSaveName;
 
@@ -203,18 +237,15 @@ int record(Session& s, const CliOptions& o) {
 
     // The stop: as the button does it; a stop the interface refuses (no points any more, the
     // link lost) still stops the scanner.
-    const uint64_t heartbeatsAtStop = link.streams().heartbeats();
     if (ui.run.isPlaying) ui.runControl().playAndStop();
     if (ui.run.isPlaying) {
-        link.commands().killProcess();
+        link.mappingStopped();
+        link.supervisor().stopSent(link.commands().killProcess(), uiOf(s).clock->steadyMs());
         ui.run.isPlaying = false;
     }
-    const bool saved = s.runUntil(
-        [&] {
-            return link.streams().heartbeats() > heartbeatsAtStop + 1 &&
-                   link.streams().status.get().pcdIsSave == "PCDOK";
-        },
-        60s);
+    // Until a heartbeat after the stop says the run is closed; a stop lost with the link goes
+    // again once it is bound (the link's supervision).
+    const bool saved = s.runUntil([&] { return !link.supervisor().stopPending(); }, 60s);
     if (!saved) std::cerr << "tervalo-cli: the scanner did not report the run saved\n";
 
     // Every point admitted while recording is on has its record in the file; the ones that do
@@ -235,6 +266,7 @@ int record(Session& s, const CliOptions& o) {
               << ",\"points_admitted\":" << admitted << ",\"points_recorded\":" << recorded
               << ",\"points_not_recorded\":" << notRecorded
               << ",\"path_records\":" << link.streams().pathRecords()
+              << ",\"nmea_records\":" << link.streams().nmeaRecordLines()  // georeference
               << ",\"point_datagrams_failed\":" << c.pointDatagramFailures.load()
               << ",\"heartbeats_failed\":" << link.streams().heartbeatFailures()
               << ",\"poses_failed\":" << link.streams().poseFailures()

@@ -64,7 +64,18 @@ std::optional<std::string> requestFrom(const std::string& dataDir, const CliOpti
     if (o.pathExport == "ply") path = files::PathExport::PlyPolyline;
     if (o.pathExport == "csv") path = files::PathExport::Csv;
     if (o.pathExport == "none") path = files::PathExport::None;
-    if (!o.pathExport.empty() && !path) return "--path takes ply, csv or none, got " + o.pathExport;
+    if (o.pathExport == "geojson") path = files::PathExport::GeoJson;
+    if (!o.pathExport.empty() && !path) {
+        return "--path takes ply, csv, geojson or none, got " + o.pathExport;
+    }
+    if (path == files::PathExport::GeoJson && o.crs.empty()) {
+        return "--path geojson goes with --crs (GeoJSON is in WGS-84)";
+    }
+    // Georeference: a CRS in LAS is LAS 1.4's WKT.
+    if (!o.crs.empty() && format == files::ExportFormat::Las && o.lasVersion.empty()) minor = 4;
+    if (!o.crs.empty() && format == files::ExportFormat::Las && minor != 4) {
+        return "--crs goes with LAS 1.4 (its CRS is WKT), not --las-version " + o.lasVersion;
+    }
     return files::exportRequestFor(dataDir, o.arguments[0], format, minor, o.out, path, request);
 }
 
@@ -74,6 +85,8 @@ const char* pathKind(files::PathExport kind) {
             return "ply";
         case files::PathExport::Csv:
             return "csv";
+        case files::PathExport::GeoJson:
+            return "geojson";
         case files::PathExport::None:
             break;
     }
@@ -88,6 +101,36 @@ int exportCommand(const std::string& dataDir, const CliOptions& o,
     if (auto error = requestFrom(dataDir, o, request)) {
         std::cerr << "tervalo-cli: " << *error << "\n";
         return Usage;
+    }
+    // Georeference: the fit, refused with its reason.
+    std::string frame = "scanner, right-handed, z up";
+    std::string fitJson;
+    if (!o.crs.empty()) {
+        georef::FitReport fit;
+        if (auto error = fitFor(dataDir, o, fit)) {
+            std::cerr << "tervalo-cli: " << *error << "\n";
+            return Usage;
+        }
+        fitJson = georef::reportJson(fit, false);
+        if (!fit.georeferenced) {
+            std::cerr << "tervalo-cli: " << request.runName
+                      << " cannot be georeferenced: " << fit.refusal << "\n";
+            return NotGeoreferenced;
+        }
+        files::ExportGeoreference g;
+        for (int i = 0; i < 9; ++i) g.rotation[size_t(i)] = fit.rotation(i / 3, i % 3);
+        for (int i = 0; i < 3; ++i) g.translation[size_t(i)] = fit.translation(i);
+        g.epsg = fit.epsg;
+        g.crsName = fit.crsName;
+        g.wkt = fit.wkt;
+        g.report = fitJson;
+        char summary[160];
+        std::snprintf(summary, sizeof summary,
+                      "fitted to %zu RTK fixes (%zu rejected), RMS %.3f m, max %.3f m", fit.used,
+                      fit.rejected, fit.rmsResidual, fit.maxResidual);
+        g.summary = summary;
+        frame = fit.crsName + " (EPSG:" + std::to_string(fit.epsg) + ")";
+        request.georeference = std::move(g);
     }
     request.appVersion = AppVersion;
     request.createdUnixMs = SystemClock().unixMs();
@@ -128,7 +171,9 @@ int exportCommand(const std::string& dataDir, const CliOptions& o,
               << pathKind(result.pathWritten ? request.pathExport : files::PathExport::None)
               << "\"";
     if (result.pathWritten) std::cout << ",\"path_file\":" << jsonString(request.pathOutFile);
-    std::cout << numbers << ",\"frame\":\"scanner, right-handed, z up\"}\n";
+    std::cout << numbers << ",\"frame\":" << jsonString(frame);
+    if (!fitJson.empty()) std::cout << ",\"georeference\":" << fitJson;
+    std::cout << "}\n";
     return Done;
 }
 

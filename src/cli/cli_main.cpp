@@ -52,6 +52,11 @@ int main(int argc, char** argv) {
     if (options.command == "export") {
         return cli::exportCommand(dataDir.toStdString(), options, interrupted);
     }
+    if (options.command == "georef") return cli::georefCommand(dataDir.toStdString(), options);
+    // An upload, too, only reads the run's files.
+    if (options.command == "upload") {
+        return cli::uploadCommand(dataDir.toStdString(), options, interrupted);
+    }
     if (std::string error;
         !preparePrivateDataFolder(dataDir.toStdString(), options.dataDir.empty(), &error)) {
         std::cerr << "tervalo-cli: " << error << "\n";

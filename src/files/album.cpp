@@ -149,6 +149,7 @@ FileChange deleteAllPhoneRuns(const std::string& appDataFolder) {
     removeEveryFileIn(appDataFolder + "/record", change);
     removeEveryFileIn(appDataFolder + "/sceenshot", change);
     removeEveryFileIn(appDataFolder + "/pathRecord", change);
+    removeEveryFileIn(appDataFolder + "/nmeaRecord", change);  // georeference: with the path
     return change;
 }
 
@@ -181,6 +182,8 @@ bool followRename(const std::string& appDataFolder, const std::string& oldName,
     };
     if (gate && !gate(RenameStep::PathRecord)) return false;
     follow(appDataFolder + from.mobilePathSavePath, appDataFolder + to.mobilePathSavePath);
+    // Georeference: the NMEA record goes with the path record.
+    follow(appDataFolder + from.mobileNmeaSavePath, appDataFolder + to.mobileNmeaSavePath);
     if (gate && !gate(RenameStep::Thumbnail)) return false;
     follow(thumbnailPath(appDataFolder, oldName), thumbnailPath(appDataFolder, newName));
     return true;

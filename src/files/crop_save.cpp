@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "files/atomic_file.hpp"
 #include "files/run_files.hpp"
@@ -59,53 +60,19 @@ float rgbi2float(int r, int g, int b, int i) {
     return f;
 }
 
-std::string encodePointRecords(std::span<const LivePoint> points) {
-    std::string bytes(points.size() * PointRecordSize, '\0');
-    char* r = bytes.data();
-    for (const LivePoint& p : points) {
-        const float xyz[3] = {p.x, p.y, p.z};
-        // The bytes rgbi2float packs, written as bytes: a float holding them may be a signalling
-        // NaN, which some ways of moving floats quieten.
-        const uint8_t colour[4] = {colourByte(p.r), colourByte(p.g), colourByte(p.b),
-                                   colourByte(p.a)};
-        std::memset(r, 0, 4);
-        std::memcpy(r + 4, xyz, sizeof xyz);
-        std::memcpy(r + 16, colour, sizeof colour);
-        r += PointRecordSize;
-    }
-    return bytes;
-}
-
-std::optional<std::string> writePointRecordFile(const std::string& target,
-                                                const std::string& temporary,
-                                                std::span<const LivePoint> points) {
-    PendingFile file(target, temporary);
-    std::optional<FileError> error = file.create();
-    // A slice at a time, so a save needs no second copy of every point in memory.
-    constexpr size_t PointsPerWrite = 1 << 16;
-    for (size_t at = 0; !error && at < points.size(); at += PointsPerWrite) {
-        error = file.write(
-            encodePointRecords(points.subspan(at, std::min(PointsPerWrite, points.size() - at))));
-    }
-    if (!error) error = file.finish(true);
-    if (!error) error = file.commit();
-    if (error) return error->message();
-    return std::nullopt;
-}
-
 void removeSaveLeftovers(const std::string& appDataFolder) {
     for (const std::string& path :
-         {temporaryRecordPath(appDataFolder), temporaryPathRecordPath(appDataFolder)}) {
+         {temporaryRecordPath(appDataFolder), temporaryPathRecordPath(appDataFolder),
+          appDataFolder + "/nmeaRecord-save.tmp"}) {
         if (::unlink(path.c_str()) == 0) {
             logging::warning("[InitializeLog] Removed " + path + " of a save that never finished");
         }
     }
 }
 
-SaveOutcome fileAlbumViewerSaveCropFile(const std::string& appDataFolder,
-                                        const std::string& runName,
-                                        std::span<const LivePoint> points,
-                                        const CropThumbnail& thumbnail) {
+SaveOutcome writeCropOver(const std::string& appDataFolder, const std::string& runName,
+                          std::span<const RecordCrop> crops, const HeightBandFilter& band,
+                          const Progress& progress, std::stop_token stop) {
     removeSaveLeftovers(appDataFolder);
     SaveOutcome out;
     out.runName = runName;
@@ -119,13 +86,26 @@ SaveOutcome fileAlbumViewerSaveCropFile(const std::string& appDataFolder,
         logging::error("[CropSaveError] Save Crop File Error : " + out.error);
         return out;
     }
-    if (const auto why = writePointRecordFile(target, temporaryRecordPath(appDataFolder), points)) {
-        out.error = *why;
+    const RecordCropOutcome written = writeCroppedRecords(
+        target, target, temporaryRecordPath(appDataFolder), crops, band, progress, stop);
+    if (written.error || written.stopped) {
+        out.error = written.error.value_or("the save was stopped");
         logging::error("[CropSaveError] Save Crop File Error : " + out.error);
         return out;
     }
-    if (thumbnail) thumbnail(runName);
+    logging::info("[CropSaveLog] " + runName + ": " + std::to_string(written.kept) + " of " +
+                  std::to_string(written.records) + " records kept");
     out.success = true;
+    return out;
+}
+
+SaveOutcome fileAlbumViewerSaveCropFile(const std::string& appDataFolder,
+                                        const std::string& runName,
+                                        std::span<const RecordCrop> crops,
+                                        const HeightBandFilter& band,
+                                        const CropThumbnail& thumbnail) {
+    SaveOutcome out = writeCropOver(appDataFolder, runName, crops, band);
+    if (out.success && thumbnail) thumbnail(runName);
     return out;
 }
 
@@ -138,9 +118,9 @@ std::optional<std::string> nextSaveAsNewName(const std::string& appDataFolder,
     return std::nullopt;
 }
 
-SaveOutcome fileAlbumViewerSaveNewFile(const std::string& appDataFolder, const std::string& runName,
-                                       std::span<const LivePoint> points, ProjectList& projectList,
-                                       const CameraPose& camera, const CropThumbnail& thumbnail) {
+SaveOutcome writeCropAsNew(const std::string& appDataFolder, const std::string& runName,
+                           std::span<const RecordCrop> crops, const HeightBandFilter& band,
+                           const Progress& progress, std::stop_token stop) {
     removeSaveLeftovers(appDataFolder);
     SaveOutcome out;
     const std::optional<std::string> name = nextSaveAsNewName(appDataFolder, runName);
@@ -156,9 +136,11 @@ SaveOutcome fileAlbumViewerSaveNewFile(const std::string& appDataFolder, const s
         return out;
     }
     const RunPaths source = runPaths(runName), target = runPaths(*name);
-    if (const auto why = writePointRecordFile(appDataFolder + target.mobileSavePath,
-                                              temporaryRecordPath(appDataFolder), points)) {
-        out.error = *why;
+    const RecordCropOutcome written = writeCroppedRecords(
+        appDataFolder + source.mobileSavePath, appDataFolder + target.mobileSavePath,
+        temporaryRecordPath(appDataFolder), crops, band, progress, stop);
+    if (written.error || written.stopped) {
+        out.error = written.error.value_or("the save was stopped");
         logging::error("[CropSaveError] Save New File Error : " + out.error);
         return out;
     }
@@ -174,15 +156,42 @@ SaveOutcome fileAlbumViewerSaveNewFile(const std::string& appDataFolder, const s
     } else {
         ::unlink(targetPath.c_str());
     }
-    if (thumbnail) thumbnail(*name);
+    // Georeference: the NMEA record goes with the path record, in the same way.
+    const std::string sourceNmea = appDataFolder + source.mobileNmeaSavePath;
+    const std::string targetNmea = appDataFolder + target.mobileNmeaSavePath;
+    if (isFile(sourceNmea)) {
+        std::error_code ec;
+        std::filesystem::create_directories(appDataFolder + "/nmeaRecord", ec);
+        if (const auto why = copyFileAtomically(sourceNmea, targetNmea,
+                                                appDataFolder + "/nmeaRecord-save.tmp")) {
+            logging::error("[CropSaveError] Copy NMEA File Error : " + *why);
+        }
+    } else {
+        ::unlink(targetNmea.c_str());
+    }
+    out.success = true;
+    return out;
+}
+
+void enterCropAsNew(const std::string& runName, const SaveOutcome& saved, ProjectList& projectList,
+                    const CameraPose& camera, const CropThumbnail& thumbnail) {
+    if (!saved.success) return;
+    if (thumbnail) thumbnail(saved.runName);
     const std::string duration = projectList.GetDuration(runName).value_or("00:00");
     // An entry left under the new name by a run deleted from the album describes other points.
-    projectList.DeleteFile(*name);
-    const ChangeResult added = projectList.AddFile(*name, duration, camera);
+    projectList.DeleteFile(saved.runName);
+    const ChangeResult added = projectList.AddFile(saved.runName, duration, camera);
     if (added.status == ChangeStatus::SaveFailed) {
         logging::error("[CropSaveError] Save Project List Error : " + added.error);
     }
-    out.success = true;
+}
+
+SaveOutcome fileAlbumViewerSaveNewFile(const std::string& appDataFolder, const std::string& runName,
+                                       std::span<const RecordCrop> crops,
+                                       const HeightBandFilter& band, ProjectList& projectList,
+                                       const CameraPose& camera, const CropThumbnail& thumbnail) {
+    SaveOutcome out = writeCropAsNew(appDataFolder, runName, crops, band);
+    enterCropAsNew(runName, out, projectList, camera, thumbnail);
     return out;
 }
 

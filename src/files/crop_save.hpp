@@ -9,8 +9,9 @@
 #include "common/live_point.hpp"
 #include "files/file_data.hpp"
 #include "files/project_list.hpp"
+#include "files/record_crop.hpp"
 
-// Saving what the crop left on screen: over the run's point record file, or as a new run.
+// Saving what the crop keeps of a run: over the run's point record file, or as a new run.
 namespace tervalo::files {
 
 // A colour in 0..1 as its record byte: times 255, truncated, the low 8 bits. Colours that came
@@ -18,15 +19,6 @@ namespace tervalo::files {
 uint8_t colourByte(float colour);
 // The four colour bytes r, g, b, i in this order as the bytes of one float.
 float rgbi2float(int r, int g, int b, int i);
-
-// One 20-byte point record per point in order: label 0, x, y, z, the four colour bytes.
-std::string encodePointRecords(std::span<const LivePoint> points);
-// Writes the records so that `target` holds either its old content or all the new records,
-// whatever happens: they go to `temporary` (on the same file system, outside "/record/" so the
-// album never lists it), are synced and renamed over `target`. Returns the error text.
-std::optional<std::string> writePointRecordFile(const std::string& target,
-                                                const std::string& temporary,
-                                                std::span<const LivePoint> points);
 
 // Removes the temporary files of a save that never finished (the app was killed during it):
 // "record-save.tmp" and "pathRecord-save.tmp" in the app data folder. Each save does so first;
@@ -42,12 +34,30 @@ struct SaveOutcome {
     std::string error;
 };
 
-// fileAlbumViewerSaveCropFile: the shown points over "/record/" + run name, then its thumbnail.
-// A run whose point record file is gone is not recreated: nothing is written and the outcome
-// is a failure. The path record file and the project list stay as they are.
+// Saving over the run: every record of its point record file that the crops and the band keep,
+// byte for byte, over "/record/" + run name (through a temporary file renamed once whole). The
+// file work, which runs off the main thread with `progress`; a stop leaves the file as it was.
+// A run whose point record file is gone is not recreated: nothing is written and the outcome is
+// a failure. The path record file and the project list stay as they are.
+SaveOutcome writeCropOver(const std::string& appDataFolder, const std::string& runName,
+                          std::span<const RecordCrop> crops, const HeightBandFilter& band,
+                          const Progress& progress = {}, std::stop_token stop = {});
+// Saving as a new run name_q (nextSaveAsNewName): the kept records as above, and a copy of the
+// source's path record file when it has one. The file work, off the main thread.
+SaveOutcome writeCropAsNew(const std::string& appDataFolder, const std::string& runName,
+                           std::span<const RecordCrop> crops, const HeightBandFilter& band,
+                           const Progress& progress = {}, std::stop_token stop = {});
+// The main thread's part of a new run's save that worked: its thumbnail, and a project-list entry
+// with the source's duration ("00:00" without one) and `camera` (the crop camera's x, its
+// orthographic size, its z, and its rotation).
+void enterCropAsNew(const std::string& runName, const SaveOutcome& saved, ProjectList& projectList,
+                    const CameraPose& camera, const CropThumbnail& thumbnail);
+
+// fileAlbumViewerSaveCropFile: writeCropOver, then the run's thumbnail.
 SaveOutcome fileAlbumViewerSaveCropFile(const std::string& appDataFolder,
                                         const std::string& runName,
-                                        std::span<const LivePoint> points,
+                                        std::span<const RecordCrop> crops,
+                                        const HeightBandFilter& band,
                                         const CropThumbnail& thumbnail);
 
 // The first of name_1 ... name_31 that has no point record file; nothing when all are taken.
@@ -55,12 +65,10 @@ std::optional<std::string> nextSaveAsNewName(const std::string& appDataFolder,
                                              const std::string& runName);
 inline constexpr int MaxSaveAsNewNumber = 31;
 
-// fileAlbumViewerSaveNewFile: the shown points as a new run name_q (nextSaveAsNewName), with a
-// copy of the source's path record file when it has one, its thumbnail, and a project-list
-// entry with the source's duration ("00:00" without one) and `camera` (the crop camera's x, its
-// orthographic size, its z, and its rotation).
+// fileAlbumViewerSaveNewFile: writeCropAsNew, then enterCropAsNew.
 SaveOutcome fileAlbumViewerSaveNewFile(const std::string& appDataFolder, const std::string& runName,
-                                       std::span<const LivePoint> points, ProjectList& projectList,
+                                       std::span<const RecordCrop> crops,
+                                       const HeightBandFilter& band, ProjectList& projectList,
                                        const CameraPose& camera, const CropThumbnail& thumbnail);
 
 }  // namespace tervalo::files

@@ -12,6 +12,7 @@ void CropStack::setShown(PointBuffer points) {
     polygonVertices_.clear();
     historyPolygonVertices_.clear();
     cropMeshList_.clear();
+    applied_.clear();
 }
 
 void CropStack::ContinueDrawingPolygon(float worldX, float worldZ) {
@@ -29,6 +30,7 @@ bool CropStack::StopDrawingPolygon(const Progress& progress) {
 bool CropStack::commitCrop(const CropRequest& request, PointBuffer kept) {
     if (request.polygon.empty() || request.revision != revision_) return false;
     cropMeshList_.push_back(std::move(shown_));
+    applied_.push_back({request.polygon, request.invert});
     show(std::move(kept));
     historyPolygonVertices_.push_back(request.polygon);
     polygonVertices_.clear();
@@ -51,12 +53,14 @@ bool CropStack::returnCropMesh() {
     if (cropMeshList_.empty()) return false;
     show(std::move(cropMeshList_.back()));
     cropMeshList_.pop_back();
+    applied_.pop_back();
     return true;
 }
 
 void CropStack::cropExit() {
     if (!cropMeshList_.empty()) show(std::move(cropMeshList_.front()));
     cropMeshList_.clear();
+    applied_.clear();
     historyPolygonVertices_.clear();
     polygonVertices_.clear();
 }
@@ -65,6 +69,7 @@ void CropStack::cropConfirm() {
     polygonVertices_.clear();
     historyPolygonVertices_.clear();
     cropMeshList_.clear();
+    applied_.clear();
 }
 
 }  // namespace tervalo::files

@@ -6,6 +6,7 @@
 
 #include "common/live_point.hpp"
 #include "files/polygon_crop.hpp"
+#include "files/record_crop.hpp"
 
 namespace tervalo::files {
 
@@ -29,6 +30,9 @@ public:
         return historyPolygonVertices_;
     }
     size_t cropMeshCount() const { return cropMeshList_.size(); }
+    // The crops that made the shown points from the points shown first, oldest first: what a
+    // save applies to the whole file (one per point set on the stack).
+    const std::vector<RecordCrop>& appliedCrops() const { return applied_; }
 
     // Flips which side a crop removes: false, the inside; true, the outside.
     void invert() { cropInvertBool_ = !cropInvertBool_; }
@@ -71,6 +75,7 @@ private:
     std::vector<CropVertex> polygonVertices_;
     std::vector<std::vector<CropVertex>> historyPolygonVertices_;
     std::vector<PointBuffer> cropMeshList_;
+    std::vector<RecordCrop> applied_;
     bool cropInvertBool_ = false;
 };
 

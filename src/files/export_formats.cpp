@@ -9,69 +9,18 @@
 #include <limits>
 #include <utility>
 
+#include "files/export_bytes.hpp"
 #include "files/run_files.hpp"
 
 namespace tervalo::files::exportformat {
-
-namespace {
-
-// A point record: label, then x, y (up), z of the viewer's frame, then four colour bytes.
-constexpr size_t RecordX = 4, RecordUp = 8, RecordDepth = 12, RecordColour = 16;
-constexpr uint32_t ExponentBits = 0x7F800000u;
-
-struct ScannerXyz {
-    float x, y, z;
-    bool finite;
-};
-
-// The scanner's frame is the viewer's with its second and third axes exchanged.
-inline ScannerXyz scannerXyz(const std::byte* record) {
-    uint32_t bits[3];
-    std::memcpy(&bits[0], record + RecordX, 4);
-    std::memcpy(&bits[1], record + RecordDepth, 4);
-    std::memcpy(&bits[2], record + RecordUp, 4);
-    const bool finite = ((bits[0] & ExponentBits) != ExponentBits) &
-                        ((bits[1] & ExponentBits) != ExponentBits) &
-                        ((bits[2] & ExponentBits) != ExponentBits);
-    ScannerXyz p{};
-    std::memcpy(&p.x, &bits[0], 4);
-    std::memcpy(&p.y, &bits[1], 4);
-    std::memcpy(&p.z, &bits[2], 4);
-    p.finite = finite;
-    return p;
-}
-
-void put(std::string& out, const void* value, size_t size) {
-    out.append(static_cast<const char*>(value), size);
-}
-void putU8(std::string& out, uint8_t v) { put(out, &v, 1); }
-void putU16(std::string& out, uint16_t v) { put(out, &v, 2); }
-void putU32(std::string& out, uint32_t v) { put(out, &v, 4); }
-void putU64(std::string& out, uint64_t v) { put(out, &v, 8); }
-void putF64(std::string& out, double v) { put(out, &v, 8); }
-// A fixed-width text field, cut to fit and padded with NULs.
-void putText(std::string& out, std::string_view text, size_t width) {
-    text = text.substr(0, width);
-    out.append(text);
-    out.append(width - text.size(), '\0');
-}
-
-inline uint16_t wide(uint8_t v) { return static_cast<uint16_t>(v * 257); }
-
-constexpr double PerMetre = 1000.0;  // 1 / LasScale
-
-// Rounds to the nearest millimetre (halves away from zero) without a call into the maths
-// library. The caller has checked that the value fits.
-inline int32_t lasInteger(float v, double offset) {
-    const double mm = (static_cast<double>(v) - offset) * PerMetre;
-    return static_cast<int32_t>(mm >= 0 ? mm + 0.5 : mm - 0.5);
-}
 
 void appendFloat(std::string& out, float v) {
     char text[32];
     const auto done = std::to_chars(text, text + sizeof text, v + 0.0f);  // no "-0"
     out.append(text, done.ptr);
 }
+
+namespace {
 
 void appendEscape(std::string& out, uint32_t unit) {
     static constexpr char Hex[] = "0123456789abcdef";
@@ -98,6 +47,8 @@ std::pair<uint32_t, size_t> decodeUtf8(std::string_view text, size_t i) {
     }
     return {cp, length};
 }
+
+}  // namespace
 
 // PLY headers are read as ASCII (some readers count the header in characters, not bytes), so
 // a comment keeps printable ASCII as it is and writes everything else as JSON-style escapes:
@@ -127,8 +78,6 @@ std::string asciiComment(std::string_view text) {
     return out;
 }
 
-}  // namespace
-
 void PointExtent::add(const PointExtent& other) {
     if (other.finite == 0) return;
     if (finite == 0) {
@@ -153,7 +102,7 @@ PointExtent scanExtent(const std::byte* records, size_t count) {
         minZ = std::min(minZ, p.finite ? p.z : Inf), maxZ = std::max(maxZ, p.finite ? p.z : -Inf);
     }
     if (finite == 0) return {};
-    return {finite, minX, minY, minZ, maxX, maxY, maxZ};
+    return {finite, minX, minY, minZ, maxX, maxY, maxZ};  // floats, exactly as doubles
 }
 
 std::string plyHeader(std::string_view runName, std::string_view appVersion, uint64_t vertices,
@@ -204,7 +153,7 @@ LasLayout lasLayout(int minorVersion, const PointExtent& extent) {
         layout.recordLength = 36;
     }
     // The minimum corner, on whole millimetres so that the stored values are too.
-    const auto corner = [](float v) { return std::floor(double(v) * PerMetre) / PerMetre; };
+    const auto corner = [](double v) { return std::floor(v * PerMetre) / PerMetre; };
     if (extent.finite > 0) {
         layout.offsetX = corner(extent.minX);
         layout.offsetY = corner(extent.minY);
@@ -213,19 +162,20 @@ LasLayout lasLayout(int minorVersion, const PointExtent& extent) {
     return layout;
 }
 
-std::optional<std::string> lasRangeProblem(const PointExtent& extent) {
+std::optional<std::string> lasRangeProblem(const PointExtent& extent, std::string_view frame) {
     if (extent.finite == 0) return std::nullopt;
     const double most = static_cast<double>(INT32_MAX) * LasScale;
     const struct {
         char axis;
         double span;
-    } spans[] = {{'x', double(extent.maxX) - extent.minX},
-                 {'y', double(extent.maxY) - extent.minY},
-                 {'z', double(extent.maxZ) - extent.minZ}};
+    } spans[] = {{'x', extent.maxX - extent.minX},
+                 {'y', extent.maxY - extent.minY},
+                 {'z', extent.maxZ - extent.minZ}};
     for (const auto& s : spans) {
         if (s.span * PerMetre + 1 >= INT32_MAX) {
-            return "the run spans " + std::to_string(s.span) + " m along " + s.axis +
-                   ", more than LAS holds in millimetres (" + std::to_string(most) + " m)";
+            return "the run spans " + std::to_string(s.span) + " m along " + s.axis + " in " +
+                   std::string(frame) + ", more than LAS holds in millimetres (" +
+                   std::to_string(most) + " m)";
         }
     }
     return std::nullopt;
@@ -233,7 +183,7 @@ std::optional<std::string> lasRangeProblem(const PointExtent& extent) {
 
 ExportBounds lasBounds(const LasLayout& layout, const PointExtent& extent) {
     if (extent.finite == 0) return {};
-    const auto stated = [](float v, double offset) {
+    const auto stated = [](double v, double offset) {
         return lasInteger(v, offset) * LasScale + offset;
     };
     return {stated(extent.minX, layout.offsetX), stated(extent.minY, layout.offsetY),
@@ -242,7 +192,8 @@ ExportBounds lasBounds(const LasLayout& layout, const PointExtent& extent) {
 }
 
 std::string lasHeader(const LasLayout& layout, const PointExtent& extent,
-                      std::string_view appVersion, int creationDay, int creationYear) {
+                      std::string_view appVersion, int creationDay, int creationYear,
+                      std::string_view vlrs, uint32_t vlrCount) {
     const bool v14 = layout.minorVersion == 4;
     const uint64_t points = extent.finite;
     // Point formats 6 to 10 keep the legacy counts at zero (their 64-bit counts follow later)
@@ -262,8 +213,8 @@ std::string lasHeader(const LasLayout& layout, const PointExtent& extent,
     putU16(h, static_cast<uint16_t>(creationDay));
     putU16(h, static_cast<uint16_t>(creationYear));
     putU16(h, layout.headerSize);
-    putU32(h, layout.headerSize);  // offset to the points: no variable-length records
-    putU32(h, 0);                  // variable-length records
+    putU32(h, layout.headerSize + static_cast<uint32_t>(vlrs.size()));  // offset to the points
+    putU32(h, vlrCount);
     putU8(h, layout.pointFormat);
     putU16(h, layout.recordLength);
     putU32(h, legacy);
@@ -282,6 +233,7 @@ std::string lasHeader(const LasLayout& layout, const PointExtent& extent,
         putU64(h, points);
         for (int i = 1; i < 15; ++i) putU64(h, 0);
     }
+    h += vlrs;
     return h;
 }
 

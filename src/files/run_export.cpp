@@ -20,6 +20,7 @@
 #include "files/export_formats.hpp"
 #include "files/run_files.hpp"
 #include "files/run_in_chunks.hpp"
+#include "georef/projection.hpp"
 
 namespace tervalo::files {
 
@@ -206,6 +207,33 @@ std::optional<std::string> checkNames(const ExportRequest& r) {
     return std::nullopt;
 }
 
+fmt::MapTransform mapTransform(const ExportGeoreference& g) {
+    fmt::MapTransform m;
+    std::copy(g.rotation.begin(), g.rotation.end(), m.r);
+    std::copy(g.translation.begin(), g.translation.end(), m.t);
+    return m;
+}
+
+std::string crsComment(const ExportGeoreference& g) {
+    std::string out = g.crsName;
+    if (g.epsg) out += " (EPSG:" + std::to_string(g.epsg) + ")";
+    if (!g.summary.empty()) out += "; " + g.summary;
+    return out;
+}
+
+// LAS 1.4's variable-length records: the CRS as OGC WKT (the global encoding's WKT bit says it
+// is there), the scanner's own frame as a local engineering CRS when not georeferenced, and the
+// fit's report.
+std::pair<std::string, uint32_t> lasRecords(const ExportRequest& r) {
+    if (r.lasMinorVersion != 4) return {};
+    const std::string wkt = r.georeference ? r.georeference->wkt : georef::localFrameWkt();
+    std::string out = fmt::lasVlr("LASF_Projection", 2112, "OGC coordinate system WKT",
+                                  wkt + std::string(1, '\0'));
+    if (!r.georeference) return {out, 1};
+    out += fmt::lasVlr("tervalo", 1, "georeference fit report (JSON)", r.georeference->report);
+    return {out, 2};
+}
+
 // Reads the path record file and writes its export; a run without one exports no path.
 std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
                                      ExportResult& result) {
@@ -214,9 +242,30 @@ std::optional<std::string> writePath(const ExportRequest& r, PendingFile& file,
     if (!path.exists) return std::nullopt;
     const auto* records = reinterpret_cast<const std::byte*>(path.bytes.data());
     const size_t count = static_cast<size_t>(pathRecordCount(path.bytes.size()));
-    const std::string text = r.pathExport == PathExport::Csv
-                                 ? fmt::pathCsv(records, count)
-                                 : fmt::pathPly(r.runName, r.appVersion, records, count);
+    std::string text;
+    if (r.georeference) {
+        const fmt::MapTransform map = mapTransform(*r.georeference);
+        if (r.pathExport == PathExport::GeoJson) {
+            std::string error;
+            const auto projection = georef::Projection::fromEpsg(r.georeference->epsg, &error);
+            if (!projection) return "cannot write the path as GeoJSON: " + error;
+            text = fmt::pathGeoJson(r.runName, records, count, map,
+                                    [&](double e, double n) -> std::optional<fmt::LatLon> {
+                                        const auto ll = projection->inverse(e, n);
+                                        if (!ll) return std::nullopt;
+                                        return fmt::LatLon{ll->latitude, ll->longitude};
+                                    });
+        } else if (r.pathExport == PathExport::Csv) {
+            text = fmt::pathCsv(records, count, map);
+        } else {
+            text = fmt::pathPly(r.runName, r.appVersion, crsComment(*r.georeference), records,
+                                count, map);
+        }
+    } else {
+        text = r.pathExport == PathExport::Csv
+                   ? fmt::pathCsv(records, count)
+                   : fmt::pathPly(r.runName, r.appVersion, records, count);
+    }
     // Both forms write one line or one vertex for each finite position.
     for (size_t i = 0; i < count; ++i) {
         float xyz[3];
@@ -256,7 +305,18 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     if (r.format == ExportFormat::Las && r.lasMinorVersion != 2 && r.lasMinorVersion != 4) {
         return fail("LAS 1." + std::to_string(r.lasMinorVersion) + " is not written; 1.2 or 1.4");
     }
+    const auto& geo = r.georeference;
+    if (geo && r.format == ExportFormat::Las && r.lasMinorVersion != 4) {
+        return fail(
+            "a georeferenced LAS export is LAS 1.4 (point format 7), which holds the "
+            "CRS as WKT; LAS 1.2 was asked for");
+    }
+    if (!geo && r.pathExport == PathExport::GeoJson) {
+        return fail("the path as GeoJSON needs a georeferenced export (a CRS)");
+    }
+    if (geo && geo->report.size() > 65535) return fail("the fit's report is too long for LAS");
     if (auto error = checkNames(r)) return fail(*error);
+    const fmt::MapTransform map = geo ? mapTransform(*geo) : fmt::MapTransform{};
     InputFile input;
     if (auto error = input.open(r.pointFile)) {
         return fail("cannot read the points of run " + r.runName + " (" + r.pointFile +
@@ -277,8 +337,8 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     if (las) {
         auto error = forEachChunk(
             input, result.records, workers,
-            [](const std::byte* records, size_t n, Slot& slot) {
-                slot.extent = fmt::scanExtent(records, n);
+            [&](const std::byte* records, size_t n, Slot& slot) {
+                slot.extent = geo ? fmt::scanExtent(records, n, map) : fmt::scanExtent(records, n);
             },
             [&](Slot& slot) -> std::optional<std::string> {
                 extent.add(slot.extent);
@@ -289,7 +349,8 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
             return fail("LAS 1.2 holds at most 4294967295 points, the run has " +
                         std::to_string(extent.finite) + "; LAS 1.4 holds them");
         }
-        if (auto problem = fmt::lasRangeProblem(extent)) return fail(*problem);
+        const std::string frame = geo ? geo->crsName : "the scanner's frame";
+        if (auto problem = fmt::lasRangeProblem(extent, frame)) return fail(*problem);
     }
     const fmt::LasLayout layout = fmt::lasLayout(r.lasMinorVersion, extent);
 
@@ -297,10 +358,17 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     if (auto createError = out.create()) return fail(exportFailure(out, *createError));
     const CreationDate date = creationDate(r.createdUnixMs);
     const uint64_t planned = las ? extent.finite : result.records;
+    const auto [vlrs, vlrCount] = lasRecords(r);
+    const auto plyHeader = [&](uint64_t vertices, size_t size) {
+        return geo ? fmt::plyMapHeader(r.runName, r.appVersion, crsComment(*geo), vertices, size)
+                   : fmt::plyHeader(r.runName, r.appVersion, vertices, size);
+    };
     const std::string header =
-        las ? fmt::lasHeader(layout, extent, r.appVersion, date.day, date.year)
-            : fmt::plyHeader(r.runName, r.appVersion, planned);
-    const size_t pointBytes = las ? layout.recordLength : fmt::PlyVertexSize;
+        las ? fmt::lasHeader(layout, extent, r.appVersion, date.day, date.year, vlrs, vlrCount)
+            : plyHeader(planned, 0);
+    const size_t pointBytes = las   ? layout.recordLength
+                              : geo ? fmt::PlyMapVertexSize
+                                    : fmt::PlyVertexSize;
     if (auto reserveError = out.reserve(header.size() + planned * pointBytes)) {
         return fail(exportFailure(out, *reserveError));
     }
@@ -317,7 +385,11 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
             slot.out.resize(ChunkRecords * pointBytes);
             size_t points;
             if (las) {
-                points = fmt::convertToLas(layout, records, n, slot.out.data());
+                points = geo ? fmt::convertToLas(layout, records, n, slot.out.data(), map)
+                             : fmt::convertToLas(layout, records, n, slot.out.data());
+            } else if (geo) {
+                points = fmt::convertToPly(records, n, slot.out.data(), map);
+                slot.extent = fmt::scanExtent(records, n, map);
             } else {
                 points = fmt::convertToPly(records, n, slot.out.data());
                 slot.extent = fmt::scanExtent(records, n);  // the records are in the cache now
@@ -346,8 +418,7 @@ ExportResult exportRun(const ExportRequest& r, const ExportProgressCallback& pro
     if (!las) {
         extent = plyExtent;
         if (written != planned) {
-            const std::string exact =
-                fmt::plyHeader(r.runName, r.appVersion, written, header.size());
+            const std::string exact = plyHeader(written, header.size());
             if (auto rewriteError = out.rewrite(exact, header.size() + written * pointBytes)) {
                 return fail(exportFailure(out, *rewriteError));
             }
@@ -412,8 +483,10 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
         const std::filesystem::path target(out.outFile);
         std::filesystem::path stem = target;
         stem.replace_extension();
-        const bool csv = out.pathExport == PathExport::Csv;
-        out.pathOutFile = stem.string() + (csv ? "-path.csv" : "-path.ply");
+        const char* suffix = out.pathExport == PathExport::Csv       ? "-path.csv"
+                             : out.pathExport == PathExport::GeoJson ? "-path.geojson"
+                                                                     : "-path.ply";
+        out.pathOutFile = stem.string() + suffix;
     }
     return std::nullopt;
 }

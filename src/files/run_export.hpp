@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,7 +17,19 @@
 namespace tervalo::files {
 
 enum class ExportFormat { Ply, Las };
-enum class PathExport { None, PlyPolyline, Csv };
+enum class PathExport { None, PlyPolyline, Csv, GeoJson };  // GeoJSON: georeferenced only
+
+// Georeference: the CRS an export is written in and the fitted transform into it. Points and
+// path go from the records' floats into this CRS in double.
+struct ExportGeoreference {
+    std::array<double, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};  // scanner frame to CRS, by rows
+    std::array<double, 3> translation{0, 0, 0};
+    int epsg = 0;
+    std::string crsName;  // "WGS 84 / UTM zone 32N"
+    std::string wkt;      // OGC WKT of the CRS, as PROJ writes it
+    std::string report;   // the fit's report (JSON), kept in the file
+    std::string summary;  // one line of it for the PLY header
+};
 
 struct ExportRequest {
     std::string runName;      // shown in the PLY header
@@ -36,6 +49,8 @@ struct ExportRequest {
     // leaves either no export or a whole one. Benchmarks of the page cache turn it off.
     bool syncToStorage = true;
     unsigned threads = 0;  // converting threads; 0 picks from the machine's cores (at most 8)
+    // Georeference: the CRS to export in (LAS 1.4 or PLY); none: the scanner's frame.
+    std::optional<ExportGeoreference> georeference;
 };
 
 struct ExportProgress {
@@ -88,8 +103,10 @@ std::optional<std::string> exportRequestFor(std::string_view dataDir, std::strin
 // (the update checks), the settings, the instance lock and the crop save's temporary file. A
 // new folder of the app belongs here too.
 inline constexpr std::string_view DataFolderOwnNames[] = {
-    "record",  "pathRecord", "CSV",          "Json",         "sceenshot",      "Log",
-    "capture", "apk",        "settings.ini", "tervalo.lock", "record-save.tmp"};
+    "record", "pathRecord", "CSV", "Json", "sceenshot", "Log", "capture", "apk", "settings.ini",
+    "tervalo.lock", "record-save.tmp",
+    // Georeference: the runs' NMEA records and the crop save's temporary copy of one.
+    "nmeaRecord", "nmeaRecord-save.tmp"};
 
 // LAS stores millimetres as 32-bit integers from an offset at the run's minimum corner.
 inline constexpr double LasScale = 0.001;

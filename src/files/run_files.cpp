@@ -77,6 +77,9 @@ std::string unusedRunName(const std::string& appDataFolder, const ProjectList& l
                    std::filesystem::file_type::not_found ||
                std::filesystem::symlink_status(appDataFolder + paths.mobilePathSavePath, ec)
                        .type() != std::filesystem::file_type::not_found ||
+               // Georeference: nor another run's NMEA record.
+               std::filesystem::symlink_status(appDataFolder + paths.mobileNmeaSavePath, ec)
+                       .type() != std::filesystem::file_type::not_found ||
                std::any_of(list.fileDataList().begin(), list.fileDataList().end(),
                            [&](const FileData& d) { return d.fileName == candidate; }) ||
                list.fileNameToDuration().contains(candidate);
@@ -90,7 +93,7 @@ std::string unusedRunName(const std::string& appDataFolder, const ProjectList& l
 
 RunPaths runPaths(std::string_view runName) {
     const std::string name(runName);
-    return {"/record/" + name, "/pathRecord/" + name, "/CSV/" + name};
+    return {"/record/" + name, "/pathRecord/" + name, "/CSV/" + name, "/nmeaRecord/" + name};
 }
 
 }  // namespace tervalo::files

@@ -48,9 +48,9 @@ inline constexpr size_t AddedToCustomNameAtStart = 1 + StartStampBytes + RunName
 TypedNameProblem checkTypedRunName(std::string_view name, size_t addedBytes = 0);
 
 // The name for a new run: `name` itself when no earlier run holds it (no record file, no path
-// file, no project-list entry of that name), else the first free of name + "-2", "-3", ... A
-// run never appends to another run's files because their start stamps are equal (the clock set
-// back, the autumn time change, two runs started within one second).
+// file, no NMEA record, no project-list entry of that name), else the first free of name + "-2",
+// "-3", ... A run never appends to another run's files because their start stamps are equal (the
+// clock set back, the autumn time change, two runs started within one second).
 std::string unusedRunName(const std::string& appDataFolder, const ProjectList& list,
                           const std::string& name);
 
@@ -59,6 +59,9 @@ struct RunPaths {
     std::string mobileSavePath;      // "/record/" + name: the point record file
     std::string mobilePathSavePath;  // "/pathRecord/" + name: the path record file
     std::string mobileCSVPath;       // "/CSV/" + name: forest annotations, ".txt" appended on use
+    // Georeference: "/nmeaRecord/" + name, the GNSS sentences received while the run recorded
+    // (types/nmea_record.hpp). It goes wherever the path record goes.
+    std::string mobileNmeaSavePath;
 };
 RunPaths runPaths(std::string_view runName);
 

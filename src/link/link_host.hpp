@@ -76,6 +76,9 @@ public:
     virtual void reconnectMapping() = 0;
     // Hides the play-time counter, shows the start icon, clears isPlaying and playtimeStart.
     virtual void runStoppedInInterface() = 0;
+    // The lost-link countdown ran out during a run: the run ends here (its stop could not be
+    // sent; the link sends it once bound again).
+    virtual void runEndedByTheLostLink() { runStoppedInInterface(); }
     // The lost-link alert panel and its countdown label.
     virtual void lostLinkAlert(bool visible, const std::string& countdown) = 0;
     // The scanner-storage icon ("icon/sdstorage_red" …), the bar's bounds and its title.

@@ -57,7 +57,7 @@ void LinkSupervisor::update(int64_t nowMs) {
 void LinkSupervisor::tick(int64_t nowMs) {
     readPhoneStorage();
     logEndedThreads();
-    stopRecordingOnAFullFile();
+    holdRecordingOnAFullFile(nowMs);
     stopTheScannerWhenPointsOutliveTheRun(nowMs);
     readPhoneAddress();
     SleepTime = nowMs;
@@ -103,24 +103,79 @@ void LinkSupervisor::logEndedThreads() {
     if (!p_.streams.gnssThreadAlive()) logging::info("[PCRLog]receiveGPSMsgThread Close");
 }
 
-void LinkSupervisor::stopRecordingOnAFullFile() {
-    if (p_.streams.takeStorageFull() && !p_.streams.recordFileFull) {
-        logging::error(
-            "[PCRError] the record file cannot grow (storage or file-size limit): point records "
-            "are no longer written for this run");
-        p_.streams.recordFileFull = true;
+// A write that found no room holds the record: the points are shown and counted as not
+// recorded. Every RecordRetryMs the next datagrams try the file again; a write that works then
+// ends the hold, one that fails holds it again. The records already in the file stay whole.
+void LinkSupervisor::holdRecordingOnAFullFile(int64_t nowMs) {
+    TelemetryStreams& streams = p_.streams;
+    const uint64_t written = streams.pointCounters().records.recordsWritten.load();
+    if (streams.takeStorageFull()) {
+        if (!recordHeld_) {
+            logging::error(
+                "[PCRError] the record file cannot grow (storage or file-size limit): point "
+                "records are not written until it has room again");
+        }
+        recordHeld_ = true;
+        recordRetrying_ = false;
+        recordHeldSinceMs_ = nowMs;
+        streams.recordFileFull = true;
+        return;
+    }
+    if (!recordHeld_) return;
+    if (recordRetrying_ && written > writtenAtRetry_) {
+        logging::info("[PCRLog] the record file grows again: point records are written");
+        recordHeld_ = recordRetrying_ = false;
+        return;
+    }
+    if (!recordRetrying_ && nowMs - recordHeldSinceMs_ >= RecordRetryMs) {
+        recordRetrying_ = true;
+        writtenAtRetry_ = written;
+        streams.recordFileFull = false;  // the next datagram tries the file again
     }
 }
 
-// Points still arriving after a stop: stop the scanner again, at most every 8 s.
+void LinkSupervisor::recordAfresh() {
+    recordHeld_ = recordRetrying_ = false;
+    p_.streams.takeStorageFull();
+    p_.streams.recordFileFull = false;
+}
+
+void LinkSupervisor::stopSent(bool delivered, int64_t nowMs) {
+    stopPending_ = true;
+    stopUnsent_ = !delivered;
+    stopMs_ = nowMs;
+    // The stopped run's heartbeat does not hand it back to this phone.
+    p_.streams.reconnectMappingBool = true;
+    if (!delivered)
+        logging::error("[PCRError] the stop could not be sent: it goes again once bound");
+}
+
+void LinkSupervisor::runStarts() {
+    stopPending_ = stopUnsent_ = false;
+    recordAfresh();
+}
+
+// Points still arriving after a stop: stop the scanner again, at most every 8 s; a stop that
+// could not be sent goes as soon as the link is bound again. A heartbeat read after the stop
+// that says the run is closed ends the stop.
 void LinkSupervisor::stopTheScannerWhenPointsOutliveTheRun(int64_t nowMs) {
-    if (!p_.host.run.isPlaying && p_.streams.pointCloudIsReceive &&
-        nowMs - EndingMappingStillReceiveTime > StopTimeoutMs) {
-        EndingMappingStillReceiveTime = nowMs;
-        p_.commands.killProcess();
-        p_.streams.pointCloudIsReceive = false;
-        logging::info("ReceivePointCloud Timeout");
+    if (stopPending_ && p_.streams.lastHeartbeatReadMs() > stopMs_ &&
+        p_.streams.status.get().pcdIsSave == "PCDOK") {
+        stopPending_ = stopUnsent_ = false;
+        logging::info("[PCRLog] the scanner closed the stopped run");
     }
+    if (p_.host.run.isPlaying) return;
+    const bool resend = stopUnsent_ && p_.state.deviceBind == 1 && p_.commands.isOnline();
+    if (!resend && (!p_.streams.pointCloudIsReceive ||
+                    nowMs - EndingMappingStillReceiveTime <= StopTimeoutMs)) {
+        return;
+    }
+    EndingMappingStillReceiveTime = nowMs;
+    const bool sent = p_.commands.killProcess();
+    if (stopPending_) stopUnsent_ = !sent;
+    p_.streams.pointCloudIsReceive = false;
+    logging::info(resend ? "[PCRLog] the stop sent again after the rebind"
+                         : "ReceivePointCloud Timeout");
 }
 
 // The phone's address; the streams' sender filter follows the scanner's address, which the
@@ -159,7 +214,7 @@ void LinkSupervisor::leaveScannerNetwork() {
     p_.host.scannerRunListCleared();
     p_.host.reported.controlPointLabelIndex = 0;
     s.bagCount = 0;
-    p_.streams.reconnectMappingBool = false;
+    p_.streams.reconnectMappingBool = stopPending_;  // a stopped run is not taken over again
     s.endConnection();
     p_.channel.stop(true);
     s.deviceDisconnected = true;
@@ -193,7 +248,7 @@ void LinkSupervisor::checkChannel(int64_t nowMs) {
             s.mappingTimeOutTimeBool = false;
             resetLink();
             s.deviceDisconnected = true;
-            host.runStoppedInInterface();
+            host.runEndedByTheLostLink();
             logging::info("[PCRLog]TCP Unable when mapping,disC");
         }
     } else if (!alive && !playing && s.deviceBind == 1) {
@@ -222,7 +277,7 @@ void LinkSupervisor::resetLink() {
     p_.host.scannerRunListCleared();
     s.bagCount = 0;
     p_.host.reported.controlPointLabelIndex = 0;
-    p_.streams.reconnectMappingBool = false;
+    p_.streams.reconnectMappingBool = stopPending_;  // a stopped run is not taken over again
     p_.channel.stop(true);
     p_.streams.status.update([](HeartbeatStatus& h) { h.insta360Status = 0; });
 }

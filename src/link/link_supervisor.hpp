@@ -58,6 +58,8 @@ public:
     // Five of the heartbeat's 1-s periods without one that could be read: more than a few
     // datagrams lost on the air, and still half the lost-link countdown.
     static constexpr int64_t HeartbeatSilentMs = 5000;
+    // A record file that could not grow is tried again this long after its last failure.
+    static constexpr int64_t RecordRetryMs = 5000;
 
     explicit LinkSupervisor(Parts parts) : p_(parts) {}
 
@@ -66,9 +68,22 @@ public:
     void update(int64_t nowMs);
     // A run was stopped: points that keep arriving for 8 s stop the scanner again.
     void runStopped(int64_t nowMs) { EndingMappingStillReceiveTime = nowMs; }
+    // This phone sent the stop ("KILLPROC"), or could not (`delivered` false: the channel was
+    // down). Until a heartbeat read after it says the scanner's run is closed ("PCDOK") the stop
+    // is pending: the run is not taken over again when its heartbeat and points come back after
+    // a rebind, and a stop that could not go is sent again once the link is bound.
+    void stopSent(bool delivered, int64_t nowMs);
+    bool stopPending() const { return stopPending_; }
+    // A run starts: nothing of an earlier stop or record is pending.
+    void runStarts();
     // Bound, and no heartbeat read for HeartbeatSilentMs: the scanner's status is unknown
     // (reset) until the next heartbeat that can be read.
     bool heartbeatSilent() const { return heartbeatSilent_; }
+    // The run's record file could not grow, and no write since has worked: its points are not
+    // recorded (tried again every RecordRetryMs).
+    bool recordingHeld() const { return recordHeld_; }
+    // A new run: its record starts with nothing held.
+    void recordAfresh();
 
     int64_t SleepTime = 0;
     int64_t EndingMappingStillReceiveTime = INT64_MIN / 2;
@@ -80,7 +95,7 @@ private:
     void tick(int64_t nowMs);
     void readPhoneStorage();
     void logEndedThreads();
-    void stopRecordingOnAFullFile();
+    void holdRecordingOnAFullFile(int64_t nowMs);
     void stopTheScannerWhenPointsOutliveTheRun(int64_t nowMs);
     void readPhoneAddress();
     void checkNetwork();
@@ -95,6 +110,13 @@ private:
     Parts p_;
     int64_t boundSinceMs_ = 0;  // the first tick that found the phone bound
     bool heartbeatSilent_ = false;
+    // The record file's state: held since a failed write, retrying since the last retry.
+    bool recordHeld_ = false, recordRetrying_ = false;
+    int64_t recordHeldSinceMs_ = 0;
+    uint64_t writtenAtRetry_ = 0;
+    // The stop of this phone's run: pending since stopMs_, and whether it could not be sent.
+    bool stopPending_ = false, stopUnsent_ = false;
+    int64_t stopMs_ = 0;
 };
 
 }  // namespace tervalo::link

@@ -136,7 +136,7 @@ void PointCloudRenderer::Start() {
 }
 
 void PointCloudRenderer::createRecordFolders() {
-    for (const char* folder : {"/record", "/pathRecord"}) {
+    for (const char* folder : {"/record", "/pathRecord", "/nmeaRecord"}) {
         std::error_code ec;
         std::filesystem::create_directories(host_.appDataDir() + folder, ec);
         if (ec)

@@ -83,6 +83,8 @@ bool PointIngest::handle(std::span<const std::byte> datagram, const IngestSwitch
     totals_.received += result.points;
     totals_.admitted += result.admitted;
     totals_.rejected += result.rejected;
+    // Their cells are taken with no record in the file: each is a point not recorded.
+    if (!record && switches.withheld) counters.records.recordsLost += result.admitted;
 
     extent_.update([&](CloudExtent& e) {
         if (result.hasExtent) {

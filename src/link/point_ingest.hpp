@@ -23,6 +23,8 @@ namespace tervalo::link {
 struct IngestSwitches {
     bool record = false;     // the save switch is on and the phone's storage is not full
     std::string recordPath;  // the run's point record file (app data folder + mobileSavePath)
+    // Recording is wanted but the storage is full: the admitted points count as not recorded.
+    bool withheld = false;
     float resolution = 0.01f;
 };
 

@@ -131,6 +131,7 @@ void TelemetryStreams::stop() {
 void TelemetryStreams::flushRecords() {
     ingest_.flushRecords();
     pathWriter_.flush();
+    nmeaRecorder_.flush();
 }
 
 // ---- Heartbeat
@@ -179,8 +180,10 @@ IngestSwitches TelemetryStreams::ingestSwitches() const {
     // without a name drops its datagrams rather than take cells it cannot record. Without both,
     // the scanner's points are only shown (a run this phone did not start and cannot name).
     const std::string path = w_.host.run.mobileSavePath.get();
-    s.record = w_.host.run.mobileSave && !mobileSpaceIsFull && !recordFileFull &&
-               (!path.empty() || w_.host.run.isPlaying);
+    const bool wanted = w_.host.run.mobileSave && (!path.empty() || w_.host.run.isPlaying);
+    s.record = wanted && !mobileSpaceIsFull && !recordFileFull;
+    // Shown but not recorded for want of room: counted as not recorded.
+    s.withheld = wanted && !s.record;
     if (s.record && !path.empty()) s.recordPath = appPath_ + path;
     s.resolution = w_.host.run.resolutionNum;
     return s;
@@ -215,6 +218,7 @@ void TelemetryStreams::handlePose(std::span<const std::byte> datagram) {
     }
     const LivePose pose = livePoseFromScanner(*decoded);
     livePose.set(pose);
+    lastPose_.set(PoseStamp{pose.t_label, w_.clock.unixMs()});
     recordPath(pose);
     followPoseInTheView(pose);
 }
@@ -264,9 +268,33 @@ void TelemetryStreams::handleGnss(std::span<const std::byte> datagram) {
         if (static_cast<unsigned char>(c) > 0x7f) c = '?';
     }
     logging::info("[GPSThreadLog] Receive GPS MSG : " + text);
+    recordNmea(datagram);
     // The text first: a reader that sees the status sees its message.
     receveGPSString.set(std::move(text));
     rtkStatus = true;
+}
+
+// Georeference: while the run's path is recorded, every sentence goes to its NMEA record
+// ("/nmeaRecord/" beside "/pathRecord/") with its time of arrival and the pose in force.
+// A run records while its poses come, as its path record does, and into the file of the name
+// in force: the sentences of a scanner that is only bound belong to no run, and those of a run
+// just started before its name is set (the interface marks it running first) would go to the
+// previous run's record.
+void TelemetryStreams::recordNmea(std::span<const std::byte> datagram) {
+    constexpr int64_t PosesStoppedAfterMs = 2000;
+    const int64_t now = w_.clock.unixMs();
+    const std::optional<PoseStamp> pose = lastPose_.get();
+    const bool mapping = pose && now - pose->receivedMs < PosesStoppedAfterMs;
+    const std::string pathName =
+        w_.host.run.mobileSave && mapping ? w_.host.run.mobilePathSavePath.get() : "";
+    constexpr std::string_view PathFolder = "/pathRecord/";
+    std::string path;
+    if (pathName.starts_with(PathFolder)) {
+        path = appPath_ + "/nmeaRecord/" + pathName.substr(PathFolder.size());
+    }
+    nmeaRecorder_.record(
+        path, now, pose,
+        std::string_view(reinterpret_cast<const char*>(datagram.data()), datagram.size()));
 }
 
 }  // namespace tervalo::link

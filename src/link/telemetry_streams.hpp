@@ -16,6 +16,7 @@
 #include "link/heartbeat.hpp"
 #include "link/link_config.hpp"
 #include "link/link_host.hpp"
+#include "link/nmea_recorder.hpp"
 #include "link/point_ingest.hpp"
 #include "link/record_writer.hpp"
 #include "logging/repeat_limit.hpp"
@@ -84,6 +85,8 @@ public:
     uint64_t poseFailures() const { return poseFailures_.load(); }
     uint64_t pathRecords() const { return pathCounters_.recordsWritten.load(); }
     uint64_t gnssDatagrams() const { return gnss_.received(); }
+    // Georeference: GNSS sentences written to the run's NMEA record.
+    uint64_t nmeaRecordLines() const { return nmeaRecorder_.linesWritten(); }
     uint64_t rejectedSenders() const;
     // The failure lines that the streams held back (at most one a second each) are said once
     // their second is over.
@@ -102,7 +105,8 @@ public:
     SharedValue<CloudExtent> extent;
     std::atomic<bool> mobileSpaceIsFull{false};
     // A write of this run's point record failed for want of room (the storage, or the process's
-    // file-size limit): the file stays whole and stops growing until the next run starts.
+    // file-size limit): the file stays whole and the points are not recorded until the
+    // supervision lets the next datagram try the file again.
     std::atomic<bool> recordFileFull{false};
     // Pose and GNSS.
     SharedValue<LivePose> livePose;
@@ -118,6 +122,7 @@ private:
     void recordPath(const LivePose& pose);
     void followPoseInTheView(const LivePose& pose);
     void handleGnss(std::span<const std::byte> datagram);
+    void recordNmea(std::span<const std::byte> datagram);  // georeference
     void gnssLost();
     IngestSwitches ingestSwitches() const;
 
@@ -134,6 +139,9 @@ private:
     // Before the receivers, whose threads use them.
     PointIngest ingest_;
     RecordWriter pathWriter_;  // the pose thread's: the run's path file
+    // Georeference: the GNSS thread's NMEA record, and the label of the last pose for it.
+    NmeaRecorder nmeaRecorder_;
+    SharedValue<std::optional<PoseStamp>> lastPose_;
     DatagramReceiver heartbeat_, point_, pose_, gnss_;
 };
 

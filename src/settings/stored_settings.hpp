@@ -20,7 +20,7 @@ struct SettingKey {
 
 // Every key the app stores. The link keys (scanner address and the ports the link binds or
 // connects to) are ours: the scanner's defaults, changeable so that tests run side by side.
-inline constexpr std::array<SettingKey, 20> SettingKeys = {{
+inline constexpr std::array<SettingKey, 23> SettingKeys = {{
     {"ResolutionText", SettingType::String, "1"},
     {"Alpha", SettingType::Float, "1"},
     {"fileAlbumViewerAlpha", SettingType::Float, "1"},
@@ -43,6 +43,10 @@ inline constexpr std::array<SettingKey, 20> SettingKeys = {{
     {"captureNextRun", SettingType::Int, "0"},
     // The cloud service the update checks ask (port 8866).
     {"cloudHost", SettingType::String, "127.0.0.1"},
+    // Cloud service: the API's port (plain HTTP) and the web viewer's scheme and port.
+    {"cloudApiPort", SettingType::Int, "8866"},
+    {"cloudViewerScheme", SettingType::String, "https"},
+    {"cloudViewerPort", SettingType::Int, "443"},
 }};
 
 const SettingKey* findSettingKey(std::string_view key);

@@ -204,6 +204,22 @@ public:
         return shard;
     }
 
+    // Allocates the mark bitmaps of shards that have none, shard by shard from `shard`, until
+    // about `budget` slots were given one. Done ahead of the first marking, so that marking does
+    // not allocate and zero thousands of bitmaps within a few calls. Returns the next shard to
+    // visit (ShardCount when done).
+    size_t prepareMarks(size_t shard, size_t& budget) {
+        for (; shard < ShardCount && budget > 0; ++shard) {
+            Shard& s = shards_[shard];
+            Store& store = stores_[shard];
+            if (s.marks || !store.slots) continue;
+            store.marks = std::make_unique<uint64_t[]>(s.mask + 1);
+            s.marks = store.marks.get();
+            budget -= std::min(budget, s.mask + 1);
+        }
+        return shard;
+    }
+
     void allowGrowth(size_t slots) { growBudget_ = slots; }
 
     size_t memoryBytes() const {
@@ -293,8 +309,10 @@ private:
         std::unique_ptr<Slot[], FreeAligned> slots(
             static_cast<Slot*>(::operator new[](size * sizeof(Slot), std::align_val_t{64})));
         std::fill_n(slots.get(), size, Slot{Key::empty(), 0});
+        // A shard that has a bitmap keeps one (zeroed unless it is being marked), so that a shard
+        // prepared for marking and grown since is not left without.
         std::unique_ptr<uint64_t[]> marks;
-        if (marking && s.marks) marks = std::make_unique<uint64_t[]>(size);
+        if (s.marks) marks = std::make_unique<uint64_t[]>(size);
         const size_t mask = size - 1;
         uint32_t used = 0;
         for (size_t i = 0; i < oldSize; ++i) {
@@ -303,7 +321,7 @@ private:
             size_t j = s.slots[i].key.hash() & mask;
             while (!(slots[j].key == Key::empty())) j = (j + 1) & mask;
             slots[j] = {s.slots[i].key, bits};
-            if (marks) marks[j] = s.marks[i];
+            if (marking && marks) marks[j] = s.marks[i];
             ++used;
         }
         store.slots = std::move(slots);

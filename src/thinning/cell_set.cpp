@@ -15,6 +15,7 @@ NodeDicList::Cells::Cells(int64_t capacity, std::function<void(int)> onMapCreate
                           size_t generationCount)
     : capacity_(capacity < 1 ? 1 : capacity), onMapCreated_(std::move(onMapCreated)) {
     generations_.resize(std::max<size_t>(generationCount, 1));
+    if (generations_.size() + PrepareGenerations >= MaxGenerations) startPreparing();
     if (generations_.size() >= MaxGenerations) startMarking();
 }
 
@@ -45,6 +46,7 @@ size_t NodeDicList::Cells::admit(const CellKey* keys, size_t n, uint8_t* admitte
     // The sweep of the last forgetting first: marking a shard that still holds forgotten
     // marks would have to fold it on the spot.
     continueSweep(SweepSlotsPerCall);
+    continuePreparing(PrepareSlotsPerCall + PrepareSlotsPerAdmitted * total);
     continueMarking(MarkGroupsPerCall + MarkGroupsPerAdmitted * total);
     return total;
 }
@@ -357,6 +359,7 @@ inline void NodeDicList::Cells::startGeneration() {
     generations_.emplace_back();
     if (onMapCreated_) onMapCreated_(static_cast<int>(generations_.size()));
     if (generations_.size() > MaxGenerations) forgetOldest();
+    if (generations_.size() + PrepareGenerations == MaxGenerations) startPreparing();
     if (generations_.size() == MaxGenerations) startMarking();
 }
 

@@ -24,6 +24,13 @@ inline constexpr size_t BatchPiece = 4096;  // keys prepared at a time
 inline constexpr size_t MarkGroupsPerCall = 512;
 inline constexpr size_t MarkGroupsPerAdmitted = 2;  // marking ends long before the newest fills
 inline constexpr size_t SweepSlotsPerCall = size_t{1} << 15;
+// Mark bitmaps given per call, from three generations before the first forgetting: with a
+// block per cell and tables at least 30 % full, nine generations hold under 30 slots per cell of
+// one generation, and 8 per admitted cell over three generations cover that. (What is left is
+// given when the marking reaches it.)
+inline constexpr size_t PrepareSlotsPerCall = size_t{1} << 14;
+inline constexpr size_t PrepareSlotsPerAdmitted = 8;
+inline constexpr size_t PrepareGenerations = 3;
 // Slots of grown shards per call: one large shard. A shard past its growth load waits for a
 // later call, up to three quarters full.
 inline constexpr size_t GrowSlotsPerCall = size_t{1} << 14;
@@ -175,6 +182,26 @@ private:
 
     void continueMarking(size_t budget);
 
+    // While the generations before the first forgetting fill, the shards get their mark bitmaps
+    // a few at a time.
+    void startPreparing() {
+        preparing_ = true;
+        prepareTable_ = 0;
+        prepareShard_ = 0;
+    }
+
+    void continuePreparing(size_t budget) {
+        if (!preparing_) return;
+        if (prepareTable_ == 0) {
+            prepareShard_ = near_.prepareMarks(prepareShard_, budget);
+            if (prepareShard_ < ShardCount) return;
+            prepareTable_ = 1, prepareShard_ = 0;
+        }
+        prepareShard_ = far_.prepareMarks(prepareShard_, budget);
+        if (prepareShard_ < ShardCount) return;
+        preparing_ = false;
+    }
+
     void continueSweep(size_t budget) {
         if (!sweeping_) return;
         if (sweepTable_ == 0) {
@@ -217,6 +244,9 @@ private:
     bool sweeping_ = false;
     int sweepTable_ = 0;
     size_t sweepShard_ = 0;
+    bool preparing_ = false;
+    int prepareTable_ = 0;
+    size_t prepareShard_ = 0;
 
     std::vector<Keyed> keyed_;
     std::vector<uint64_t> packed_;  // near pieces: block key << 6 | cell in the block

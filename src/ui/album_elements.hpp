@@ -33,6 +33,8 @@ inline constexpr char filealbumviewerfilename[] = "filealbumviewerfilename";
 inline constexpr char filealbumviewerinfoname[] = "filealbumviewerinfoname";
 inline constexpr char filealbumviewerinfopoints[] = "filealbumviewerinfopoints";
 inline constexpr char filealbumviewerinfodate[] = "filealbumviewerinfodate";
+// Georeference: whether the run is fitted to its RTK fixes, and how well.
+inline constexpr char filealbumviewerinfogeoref[] = "filealbumviewerinfogeoref";
 inline constexpr char filealbumviewerhud[] = "filealbumviewerhud";
 inline constexpr char filealbumviewercamerareset[] = "filealbumviewercamerareset";
 inline constexpr char filealbumviewershowsidebarbtn[] = "filealbumviewershowsidebarbtn";
@@ -101,6 +103,7 @@ inline constexpr ElementSpec AlbumElementTable[] = {
     {el::filealbumviewerinfoname, ElementKind::Label, true},
     {el::filealbumviewerinfopoints, ElementKind::Label, true},
     {el::filealbumviewerinfodate, ElementKind::Label, true},
+    {el::filealbumviewerinfogeoref, ElementKind::Label, true},  // georeference
     {el::filealbumviewerhud, ElementKind::Button, false},
     {el::filealbumviewercamerareset, ElementKind::Button, false},
     {el::filealbumviewershowsidebarbtn, ElementKind::Button, false},

@@ -73,7 +73,7 @@ void AlbumScreen::addHandlers() {
         elements_.setText(el::filealbumfileinfoname, ctx_.chosenRun);
         elements_.setDisplay(el::filealbumfileinfo, true);
     });
-    // The cloud upload hooks in at the upload buttons; until then a press is only logged.
+    // The cloud upload has its own handlers on the upload buttons; the album logs the press.
     click(el::filealbumuploadbtn, [this] { logUpload(ctx_.chosenRun); });
     click(el::filealbumfileinfoclosebtn,
           [this] { elements_.setDisplay(el::filealbumfileinfo, false); });

@@ -234,25 +234,56 @@ void CropScreen::viewerControlsBack() {
     viewer_.hudShownAgain();
 }
 
+files::HeightBandFilter CropScreen::heightBand() const {
+    const files::ReviewLook& look = viewer_.look();
+    return {elements_.at(el::filealbumviewerplanetoggle).checked, look.zPlat, look.zPlatRange};
+}
+
+// The whole record file goes through the crops, which takes a while for a long run: off the main
+// thread, with the crop controls disabled until it is done.
+void CropScreen::startSave(bool asNew, std::function<void(files::SaveOutcome)> done) {
+    buttonsEnabled(false);
+    const std::string folder = ctx_.appDataDir, run = ctx_.chosenRun;
+    const std::vector<files::RecordCrop> crops = stack_.appliedCrops();
+    const files::HeightBandFilter band = heightBand();
+    saveJob_.start(
+        [=](const files::Progress& progress, std::stop_token stop) {
+            return asNew ? files::writeCropAsNew(folder, run, crops, band, progress, stop)
+                         : files::writeCropOver(folder, run, crops, band, progress, stop);
+        },
+        [this](double share) {
+            elements_.setDisplay(el::filealbumviewerloadprogress, true);
+            elements_.setValue(el::filealbumviewerloadprogress, static_cast<float>(share));
+        },
+        [this, done = std::move(done)](files::SaveOutcome out) {
+            elements_.setDisplay(el::filealbumviewerloadprogress, false);
+            buttonsEnabled(true);
+            done(std::move(out));
+        });
+}
+
 void CropScreen::save(bool asNew) {
-    if (job_.running()) return;
+    if (busy()) return;
     elements_.setDisplay(el::cutsectionoptiontab, false);
     cropping_ = false;
     camera::cutSectionCameraScript* const cut = ctx_.scene.cutSection;
     if (cut) cut->isDrawing = false;
-    const files::CropThumbnail thumbnail = [this](const std::string& run) {
-        saveThumbnail(run, true);
-    };
-    const std::string name = ctx_.chosenRun;
-    files::SaveOutcome out;
+    const CameraPose pose = asNew && cut ? cut->savePose() : CameraPose{};
+    startSave(asNew, [this, asNew, run = ctx_.chosenRun, pose](files::SaveOutcome out) {
+        saveDone(asNew, run, pose, out);
+    });
+}
+
+void CropScreen::saveDone(bool asNew, const std::string& run, const CameraPose& pose,
+                          const files::SaveOutcome& out) {
+    camera::cutSectionCameraScript* const cut = ctx_.scene.cutSection;
     if (asNew) {
-        const CameraPose pose = cut ? cut->savePose() : CameraPose{};
-        out = files::fileAlbumViewerSaveNewFile(ctx_.appDataDir, name, stack_.shown(),
-                                                ctx_.projectList, pose, thumbnail);
+        files::enterCropAsNew(run, out, ctx_.projectList, pose,
+                              [this](const std::string& name) { saveThumbnail(name, true); });
         // The source run's points from before the first crop are shown again.
         exitStack();
     } else {
-        out = files::fileAlbumViewerSaveCropFile(ctx_.appDataDir, name, stack_.shown(), thumbnail);
+        if (out.success) saveThumbnail(run, true);
         // The crops stay on screen.
         stack_.cropConfirm();
         if (cut) cut->disable();
@@ -266,22 +297,24 @@ void CropScreen::save(bool asNew) {
 }
 
 void CropScreen::saveAsNewFromSideBar() {
-    if (job_.running() || !viewer_.isOpen()) return;
+    if (busy() || !viewer_.isOpen()) return;
     camera::cutSectionCameraScript* const cut = ctx_.scene.cutSection;
     const CameraPose pose = cut ? cut->savePose() : CameraPose{};
-    const files::SaveOutcome out = files::fileAlbumViewerSaveNewFile(
-        ctx_.appDataDir, ctx_.chosenRun, stack_.shown(), ctx_.projectList, pose,
-        [this](const std::string& run) { saveThumbnail(run, false); });
-    if (!out.success) {
-        logging::error("[UIErr]crop save Error : " + out.error);
-        ctx_.alert(CropSaveFailed.en, CropSaveFailed.zh, 2);
-        return;
-    }
-    quit();
-    ctx_.alert(CropSaved.en, CropSaved.zh, 2);
+    startSave(true, [this, run = ctx_.chosenRun, pose](files::SaveOutcome out) {
+        files::enterCropAsNew(run, out, ctx_.projectList, pose,
+                              [this](const std::string& name) { saveThumbnail(name, false); });
+        if (!out.success) {
+            logging::error("[UIErr]crop save Error : " + out.error);
+            ctx_.alert(CropSaveFailed.en, CropSaveFailed.zh, 2);
+            return;
+        }
+        quit();
+        ctx_.alert(CropSaved.en, CropSaved.zh, 2);
+    });
 }
 
 void CropScreen::backPressed() {
+    if (saveJob_.running()) return;  // the save ends crop mode when it is done
     if (stack_.cropMeshCount() > 0) {
         elements_.setDisplay(el::cutsectionexittab, true);
         return;

@@ -4,6 +4,7 @@
 
 #include "common/live_point.hpp"
 #include "files/background_job.hpp"
+#include "files/crop_save.hpp"
 #include "files/crop_stack.hpp"
 #include "files/polygon_crop.hpp"
 #include "ui/saved_runs_context.hpp"
@@ -45,8 +46,12 @@ public:
     void backPressed();
     // The crop camera over the orbit's pivot again.
     void resetCamera();
-    // The background crop stopped and its result dropped.
-    void cancel() { job_.cancel(); }
+    // The background crop or save stopped and its result dropped (a stopped save leaves the
+    // files as they were).
+    void cancel() {
+        job_.cancel();
+        saveJob_.cancel();
+    }
 
     void heightBandSwitch();
     void heightBandInput();
@@ -55,7 +60,7 @@ public:
 
     // A polygon is being drawn (the viewer's tap-outside rules read it too).
     bool cropping() const { return cropping_; }
-    bool busy() const { return job_.running(); }
+    bool busy() const { return job_.running() || saveJob_.running(); }
     files::CropStack& stack() { return stack_; }
     const files::CropStack& stack() const { return stack_; }
 
@@ -67,6 +72,12 @@ private:
     void cropDone(const files::CropStack::CropRequest& request, SavedRunCrop out);
     void saveThumbnail(const std::string& run, bool logError);
     void viewerControlsBack();
+    // The height band on screen, as a save applies it.
+    files::HeightBandFilter heightBand() const;
+    // Starts a save's file work in the background, its progress on the load bar.
+    void startSave(bool asNew, std::function<void(files::SaveOutcome)> done);
+    void saveDone(bool asNew, const std::string& run, const CameraPose& pose,
+                  const files::SaveOutcome& out);
 
     SavedRunsContext ctx_;
     ElementModel& elements_;
@@ -74,6 +85,7 @@ private:
     SavedRunViewer& viewer_;
     files::CropStack stack_;
     files::BackgroundJob<SavedRunCrop> job_{ctx_.handOver};
+    files::BackgroundJob<files::SaveOutcome> saveJob_{ctx_.handOver};
 };
 
 }  // namespace tervalo::ui

@@ -1,5 +1,7 @@
 // Mapping run control of the interface controller: the start/stop trigger, the start and stop
 // sequences, the run's per-frame supervision and the resumption of a run the scanner kept.
+// (Over 500 lines: every way a run starts and ends, the button, the time-out, the lost link and
+// the quit, shares the run's state kept here.)
 #include "ui/run_control.hpp"
 
 #include <cmath>
@@ -246,7 +248,11 @@ void RunControl::endRunInInterface() {
     link.replies().instaCTbool = true;
     parts_.viewer.stopFollowing();
     parts_.host.run.isPlaying = false;
-    parts_.alerts.message(screen_.tr(text::DataSaving, mobileSaveName));
+    const bool someLost = parts_.host.run.mobileSave && recording_.notRecordedInRun() > 0;
+    const Bilingual& saving = !someLost                         ? text::DataSaving
+                              : recording_.recordedInRun() == 0 ? text::DataSavingNothingRecorded
+                                                                : text::DataSavingPartlyRecorded;
+    parts_.alerts.message(screen_.tr(saving, mobileSaveName));
     savingAlert_ = true;
     link.mappingStopped();
     unlockRunSettings(true);
@@ -263,12 +269,14 @@ void RunControl::addToProjectList() {
     const files::ChangeResult added = parts_.projects.AddFile(mobileSaveName, playTimeString, pose);
     if (added.status == files::ChangeStatus::SaveFailed) {
         parts_.alerts.show(text::ProjectListUnsaved, added.error, 5);
+        recording_.listUnsaved();
     }
 }
 
 // The scanner stops; the run's name is no longer the one to append to.
 void RunControl::stopScanner() {
-    parts_.link->commands().killProcess();
+    link::PointCloudRenderer& link = *parts_.link;
+    link.supervisor().stopSent(link.commands().killProcess(), screen_.clock.steadyMs());
     screen_.settings.setString("mobileSaveName", "");
     screen_.settings.setString("recordStartTime", "");
 }
@@ -283,6 +291,7 @@ void RunControl::startRun() {
     nameRunAndFiles();
     startRunCapture();
     if (!sendStart()) return;
+    recording_.runStarted();
     showStartIcon(false);
     lastRunMessage.clear();
 }
@@ -323,7 +332,7 @@ void RunControl::waitForPoints() {
     parts_.cameras->CameraReset();
     parts_.host.reported.controlPointLabelIndex = 0;
     screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
-    link.streams().recordFileFull = false;
+    link.supervisor().runStarts();
     lockRunSettings();
     link.replies().instaCTbool = true;
 }
@@ -369,6 +378,25 @@ bool RunControl::sendStart() {
     return false;
 }
 
+void RunControl::endRunWithoutStop(bool lostLink) {
+    if (!parts_.host.run.isPlaying || !parts_.link) return;
+    logging::info(std::string("[UILog] the run ") + mobileSaveName +
+                  " ends: " + (lostLink ? "the link was lost" : "the app quits"));
+    endRunInInterface();
+    addToProjectList();
+    if (captureThumbnail) captureThumbnail(mobileSaveName);
+    if (lostLink) {
+        stopScanner();
+    } else {
+        screen_.settings.setString("mobileSaveName", "");
+        screen_.settings.setString("recordStartTime", "");
+    }
+    photoMarkers.clear();
+    screen_.elements.setDisplay(el::playtimecountelement, false);
+    showStartIcon(true);
+    if (lostLink) parts_.alerts.show(text::RunEndedByTheLostLink, mobileSaveName, 10);
+}
+
 void RunControl::runStoppedInInterface() {
     screen_.elements.setDisplay(el::playtimecountelement, false);
     showStartIcon(true);
@@ -386,6 +414,7 @@ void RunControl::reconnectMapping() {
     if (parts_.link) parts_.link->replies().instaCTbool = true;
     parts_.host.run.isPlaying = true;
     if (parts_.link) startWaitingForPoints();
+    recording_.runStarted();
     const int64_t now = screen_.clock.steadyMs();
     timerOriginMs_ = now;
     std::string stamp;
@@ -418,6 +447,7 @@ void RunControl::supervise() {
         screen_.elements.setText(el::playtimecount, playTimeString);
     }
     timeOutWithoutPoints(now);
+    recording_.supervise();
     // The saving message hides once the scanner has closed its run.
     if (savingAlert_ && !parts_.host.run.isPlaying &&
         parts_.link->streams().status.get().pcdIsSave == "PCDOK") {

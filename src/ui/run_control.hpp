@@ -9,6 +9,7 @@
 #include "files/project_list.hpp"
 #include "link/link_host.hpp"
 #include "ui/alert_box.hpp"
+#include "ui/recording_watch.hpp"
 #include "ui/screen_context.hpp"
 #include "ui/viewer_cameras.hpp"
 
@@ -36,7 +37,10 @@ public:
         files::ProjectList& projects;
         const std::string& appDataDir;
     };
-    RunControl(const ScreenContext& screen, Parts parts) : screen_(screen), parts_(parts) {}
+    RunControl(const ScreenContext& screen, Parts parts)
+        : screen_(screen),
+          parts_(parts),
+          recording_(screen, {parts.host, parts.link, parts.alerts, parts.projects}) {}
 
     void addHandlers();
     // Start-up: the name, start stamp and files of a run that was open, and the two recording
@@ -60,6 +64,11 @@ public:
     void reconnectMapping();
     // Hides the play-time counter, shows the start icon, clears the run flags.
     void runStoppedInInterface();
+    // A run that ends without the stop button: the link lost for its countdown (`lostLink`: the
+    // user is told, and the stop goes to the scanner once bound again) or the app quitting (the
+    // quit's own commands stop the scanner). It ends as a stop does: its project-list entry
+    // with its duration, its thumbnail, the stored open run cleared.
+    void endRunWithoutStop(bool lostLink);
     // Every frame while a link exists: first points, timer, waiting time-out, saving message.
     void supervise();
     // A photo marker at a position; returns how many the run holds before it.
@@ -80,6 +89,7 @@ public:
     std::string lastRunMessage;
     int reconnectCount = 0;
     std::vector<std::array<float, 3>> photoMarkers;
+    const RecordingWatch& recording() const { return recording_; }
 
 private:
     void stopRun();
@@ -115,6 +125,7 @@ private:
     bool stopIconNextFrame_ = false;
     bool savingAlert_ = false;
     bool runCapture_ = false;
+    RecordingWatch recording_;
 };
 
 }  // namespace tervalo::ui

@@ -5,11 +5,13 @@
 #include <filesystem>
 
 #include "camera/cut_section_camera.hpp"
+#include "files/run_georef.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "ui/album_elements.hpp"
 #include "ui/crop_screen.hpp"
 #include "ui/element_names.hpp"
+#include "ui/georef_info.hpp"
 #include "ui/review_meshes.hpp"
 #include "ui/run_rename.hpp"
 
@@ -163,8 +165,9 @@ void SavedRunViewer::startRead(const std::string& name) {
     const int budget = hooks_.pointLimit;
     readJob_.start(
         [folder, name, budget](const files::Progress& progress, std::stop_token stop) {
-            SavedRunRead read{files::readSavedRun(folder, name, budget, progress, stop), {}};
+            SavedRunRead read{files::readSavedRun(folder, name, budget, progress, stop), {}, {}};
             read.meshPoints = BinaryWR::toLivePoints(read.run.points.points);
+            read.georef = files::georeferenceRun(folder, name, {});  // georeference
             return read;
         },
         [this](double share) {
@@ -202,7 +205,7 @@ void SavedRunViewer::readDone(SavedRunRead read) {
     if (!p.error.empty()) logging::error("[UIErr]readBinaryFile Error : " + p.error);
     takeHeightRange(p);
     showRun(read);
-    showInfo(p.fileBytes);
+    showInfo(p.fileBytes, read.georef);
 }
 
 // What the scene showed before: a crop still running, the saved run's nodes, the live points.
@@ -258,11 +261,12 @@ void SavedRunViewer::frameShownRun() {
     if (hasBounds_ && hooks_.cameras) hooks_.cameras->frame(boundsLo_, boundsHi_);
 }
 
-void SavedRunViewer::showInfo(uint64_t fileBytes) {
+void SavedRunViewer::showInfo(uint64_t fileBytes, const std::optional<georef::FitReport>& georef) {
     elements_.setText(el::filealbumviewerinfoname, readingRun_);
     elements_.setText(el::filealbumviewerinfopoints, files::pointCountLabel(fileBytes));
     elements_.setText(el::filealbumviewerinfodate,
                       fileTimeText(ctx_.appDataDir + "/record/" + readingRun_));
+    elements_.setText(el::filealbumviewerinfogeoref, georefInfoText(georef, ctx_.screen));
 }
 
 void SavedRunViewer::followShownPoints() {

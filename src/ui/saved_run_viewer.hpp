@@ -8,6 +8,7 @@
 #include "files/background_job.hpp"
 #include "files/review_display.hpp"
 #include "files/review_reader.hpp"
+#include "georef/map_fit.hpp"
 #include "ui/saved_runs_context.hpp"
 #include "ui/viewer_cameras.hpp"
 
@@ -20,6 +21,7 @@ class CropScreen;
 struct SavedRunRead {
     files::SavedRun run;
     std::vector<LivePoint> meshPoints;
+    std::optional<georef::FitReport> georef;  // georeference: the fit, when it has fixes
 };
 
 // What the viewer takes from the rest of the controller: the live view, which it takes over
@@ -101,7 +103,7 @@ private:
     void showRun(SavedRunRead& read);
     void takeBounds(const std::vector<LivePoint>& points);
     void frameShownRun();
-    void showInfo(uint64_t fileBytes);
+    void showInfo(uint64_t fileBytes, const std::optional<georef::FitReport>& georef);
     void showControls(bool viewerOpen);
     void storeCamera();
     void giveLiveViewBack();

@@ -182,6 +182,12 @@ inline std::string withValue(std::string pattern, const std::string& value) {
     return pattern;
 }
 
+// Georeference: the saved-run viewer's line on the run's fit to its RTK fixes.
+inline constexpr Bilingual GeorefFittedText{"Georeferenced: {}", "已地理配准: {}"};
+inline constexpr Bilingual GeorefRefusedText{"Not georeferenced: {}", "未地理配准: {}"};
+inline constexpr Bilingual GeorefNoRecordText{"Not georeferenced: no GNSS record",
+                                              "未地理配准: 无GNSS记录"};
+
 // The texts the controller writes while running, in both languages.
 namespace text {
 // Indicators and status rows: the side bar's network and bind rows say "not connected", the
@@ -249,6 +255,26 @@ inline constexpr Bilingual DeleteAllScannerRunsQuestion{"Delete every run on the
                                                         "删除扫描仪上的全部项目?"};
 // The top bar during the lost-link countdown: the seconds left follow.
 inline constexpr Bilingual LinkLostCountdown{"Link lost, ends in ", "连接中断，倒计时 "};
+// Recording on the phone and its storage.
+inline constexpr Bilingual RecordingOffAtStart{
+    "Less than 300 MB free on the phone: this run's points are not recorded on the phone.",
+    "手机剩余空间不足 300 MB：本次扫描的点云不在手机上记录。"};
+inline constexpr Bilingual RecordingStopped{
+    "The phone's storage is full: points are no longer recorded on the phone.",
+    "手机存储已满：点云不再记录到手机。"};
+inline constexpr Bilingual RecordingGoesOn{"The phone has room again: points are recorded.",
+                                           "手机存储已恢复：继续记录点云。"};
+inline constexpr Bilingual DataSavingNothingRecorded{
+    "Data saving to {} on the scanner only: nothing was recorded on the phone",
+    "文件保存为 {}，仅在扫描仪上：手机未记录任何点"};
+inline constexpr Bilingual DataSavingPartlyRecorded{
+    "Data saving to {}: some points were not recorded on the phone",
+    "文件保存为 {}：部分点未记录到手机"};
+// A run ended without the stop button.
+inline constexpr Bilingual RunEndedByTheLostLink{
+    "The link to the scanner was lost: the run {} has ended and is in the album. The scanner is "
+    "stopped once it is back.",
+    "与扫描仪的连接已断开：扫描 {} 已结束并已保存到项目列表。扫描仪恢复连接后将被停止。"};
 }  // namespace text
 
 // The colour-mode icon of a mode (0 RGB, 1 intensity, 2 monochrome, 3 height) in a language;
@@ -279,5 +305,15 @@ inline constexpr Bilingual CropSaved{"Success", "保存成功"};
 inline constexpr Bilingual CropSaveFailed{"Fail", "保存失败"};
 inline constexpr Bilingual CropInside{"CropInside", "裁掉内部"};
 inline constexpr Bilingual CropOutside{"CropOutside", "裁掉外部"};
+
+// Cloud upload: the ends of an upload.
+inline constexpr Bilingual UploadComplete{"Upload Compelete,Link Copy to Clipboard.",
+                                          "上传完成，将链接复制到粘贴板."};
+inline constexpr Bilingual UploadFail{"Upload Fail,Check the NetWork.",
+                                      "上传失败，请检查网络连接."};
+// The points are in the cloud (the link is copied) but the path record file is not.
+inline constexpr Bilingual UploadPathFail{
+    "Points Uploaded, Path Upload Fail,Link Copy to Clipboard.",
+    "点云已上传，轨迹上传失败，已将链接复制到粘贴板."};
 
 }  // namespace tervalo::ui

@@ -20,6 +20,7 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
       status_(screen_, *this, pointCloud, alerts_),
       logManager_(screen_, share, appDataDir_),
       updateChecks_(screen_, *this, pointCloud, http, appDataDir_),
+      cloudUpload_(screen_, alerts_, {http, clipboard, deviceId}, appDataDir_, chosenRun_),
       navigation_(screen_, {*this, pointCloud, cameras, viewerSettings_, status_, logManager_,
                             [this](const std::string& code) { setLanguage(code); },
                             [this] { savedRunViewer_.clearShownRun(); }}),
@@ -103,11 +104,13 @@ void UI::addElements() {
     scannerSettings_.addHandlers();
     logManager_.addHandlers();
     updateChecks_.addHandlers();
+    cloudUpload_.addHandlers();
     addSavedRunHandlers();
 }
 
 void UI::Update() {
     updateChecks_.supervise();
+    cloudUpload_.supervise();
     logManager_.supervise();
     superviseSavedRuns();
     if (!pointCloud) return;

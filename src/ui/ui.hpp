@@ -13,6 +13,7 @@
 #include "settings/stored_settings.hpp"
 #include "ui/album_screen.hpp"
 #include "ui/alert_box.hpp"
+#include "ui/cloud_upload.hpp"
 #include "ui/crop_screen.hpp"
 #include "ui/desktop_share.hpp"
 #include "ui/element_model.hpp"
@@ -69,6 +70,10 @@ public:
     DesktopShare* share = &nullShare_;
     // The cloud service's HTTP requests; none: the update checks log that they cannot run.
     HttpGetter* http = nullptr;
+    // Cloud upload: where the viewer link goes, and the device identifier of the cloud names.
+    // The defaults log the link and have no identifier (an upload then fails, saying why).
+    Clipboard* clipboard = &nullClipboard_;
+    DeviceIdentity* deviceId = &nullIdentity_;
 
     // The retained element model the layout shows; the controller's elements are added when
     // the controller is made.
@@ -104,6 +109,7 @@ public:
     ScannerSettings& scannerSettings() { return scannerSettings_; }
     LogManager& logManager() { return logManager_; }
     UpdateChecks& updateChecks() { return updateChecks_; }
+    CloudUpload& cloudUpload() { return cloudUpload_; }
 
     // The alert box: an English and a Chinese text, hidden after the given seconds. Front ends
     // without a screen hear each alert through onAlert.
@@ -126,6 +132,9 @@ public:
     void sdSizeFullAlert() override { status_.sdSizeFullAlert(); }
     void reconnectMapping() override { runControl_.reconnectMapping(); }
     void runStoppedInInterface() override { runControl_.runStoppedInInterface(); }
+    // Runs that end without the stop button.
+    void runEndedByTheLostLink() override { runControl_.endRunWithoutStop(true); }
+    void quitting() { runControl_.endRunWithoutStop(false); }
     void lostLinkAlert(bool visible, const std::string& countdown) override {
         status_.lostLinkAlert(visible, countdown);
     }
@@ -198,6 +207,8 @@ private:
     static inline SystemClock systemClock_;
     ViewerCameras nullCameras_;
     DesktopShare nullShare_;
+    Clipboard nullClipboard_;
+    DeviceIdentity nullIdentity_;
     settings::StoredSettings settings_;
     std::string appDataDir_;
     CurrentClock currentClock_{clock};
@@ -209,6 +220,7 @@ private:
     StatusPresentation status_;
     LogManager logManager_;
     UpdateChecks updateChecks_;
+    CloudUpload cloudUpload_;
     Navigation navigation_;
     RunControl runControl_;
     // The saved runs' screens, last: they keep references to the members above. The queue comes

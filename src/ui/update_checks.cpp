@@ -6,12 +6,14 @@
 
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
+#include "ui/cloud_service.hpp"
 #include "ui/element_names.hpp"
 
 namespace tervalo::ui {
 
 namespace {
-constexpr const char* DefaultCloudHost = "127.0.0.1";
+// While the cloud host does not answer, the app check is sent again after this long.
+constexpr int64_t AppCheckRetryMs = 60'000;
 
 std::string packagePath(const std::string& dataDir, const Version& v) {
     return dataDir + "/apk/Tervalo_" + v.toString() + ".apk";
@@ -25,10 +27,19 @@ void UpdateChecks::loadVersions() {
 }
 
 std::string UpdateChecks::cloudServiceBase() const {
-    const std::string host = screen_.settings.hasKey("cloudHost")
-                                 ? screen_.settings.getString("cloudHost")
-                                 : DefaultCloudHost;
-    return "http://" + host + ":8866";
+    return CloudService::fromSettings(screen_.settings).apiBase();
+}
+
+std::string UpdateChecks::scannerModel() const {
+    if (!link_) return {};
+    switch (link_->state().deviceObjModel) {
+        case 1:
+            return "orbisk";
+        case 2:
+            return "kestra";
+        default:
+            return {};
+    }
 }
 
 void UpdateChecks::ApplicationVersionCheck() {
@@ -46,7 +57,16 @@ void UpdateChecks::deviceFirmwareVersionCheck() {
         return;
     }
     if (firmwareCheck_) return;
-    firmwareCheck_ = http_->get(cloudServiceBase() + "/checkfirmwareversion/?machineName=orbisk");
+    // The newest firmware of the bound scanner's own model: another model's is no measure.
+    const std::string model = scannerModel();
+    if (model.empty()) {
+        logging::error(
+            "[FirmwareVersionCheckError] Error : no scanner bound, its model is unknown");
+        return;
+    }
+    firmwareAskedFor_ = model;
+    firmwareCheck_ = http_->get(cloudServiceBase() +
+                                "/checkfirmwareversion/?machineName=" + percentEncode(model));
 }
 
 void UpdateChecks::ApplicationUpdateDownload() {
@@ -68,14 +88,29 @@ void UpdateChecks::supervise() {
     if (auto r = answered(appCheck_)) appCheckAnswered(*r);
     if (auto r = answered(firmwareCheck_)) firmwareCheckAnswered(*r);
     if (auto r = answered(appDownload_)) downloadAnswered(*r);
+    if (automatic_) startDueChecks();
+}
+
+void UpdateChecks::startDueChecks() {
+    if (!http_) return;
+    const int64_t now = screen_.clock.steadyMs();
+    if (!hostAnswered_ && !appCheck_ && now >= nextAppCheckMs_) {
+        nextAppCheckMs_ = now + AppCheckRetryMs;
+        ApplicationVersionCheck();
+    }
+    if (!hostAnswered_ || firmwareCheck_) return;
+    const std::string model = scannerModel();
+    if (!model.empty() && model != firmwareAskedFor_) deviceFirmwareVersionCheck();
 }
 
 void UpdateChecks::appCheckAnswered(const HttpResult& r) {
+    // Any HTTP answer, even an error status, says the host is there: no second try.
+    if (r.status != 0) hostAnswered_ = true;
     if (!r.ok) {
         logging::error("[VersionCheckError] Error : " + r.error);
         return;
     }
-    const auto v = Version::parse(r.body);
+    const auto v = Version::parse(trimmed(r.body));
     if (!v) {
         logging::error("[VersionCheckError] Error : not a version: " + r.body);
         return;
@@ -95,18 +130,32 @@ void UpdateChecks::firmwareCheckAnswered(const HttpResult& r) {
         logging::error("[FirmwareVersionCheckError] Error : " + r.error);
         return;
     }
-    const auto v = Version::parse(r.body);
+    const std::string body(trimmed(r.body));
+    const auto v = Version::parse(body);
     if (!v) {
         logging::error("[FirmwareVersionCheckError] Error : not a version: " + r.body);
         return;
     }
     host_.gates.deviceFirmwareUpdateVersionNum = v;
-    logging::info("[FirmwareVersionCheckLog] Firmware Latest Version : " + r.body);
-    screen_.settings.setString("deviceFirmwareUpdateVersionNum", r.body);
+    logging::info("[FirmwareVersionCheckLog] Firmware Latest Version : " + body);
+    screen_.settings.setString("deviceFirmwareUpdateVersionNum", body);
+    // The bound scanner reported its firmware before this answer came: compare now, as the
+    // command channel does at each report, so that the tip need not wait for the next one.
+    if (link_ && scannerModel() == firmwareAskedFor_) {
+        const std::optional<Version>& bound = link_->state().deviceFirmwareVersionNum;
+        if (bound && *v > *bound) host_.firmwareNeedsUpdate();
+    }
 }
 
-// The old package goes; the app counts itself as updated until it restarts.
+// The old package goes only once the new one is whole under its name (the HTTP client renames
+// it there only after the announced length arrived); the app counts itself as updated until it
+// restarts.
 void UpdateChecks::downloadAnswered(const HttpResult& r) {
+    std::error_code ec;
+    if (r.ok && !std::filesystem::is_regular_file(appDownloadPath_, ec)) {
+        logging::error("[NewAppDownloadError] Error : the package is missing: " + appDownloadPath_);
+        return;
+    }
     if (!r.ok) {
         logging::error("[NewAppDownloadError] Error : " + r.error);
         return;

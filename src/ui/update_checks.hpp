@@ -30,9 +30,13 @@ public:
     void ApplicationVersionCheck();
     void deviceFirmwareVersionCheck();
     void ApplicationUpdateDownload();
-    // "http://" + the cloud host + ":8866".
+    // "http://" + the cloud host + ":" + the API port.
     std::string cloudServiceBase() const;
-    // Every frame: the answers of the requests in flight.
+    // From now on the checks run by themselves: the app check at the next frame (again every
+    // minute while the cloud host does not answer), the firmware check for each scanner model
+    // the link binds to once the host has answered. Neither ever waits on the network.
+    void runAfterStartUp() { automatic_ = true; }
+    // Every frame: the answers of the requests in flight, and the checks that are due.
     void supervise();
 
     std::optional<Version> applicationVersionNum;
@@ -42,6 +46,9 @@ private:
     void appCheckAnswered(const HttpResult& r);
     void firmwareCheckAnswered(const HttpResult& r);
     void downloadAnswered(const HttpResult& r);
+    void startDueChecks();
+    // "orbisk" or "kestra": the bound scanner's model; empty while it is not known.
+    std::string scannerModel() const;
 
     const ScreenContext screen_;
     link::LinkHost& host_;
@@ -50,6 +57,10 @@ private:
     const std::string& appDataDir_;
     std::unique_ptr<HttpRequest> appCheck_, firmwareCheck_, appDownload_;
     std::string appDownloadPath_;
+    bool automatic_ = false;
+    bool hostAnswered_ = false;
+    int64_t nextAppCheckMs_ = 0;
+    std::string firmwareAskedFor_;  // the model the last firmware check asked for
 };
 
 }  // namespace tervalo::ui

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,7 +22,64 @@ using tervalo::app_test::runApp;
 class AppAlbumEndToEndTest : public QObject {
     Q_OBJECT
 
+    // The project list names one run with a duration, and its thumbnail is there.
+    static void checkEntryAndThumbnail(const QString& dataDir) {
+        QFile list(dataDir + "/Json/data.json");
+        QVERIFY2(list.open(QIODevice::ReadOnly), "no project list");
+        const QString text = QString::fromUtf8(list.readAll());
+        const QRegularExpression entry(
+            "\"fileName\"\\s*:\\s*\"(MT[0-9]{8}-[0-9]{6})\"[^}]*\"fileDuration\"\\s*:\\s*"
+            "\"[0-9]{2}:[0-9]{2}:[0-9]{2}\"");
+        const QRegularExpressionMatch match = entry.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        QVERIFY(QFile::exists(dataDir + "/sceenshot/" + match.captured(1) + ".png"));
+    }
+
 private slots:
+    // The app quits during a run, by its quit or by SIGTERM: the run ends with its entry in the
+    // project list (with its duration) and its thumbnail, as a stop would leave it.
+    void aRunInProgressAtTheQuitKeepsItsEntryAndThumbnail() {
+        const QString start = R"(
+wait-shown mainindexstartbtn
+click mainindexstartbtn
+wait-bound 20
+click playBag
+wait-points 10000 30
+)";
+        {
+            QTemporaryDir dir;
+            const Run run = runApp(dir, 60, start + "quit\n");
+            QVERIFY2(run.exitCode == 0, qPrintable(failure(run)));
+            checkEntryAndThumbnail(run.dataDir);
+        }
+        {
+            // SIGTERM once the run's record file has points.
+            QTemporaryDir dir;
+            tervalo::app_test::Simulator simulator;
+            QVERIFY(simulator.start(dir, {"--quiet", "--quit-after", "90"}));
+            QFile steps(dir.filePath("steps.txt"));
+            QVERIFY(steps.open(QIODevice::WriteOnly | QIODevice::Text));
+            steps.write((start + "wait 60\n").toUtf8());
+            steps.close();
+            const QString data = dir.filePath("data");
+            QProcess app;
+            app.setProcessChannelMode(QProcess::MergedChannels);
+            app.start(TERVALO_APP, QStringList{"--data-dir", data, "--automation", steps.fileName(),
+                                               "--quit-after", "80"}
+                                       << simulator.appOptions());
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const QFileInfoList runs = QDir(data + "/record").entryInfoList(QDir::Files);
+                    return !runs.isEmpty() && runs.first().size() > 0;
+                },
+                40000));
+            app.terminate();
+            QVERIFY(app.waitForFinished(20000));
+            QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+            checkEntryAndThumbnail(data);
+        }
+    }
+
     void recordedRunIsListedReviewedCroppedAndSavedAsNew() {
         QTemporaryDir dir;
         const Run run = runApp(dir, 140, R"(
@@ -65,8 +123,8 @@ wait-enabled viewercutsectionconfirm 60
 click filealbumviewercropdone
 wait-shown cutsectionoptionsaveasnew 5
 click cutsectionoptionsaveasnew
+wait-hidden viewercutsectionconfirm 30
 expect-text alertmsg Success
-wait-hidden viewercutsectionconfirm 5
 # Back in the album the new run is listed first and opens.
 click filealbumviewerback
 wait-shown gridfilename.1 10

@@ -216,6 +216,37 @@ TEST_F(CliTest, ACommandThatStartedNoRunLeavesTheScannersRunGoing) {
     EXPECT_EQ(scanner.counters().runsStarted, 1u);
 }
 
+// A record command that finds the scanner mapping a run already says so with its own status and
+// leaves the run alone; with --take-over it records that run (its name stored in the data folder
+// by the command that was interrupted) and stops it.
+TEST_F(CliTest, RecordLeavesARunInProgressAloneUnlessToldToTakeItOver) {
+    options.autostart = true;
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const auto kills = [&] {
+        return std::ranges::count(scanner.commandsReceived(), sim::Command::Kind::KillProc,
+                                  &sim::Command::kind);
+    };
+    // A first bind starts the scanner's run, which then outlives the command.
+    ASSERT_EQ(runCli("status " + common(scanner)).status, 0);
+    ASSERT_TRUE(scanner.mapping());
+    const Result left = runCli("record --duration 1 " + common(scanner));
+    EXPECT_EQ(left.status, 11) << left.out;
+    EXPECT_EQ(left.out, "");
+    EXPECT_TRUE(scanner.mapping());
+    EXPECT_EQ(kills(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Json" / "data.json"));
+
+    std::ofstream(dir / "settings.ini") << "[General]\nmobileSaveName=MT20240315-142501\n";
+    const Result taken = runCli("record --take-over --duration 1 " + common(scanner));
+    ASSERT_EQ(taken.status, 0) << taken.out;
+    EXPECT_EQ(member(taken.out, "run"), "MT20240315-142501");
+    EXPECT_GT(member(taken.out, "points_recorded").get<uint64_t>(), 0u);
+    EXPECT_GE(kills(), 1);
+    EXPECT_FALSE(scanner.mapping());
+    EXPECT_EQ(scanner.counters().runsStarted, 1u);
+}
+
 TEST_F(CliTest, NoScannerIsNoBind) {
     const support::RefusingPort nobody;
     EXPECT_EQ(runCli("status --data-dir " + dir.string() + " " +

@@ -378,5 +378,31 @@ TEST(NodeDicList, BatchAdmissionMatchesAPlainSetAcrossGenerationsAndRebuilds) {
     EXPECT_EQ(set.mapCount(), 10);
 }
 
+// The first forgetting gives thousands of shards a mark bitmap. Allocating them all when the
+// marking starts stalled one datagram for tens of milliseconds; they are given while the
+// generation before it fills, so no call allocates more than a shard's growth and a chunk.
+TEST(NodeDicList, NoBatchAllocatesTheMarkBitmapsAllAtOnce) {
+    constexpr int64_t Capacity = 200000;
+    NodeDicList set(Capacity);
+    uint64_t state = 7;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<int32_t>(state >> 40);  // cells far apart: one block each
+    };
+    std::vector<CellKey> keys(4000);
+    std::vector<uint8_t> admitted(keys.size());
+    size_t before = set.memoryBytes();
+    size_t largestStep = 0;
+    // Through the whole first marking and into the generation after the first forgetting.
+    for (int64_t taken = 0; taken < Capacity * (NodeDicList::MaxGenerations + 1);) {
+        for (auto& k : keys) k = {next(), next(), next()};
+        taken += static_cast<int64_t>(set.admitBatch(keys.data(), keys.size(), admitted.data()));
+        const size_t after = set.memoryBytes();
+        if (after > before) largestStep = std::max(largestStep, after - before);
+        before = after;
+    }
+    EXPECT_LT(largestStep, size_t{4} << 20);
+}
+
 }  // namespace
 }  // namespace tervalo::thinning

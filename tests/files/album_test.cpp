@@ -119,6 +119,7 @@ TEST_F(AlbumTest, RenameMovesTheRunWithItsPathThumbnailAndEntry) {
     list.AddFile("A", "00:01:02", pose);
     write("/record/A", "points");
     write("/pathRecord/A", "path");
+    write("/nmeaRecord/A", "nmea");
     write("/sceenshot/A.png", "png");
     write("/record/taken", "other");
 
@@ -132,8 +133,10 @@ TEST_F(AlbumTest, RenameMovesTheRunWithItsPathThumbnailAndEntry) {
     EXPECT_TRUE(done.warnings.empty());
     EXPECT_EQ(read("/record/B"), "points");
     EXPECT_EQ(read("/pathRecord/B"), "path");
+    EXPECT_EQ(read("/nmeaRecord/B"), "nmea");
     EXPECT_EQ(read("/sceenshot/B.png"), "png");
-    EXPECT_FALSE(exists("/record/A") || exists("/pathRecord/A") || exists("/sceenshot/A.png"));
+    EXPECT_FALSE(exists("/record/A") || exists("/pathRecord/A") || exists("/sceenshot/A.png") ||
+                 exists("/nmeaRecord/A"));
     EXPECT_EQ(list.GetDuration("B"), "00:01:02");
     EXPECT_EQ(list.fileDataList()[0].fileCameraPos, pose.position);
 
@@ -159,6 +162,7 @@ TEST_F(AlbumTest, ARenameCutOffBetweenItsStepsIsFinishedAtTheNextStartUp) {
             list.AddFile("A", "00:01:02", {});
             write("/record/A", "points");
             write("/pathRecord/A", "path");
+            write("/nmeaRecord/A", "nmea");
             write("/sceenshot/A.png", "png");
             renamePhoneRun(app, list, "A", "B", [&](RenameStep step) { return step != stop; });
         }
@@ -169,6 +173,7 @@ TEST_F(AlbumTest, ARenameCutOffBetweenItsStepsIsFinishedAtTheNextStartUp) {
         const std::string gone = name == "A" ? "B" : "A";
         EXPECT_EQ(read("/record/" + name), "points");
         EXPECT_EQ(read("/pathRecord/" + name), "path");
+        EXPECT_EQ(read("/nmeaRecord/" + name), "nmea");
         EXPECT_EQ(read("/sceenshot/" + name + ".png"), "png");
         EXPECT_EQ(restarted.GetDuration(name), "00:01:02");
         EXPECT_EQ(restarted.GetDuration(gone), std::nullopt);
@@ -201,10 +206,12 @@ TEST_F(AlbumTest, DeletesExactNamesAndDeleteAllKeepsTheList) {
         list.AddFile(name, "00:00:01", {});
     }
     write("/pathRecord/A", "p");
+    write("/nmeaRecord/A", "n");
     const FileChange selected = deleteSelectedPhoneRuns(app, list, {"A"});
     EXPECT_TRUE(selected.ok);
     EXPECT_FALSE(exists("/record/A") || exists("/sceenshot/A.png"));
     EXPECT_TRUE(exists("/pathRecord/A"));  // the path record stays
+    EXPECT_TRUE(exists("/nmeaRecord/A"));  // and the NMEA record with it
     EXPECT_TRUE(exists("/record/A_1") && exists("/record/A_2"));
     EXPECT_FALSE(list.GetDuration("A"));
     EXPECT_EQ(list.fileDataList().size(), 2u);
@@ -215,7 +222,8 @@ TEST_F(AlbumTest, DeletesExactNamesAndDeleteAllKeepsTheList) {
     const FileChange all = deleteAllPhoneRuns(app);
     EXPECT_TRUE(all.ok);
     EXPECT_TRUE(mobileFileListRefresh(app).empty());
-    EXPECT_FALSE(exists("/pathRecord/A") || exists("/sceenshot/A_1.png"));
+    EXPECT_FALSE(exists("/pathRecord/A") || exists("/sceenshot/A_1.png") ||
+                 exists("/nmeaRecord/A"));
     EXPECT_EQ(list.fileDataList().size(), 2u);
     EXPECT_TRUE(exists("/Json/data.json"));
 }

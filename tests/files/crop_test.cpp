@@ -165,6 +165,10 @@ TEST_F(CropStackTest, InvertExitConfirmAndAStaleCommit) {
     EXPECT_TRUE(stack.returnCropMesh());
     EXPECT_EQ(shown(), 3u);
     EXPECT_EQ(stack.historyPolygonVertices().size(), 2u);
+    // What a save applies to the file is the crop still shown, with its side.
+    ASSERT_EQ(stack.appliedCrops().size(), 1u);
+    EXPECT_TRUE(stack.appliedCrops()[0].invert);
+    EXPECT_EQ(stack.appliedCrops()[0].polygon[0], (CropVertex{-0.5f, CropVertexHeight, 0}));
     stack.cropExit();  // back to the points from before the first crop
     EXPECT_EQ(shown(), 10u);
     EXPECT_EQ(stack.cropMeshCount(), 0u);
@@ -175,6 +179,7 @@ TEST_F(CropStackTest, InvertExitConfirmAndAStaleCommit) {
     stack.cropConfirm();  // the crop stays on screen
     EXPECT_EQ(shown(), 3u);
     EXPECT_EQ(stack.cropMeshCount(), 0u);
+    EXPECT_TRUE(stack.appliedCrops().empty());
     EXPECT_TRUE(stack.historyPolygonVertices().empty());
 }
 
@@ -196,34 +201,64 @@ TEST_F(CropSaveTest, ColourBytesSurviveTheRoundTrip) {
               (std::vector<unsigned char>{1, 2, 44, 4}));
 }
 
-TEST_F(CropSaveTest, SaveOverWritesTheShownPointsRecordForRecord) {
-    // A file read back, cropped to its second and fourth records and saved over: the records
-    // are those of the file with label 0, byte for byte.
-    std::string file;
-    std::string expected;
+TEST_F(CropSaveTest, SaveOverKeepsTheRecordsTheCropsAndTheBandKeepByteForByte) {
+    // Records at x = i, y = i, z = 0, each with a label and colour of its own; the polygon
+    // encloses x 1 and 2.
+    std::vector<std::string> records;
     for (int i = 0; i < 5; ++i) {
         const unsigned char c[4] = {uint8_t(i * 50), uint8_t(255 - i), uint8_t(i), uint8_t(128)};
-        const std::string r = pointRecord(float(i) + 0.25f, -1.5f * i, 3e5f, c, 99);
-        file += r;
-        if (i == 1 || i == 3) expected += std::string(4, '\0') + r.substr(4);
+        records.push_back(pointRecord(float(i), float(i), 0, c, 90 + uint32_t(i)));
     }
-    write("/record/A", file);
-    write("/pathRecord/A", pathRecord(1, 2, 3));
-    const ReviewPoints loaded = readPointRecordFile(app + "/record/A", 1);
-    ASSERT_EQ(loaded.points.size(), 5u);
-    const std::vector<LivePoint> shown = {loaded.points[1], loaded.points[3]};
-
-    const SaveOutcome saved = fileAlbumViewerSaveCropFile(app, "A", shown, thumbnail);
-    EXPECT_TRUE(saved.success) << saved.error;
-    EXPECT_EQ(read("/record/A"), expected);
-    EXPECT_EQ(read("/pathRecord/A"), pathRecord(1, 2, 3));  // untouched
-    EXPECT_EQ(thumbnails, (std::vector<std::string>{"A"}));
-    EXPECT_FALSE(exists("/record-save.tmp"));
+    const RecordCrop around{polygonOf({{0.5f, -1}, {2.5f, -1}, {2.5f, 1}, {0.5f, 1}}), false};
+    const RecordCrop aroundInverted{around.polygon, true};
+    struct Case {
+        const char* name;
+        std::vector<RecordCrop> crops;
+        HeightBandFilter band;
+        std::vector<int> kept;
+    };
+    for (const Case& c : {
+             Case{"nothing removed", {}, {}, {0, 1, 2, 3, 4}},
+             Case{"the inside removed", {around}, {}, {0, 3, 4}},
+             Case{"the outside removed", {aroundInverted}, {}, {1, 2}},
+             Case{"the band", {}, {true, 3, 1}, {2, 3, 4}},
+             Case{"a crop and the band", {around}, {true, 3, 1}, {3, 4}},
+             Case{"both sides removed", {around, aroundInverted}, {}, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string file, expected;
+        for (const std::string& r : records) file += r;
+        file += "part";  // a trailing part record is no record
+        for (int i : c.kept) expected += records[size_t(i)];
+        write("/record/A", file);
+        write("/pathRecord/A", pathRecord(1, 2, 3));
+        thumbnails.clear();
+        const SaveOutcome saved = fileAlbumViewerSaveCropFile(app, "A", c.crops, c.band, thumbnail);
+        EXPECT_TRUE(saved.success) << saved.error;
+        EXPECT_EQ(read("/record/A"), expected);
+        EXPECT_EQ(read("/pathRecord/A"), pathRecord(1, 2, 3));  // untouched
+        EXPECT_EQ(thumbnails, (std::vector<std::string>{"A"}));
+        EXPECT_FALSE(exists("/record-save.tmp"));
+    }
 
     // A run whose point record file is gone is not recreated, and that is a failure.
-    const SaveOutcome gone = fileAlbumViewerSaveCropFile(app, "B", shown, thumbnail);
+    const SaveOutcome gone = fileAlbumViewerSaveCropFile(app, "B", {}, {}, thumbnail);
     EXPECT_FALSE(gone.success);
     EXPECT_FALSE(exists("/record/B"));
+}
+
+// A stopped save leaves the run's file as it was.
+TEST_F(CropSaveTest, AStoppedSaveLeavesTheFileAsItWas) {
+    const unsigned char c[4] = {1, 2, 3, 4};
+    const std::string file = pointRecord(1, 2, 3, c) + pointRecord(4, 5, 6, c);
+    write("/record/A", file);
+    std::stop_source stop;
+    stop.request_stop();
+    const RecordCrop all{polygonOf({{-9, -9}, {9, -9}, {9, 9}, {-9, 9}}), false};
+    const SaveOutcome out = writeCropOver(app, "A", std::span(&all, 1), {}, {}, stop.get_token());
+    EXPECT_FALSE(out.success);
+    EXPECT_EQ(read("/record/A"), file);
+    EXPECT_FALSE(exists("/record-save.tmp"));
 }
 
 TEST_F(CropSaveTest, SaveAsNewTakesTheFirstFreeNumber) {
@@ -231,15 +266,18 @@ TEST_F(CropSaveTest, SaveAsNewTakesTheFirstFreeNumber) {
     const CameraPose pose{{1, 40, 2}, {0.7071068f, 0, 0, 0.7071068f}};
     ASSERT_EQ(list.AddFile("A", "00:12:07", {}).status, ChangeStatus::Saved);
     const unsigned char c[4] = {1, 2, 3, 4};
-    const std::vector<LivePoint> shown = {{1, 2, 3, 1 / 255.f, 2 / 255.f, 3 / 255.f, 4 / 255.f}};
-    for (const char* name : {"A", "A_1", "A_2"}) write(std::string("/record/") + name, "x");
+    const std::string record = pointRecord(1, 2, 3, c, 42);
+    write("/record/A", record);
+    for (const char* name : {"A_1", "A_2"}) write(std::string("/record/") + name, "x");
     write("/pathRecord/A", pathRecord(5, 6, 7));
+    write("/nmeaRecord/A", "1,2,3,$GPGGA\n");
 
-    const SaveOutcome third = fileAlbumViewerSaveNewFile(app, "A", shown, list, pose, thumbnail);
+    const SaveOutcome third = fileAlbumViewerSaveNewFile(app, "A", {}, {}, list, pose, thumbnail);
     ASSERT_TRUE(third.success) << third.error;
     EXPECT_EQ(third.runName, "A_3");
-    EXPECT_EQ(read("/record/A_3"), std::string(4, '\0') + pointRecord(1, 2, 3, c).substr(4));
+    EXPECT_EQ(read("/record/A_3"), record);
     EXPECT_EQ(read("/pathRecord/A_3"), pathRecord(5, 6, 7));
+    EXPECT_EQ(read("/nmeaRecord/A_3"), "1,2,3,$GPGGA\n");
     EXPECT_EQ(list.GetDuration("A_3"), "00:12:07");
     EXPECT_EQ(list.fileDataList().back().fileCameraPos, pose.position);
     EXPECT_EQ(thumbnails, (std::vector<std::string>{"A_3"}));
@@ -248,16 +286,17 @@ TEST_F(CropSaveTest, SaveAsNewTakesTheFirstFreeNumber) {
     // path record under the new name goes.
     write("/record/B", "x");
     write("/pathRecord/B_1", pathRecord(9, 9, 9));
-    const SaveOutcome noPath = fileAlbumViewerSaveNewFile(app, "B", shown, list, pose, {});
+    write("/nmeaRecord/B_1", "stale");
+    const SaveOutcome noPath = fileAlbumViewerSaveNewFile(app, "B", {}, {}, list, pose, {});
     ASSERT_TRUE(noPath.success) << noPath.error;
     EXPECT_EQ(noPath.runName, "B_1");
     EXPECT_TRUE(exists("/record/B_1"));
-    EXPECT_FALSE(exists("/pathRecord/B_1"));
+    EXPECT_FALSE(exists("/pathRecord/B_1") || exists("/nmeaRecord/B_1"));
     EXPECT_EQ(list.GetDuration("B_1"), "00:00");
 
     // All 31 taken: nothing is written.
     for (int q = 4; q <= 31; ++q) write("/record/A_" + std::to_string(q), "x");
-    const SaveOutcome full = fileAlbumViewerSaveNewFile(app, "A", shown, list, pose, {});
+    const SaveOutcome full = fileAlbumViewerSaveNewFile(app, "A", {}, {}, list, pose, {});
     EXPECT_FALSE(full.success);
     EXPECT_FALSE(exists("/record/A_32"));
     EXPECT_EQ(read("/record/A_31"), "x");

@@ -17,6 +17,7 @@
 
 #include "files/run_files.hpp"
 #include "files/screenshots.hpp"
+#include "georef/projection.hpp"
 #include "temp_dir.hpp"
 
 namespace tervalo::files {
@@ -231,7 +232,19 @@ TEST_F(RunExportTest, EveryFormatGivesBackThePointsTheirColoursAndExactHeaders) 
                 EXPECT_EQ(at<uint16_t>(bytes, 90), 75);  // day of the year
                 EXPECT_EQ(at<uint16_t>(bytes, 92), 2024);
                 EXPECT_EQ(at<uint16_t>(bytes, 94), v14 ? 375 : 227);
-                EXPECT_EQ(at<uint32_t>(bytes, 96), v14 ? 375u : 227u);
+                // LAS 1.4 says (global encoding bit 4) that its CRS is WKT, so it carries one:
+                // the scanner's own frame as a local engineering CRS.
+                const std::string wkt = georef::localFrameWkt() + std::string(1, '\0');
+                const size_t records = v14 ? 54 + wkt.size() : 0;
+                EXPECT_EQ(at<uint16_t>(bytes, 6), v14 ? 16 : 0);
+                EXPECT_EQ(at<uint32_t>(bytes, 96), (v14 ? 375u : 227u) + records);
+                EXPECT_EQ(at<uint32_t>(bytes, 100), v14 ? 1u : 0u);
+                if (v14) {
+                    EXPECT_EQ(bytes.substr(377, 16), std::string("LASF_Projection\0", 16));
+                    EXPECT_EQ(at<uint16_t>(bytes, 393), 2112);
+                    EXPECT_EQ(at<uint16_t>(bytes, 395), wkt.size());
+                    EXPECT_EQ(bytes.substr(375 + 54, wkt.size()), wkt);
+                }
                 EXPECT_EQ(at<uint8_t>(bytes, 104), v14 ? 7 : 2);
                 EXPECT_EQ(at<uint16_t>(bytes, 105), v14 ? 36 : 26);
                 // Point formats 6 and up keep the legacy counts at zero.
@@ -242,7 +255,8 @@ TEST_F(RunExportTest, EveryFormatGivesBackThePointsTheirColoursAndExactHeaders) 
                     EXPECT_EQ(at<uint64_t>(bytes, 247), kept.size());
                     EXPECT_EQ(at<uint64_t>(bytes, 255), kept.size());
                 }
-                EXPECT_EQ(bytes.size(), (v14 ? 375 : 227) + kept.size() * (v14 ? 36 : 26));
+                EXPECT_EQ(bytes.size(),
+                          (v14 ? 375 : 227) + records + kept.size() * (v14 ? 36 : 26));
                 for (int i = 0; i < 3; ++i) EXPECT_EQ(at<double>(bytes, 131 + 8 * i), LasScale);
                 // The header's bounds are the extremes of the points as read, exactly.
                 if (!points.empty()) {
@@ -436,7 +450,8 @@ TEST_F(RunExportTest, AFailedExportLeavesNoFileUnderTheFinalNameAndSaysWhy) {
              writeFile(r.pointFile,
                        recordBytes({{-1.5e6f, 0, 0, 0, 0, 0, 0}, {1.5e6f, 0, 0, 0, 0, 0, 0}}));
          },
-         "the run spans 3000000.000000 m along x, more than LAS holds in millimetres"},
+         "the run spans 3000000.000000 m along x in the scanner's frame, more than LAS holds in "
+         "millimetres"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

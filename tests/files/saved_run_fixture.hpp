@@ -21,7 +21,7 @@ protected:
     std::string app = folder.string();
 
     void SetUp() override {
-        for (const char* sub : {"record", "pathRecord", "sceenshot"}) {
+        for (const char* sub : {"record", "pathRecord", "nmeaRecord", "sceenshot"}) {
             std::filesystem::create_directories(folder / sub);
         }
     }

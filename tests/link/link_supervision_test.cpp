@@ -148,6 +148,38 @@ TEST_F(LinkTest, PointsStillArrivingAfterAStopStopTheScannerAgain) {
     EXPECT_EQ(h.log->count("ReceivePointCloud Timeout"), 1u);
 }
 
+// The stop went while the channel was down: once bound again the scanner's run, still going,
+// is not taken over by its heartbeat, and the stop is sent again on the new channel.
+TEST_F(LinkTest, AStopThatCouldNotGoIsSentAgainAfterTheRebind) {
+    bind();
+    h.host.run.isPlaying = true;
+    sendPoints();
+    channel->close();
+    ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
+    h.link->mappingStopped();
+    h.link->supervisor().stopSent(h.link->commands().killProcess(), h.clock.steadyMs());
+    h.host.run.isPlaying = false;
+    h.tick();  // the dead channel is torn down
+    h.tick();  // and bound again
+    channel = h.scanner.accept();
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
+    ASSERT_TRUE(channel->send("OK"));
+    ASSERT_TRUE(waitFor([&] { return h.bound(); }));
+    // The scanner maps on: points, and heartbeats that say its run is open.
+    sendPoints();
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    EXPECT_EQ(h.host.reconnects, 0);
+    h.tick();
+    ASSERT_EQ(h.log->count("[TCPComm] Send Kill"), 2u);
+    EXPECT_EQ(readSome(*channel), "KILLPROC");
+    EXPECT_TRUE(h.link->supervisor().stopPending());
+    heartbeat("5/1/45/64/10/1/PCDOK");
+    h.tick();
+    EXPECT_FALSE(h.link->supervisor().stopPending());
+}
+
 TEST_F(LinkTest, HeartbeatResumesARunOnceAndShowsTheScannerStorage) {
     bind();
     heartbeat("3/1/45/64/52/1/PCDNOOK");

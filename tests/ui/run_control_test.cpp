@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -268,6 +270,171 @@ TEST_F(RunControlTest, BelowThreeHundredMegabytesFreeThePointRecordStops) {
         h.tick();
         EXPECT_EQ(h.link->streams().mobileSpaceIsFull, c.full) << c.used;
     }
+}
+
+// The lost-link countdown ends the run as a stop would: its entry with its duration, and the user
+// told. Once the link is back the scanner's run, still going, is stopped rather than taken over,
+// so the start the button offers starts a run.
+TEST_F(RunControlTest, ARunEndedByTheLostLinkKeepsItsEntryAndIsStoppedOnceBack) {
+    std::vector<std::string> alerts;
+    ui.onAlert = [&](const std::string& text, int) { alerts.push_back(text); };
+    ready();
+    ui.runControl().playAndStop();
+    readSome(*channel);
+    points();
+    frame();
+    channel->close();
+    ASSERT_TRUE(waitFor([&] { return !h.link->channel().running(); }));
+    for (int i = 0; i < 10 && ui.run.isPlaying; ++i) h.tick();
+    ASSERT_FALSE(ui.run.isPlaying);
+    const auto duration = ui.projectList.GetDuration("MT20240315-142501");
+    ASSERT_TRUE(duration.has_value());
+    EXPECT_NE(*duration, "00:00:00");
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back(),
+              "The link to the scanner was lost: the run MT20240315-142501 has ended and is in the "
+              "album. The scanner is stopped once it is back.");
+    EXPECT_EQ(h.store.getString("mobileSaveName"), "");
+    EXPECT_EQ(ui.elements.at("playBag").backgroundImage, "icon/startMapping");
+
+    h.tick();  // binds again
+    channel = h.scanner.accept();
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(readSome(*channel), "127.0.0.1/0.2.4/1");
+    ASSERT_TRUE(channel->send("OK"));
+    ASSERT_TRUE(waitFor([&] { return h.bound(); }));
+    points();
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    heartbeat("5/1/45/64/10/1/PCDNOOK");
+    h.tick();
+    EXPECT_EQ(ui.runControl().reconnectCount, 0);
+    EXPECT_FALSE(ui.run.isPlaying);
+    ASSERT_EQ(h.log->count("[TCPComm] Send Kill"), 2u);
+    EXPECT_EQ(readSome(*channel), "KILLPROC");
+}
+
+// Recording on a storage without room.
+
+// A file-size limit on this process: a write past it fails (EFBIG) as on a full disk, and
+// lifting it gives the room back.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+class RecordingStorageTest : public RunControlTest {
+protected:
+    const std::filesystem::path record = h.dir / "record" / "MT20240315-142501";
+    const PointStreamCounters& counters = h.link->streams().pointCounters();
+    std::vector<std::string> alerts;
+
+    void SetUp() override {
+        RunControlTest::SetUp();
+        ui.onAlert = [this](const std::string& text, int) { alerts.push_back(text); };
+    }
+    void start() {
+        ready();
+        ui.runControl().playAndStop();
+        ASSERT_TRUE(ui.run.isPlaying);
+        readSome(*channel);
+    }
+    // Two points in cells of their own: datagram `n` admits both.
+    void pointsOfTheirOwn(int n) {
+        const float x = 10.0f * static_cast<float>(n + 1);
+        const ScannerPoint points[] = {{x, 2, 3, 9, 8, 7, 6}, {x + 1, 5, 6, 1, 1, 1, 1}};
+        const uint64_t before = h.link->streams().pointDatagrams();
+        sendTo(h.link->boundPorts().point, encodePointDatagram(points));
+        ASSERT_TRUE(waitFor([&] { return h.link->streams().pointDatagrams() > before; }));
+    }
+    uint64_t recordsInFile() const {
+        return std::filesystem::file_size(record) / PointFileRecordSize;
+    }
+};
+
+// The write that found no room, and the points shown while it lasts, are counted as not
+// recorded; the user is told when recording stops and when it goes on; once there is room the
+// file grows again within the retry interval.
+TEST_F(RecordingStorageTest, AFullStorageIsToldCountedAndRecordedAgainOnceThereIsRoom) {
+    start();
+    pointsOfTheirOwn(0);
+    frame();
+    ASSERT_EQ(recordsInFile(), 2u);
+    {
+        const FileSizeLimit full(2 * PointFileRecordSize);
+        pointsOfTheirOwn(1);  // its write fails
+        h.tick();
+        pointsOfTheirOwn(2);  // shown, not recorded
+        frame();
+        EXPECT_EQ(alerts, std::vector<std::string>{
+                              "The phone's storage is full: points are no longer recorded on "
+                              "the phone."});
+        EXPECT_EQ(counters.records.recordsLost, 4u);
+    }
+    const int64_t ticks = link::LinkSupervisor::RecordRetryMs / 1600 + 1;
+    for (int64_t i = 0; i < ticks; ++i) h.tick();
+    pointsOfTheirOwn(3);
+    h.tick();
+    EXPECT_EQ(recordsInFile(), 4u);
+    EXPECT_EQ(counters.records.recordsWritten, 4u);
+    EXPECT_EQ(counters.records.recordsLost + counters.records.recordsWritten,
+              counters.pointsAdmitted);
+    EXPECT_EQ(alerts.back(), "The phone has room again: points are recorded.");
+    ui.runControl().playAndStop();
+    EXPECT_EQ(ui.elements.at("alertmsg").text,
+              "Data saving to MT20240315-142501: some points were not recorded on the phone");
+}
+
+// The phone's reserve rule turns recording off before the run starts: the start says so, every
+// point shown counts as not recorded and the stop does not claim a saving on the phone.
+TEST_F(RecordingStorageTest, BelowTheReserveAtTheStartTheRunIsToldItIsNotRecorded) {
+    h.disk.space = DiskSpace{10000, 9800, 200};
+    h.tick();
+    h.tick();
+    ASSERT_TRUE(h.link->streams().mobileSpaceIsFull);
+    start();
+    pointsOfTheirOwn(0);
+    frame();
+    EXPECT_EQ(alerts, std::vector<std::string>{"Less than 300 MB free on the phone: this run's "
+                                               "points are not recorded on the phone."});
+    EXPECT_EQ(counters.records.recordsLost, 2u);
+    ui.runControl().playAndStop();
+    EXPECT_EQ(ui.elements.at("alertmsg").text,
+              "Data saving to MT20240315-142501 on the scanner only: nothing was recorded on the "
+              "phone");
+}
+
+// The run's entry stays in the list in memory while the storage is full, and is written to the
+// file once a save works again.
+TEST_F(RecordingStorageTest, AProjectListSaveThatFailedIsWrittenOnceThereIsRoom) {
+    const auto json = h.dir / "Json" / "data.json";
+    start();
+    pointsOfTheirOwn(0);
+    frame();
+    {
+        const FileSizeLimit full(16);
+        ui.runControl().playAndStop();
+        frame(ui::RecordingWatch::ListRetryMs);  // still no room
+    }
+    EXPECT_EQ(testing::readFile(json).find("MT20240315-142501"), std::string::npos);
+    ASSERT_EQ(ui.projectList.GetDuration("MT20240315-142501"), "00:00:00");
+    frame(ui::RecordingWatch::ListRetryMs);
+    EXPECT_NE(testing::readFile(json).find("MT20240315-142501"), std::string::npos);
 }
 
 TEST(PlayTime, ShowsTheHoursOfTheDayPart) {

@@ -1,5 +1,6 @@
 // The saved runs' screens on the element model: the album's phone and device tabs, the viewer's
 // open and close cycle, the polygon crop from taps to undo, the saves and the height band.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -50,6 +51,10 @@ protected:
         std::ofstream(app + relative, std::ios::binary) << bytes;
     }
     bool exists(const std::string& relative) const { return fs::exists(app + relative); }
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
     // A run of n x n points on a 1 m grid centred on the origin, at height y = row.
     void run(const std::string& name, int n) {
         static const unsigned char grey[4] = {128, 128, 128, 255};
@@ -245,6 +250,7 @@ TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail
     EXPECT_EQ(root.find("filePath")->lineRenderer->line->size(), 2u);
     EXPECT_EQ(e.at("filealbumviewerinfopoints").text, "16 Pt.");
     EXPECT_EQ(e.at("filealbumviewerinfoname").text, "R");
+    EXPECT_EQ(e.at("filealbumviewerinfogeoref").text, "Not georeferenced: no GNSS record");
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").low, 0);
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplaneslider").high, 3);
 
@@ -439,6 +445,7 @@ TEST_F(SavedRunsTest, SaveAsNewTakesTheFirstFreeNumberedName) {
         click("filealbumviewercropdone");
         ASSERT_TRUE(shown("cutsectionoptiontab"));
         click("cutsectionoptionsaveasnew");
+        settle();
         EXPECT_FALSE(ui.crop().cropping());
         EXPECT_FALSE(shown("cutsectionoptiontab"));
         EXPECT_EQ(shownPoints(), 16u);  // the source as read
@@ -462,6 +469,7 @@ TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader)
     settle();
     click("filealbumviewercropdone");
     click("cutsectionoptionsave");
+    settle();
     EXPECT_EQ(e.at("alertmsg").text, "Success");
     EXPECT_EQ(fs::file_size(app + "/record/R"), 7u * 20u);
     EXPECT_EQ(shownPoints(), 7u);
@@ -480,6 +488,58 @@ TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader)
     click("filealbumviewerback");
     EXPECT_FALSE(e.at("filealbumviewerplanetoggle").checked);
     EXPECT_EQ(ui.savedRunViewer().look().zPlatRange, files::HeightBandOffRange * 0.01f);
+}
+
+// A run of more records than the review's budget shows every other one; a save over it keeps
+// every record of the file that the crop keeps, byte for byte, not only the ones shown.
+TEST_F(SavedRunsTest, SaveOverKeepsEveryRecordOfTheFileThatTheCropKeeps) {
+    ui.gates.pointLimitNum = 1;  // a budget of a million points
+    constexpr int Side = 1100;   // 1,210,000 records
+    struct Case {
+        const char* name;
+        float from, to;  // the square's corners, pixels from the screen's centre
+        bool invert;
+    };
+    for (const Case& c : {
+             Case{"a polygon between the points removes nothing", 1, 4, false},
+             Case{"an inverted polygon keeps what is inside", -7.5f, 7.5f, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        openRun("R", Side);
+        const std::string before = readAll(app + "/record/R");
+        ASSERT_EQ(before.size(), size_t(Side) * Side * 20u);
+        ASSERT_LT(shownPoints(), size_t(Side) * Side);
+        click("filealbumsidebarsectiondeletebtn");
+        if (c.invert) click("filealbumviewercropinvert");
+        tap(50 + c.from, 50 + c.from);
+        tap(50 + c.to, 50 + c.from);
+        tap(50 + c.to, 50 + c.to);
+        tap(50 + c.from, 50 + c.to);
+        click("viewercutsectionconfirm");
+        settle();
+        ASSERT_EQ(ui.crop().stack().appliedCrops().size(), 1u);
+        const std::vector<CropVertex> polygon = ui.crop().stack().appliedCrops()[0].polygon;
+        std::string expected;
+        for (size_t at = 0; at < before.size(); at += 20) {
+            float x = 0, z = 0;
+            std::memcpy(&x, before.data() + at + 4, 4);
+            std::memcpy(&z, before.data() + at + 12, 4);
+            if (files::IsPointInPolygon(x, z, polygon) == c.invert)
+                expected += before.substr(at, 20);
+        }
+        click("filealbumviewercropdone");
+        click("cutsectionoptionsave");
+        settle();
+        EXPECT_EQ(e.at("alertmsg").text, "Success");
+        const std::string after = readAll(app + "/record/R");
+        EXPECT_EQ(after.size(), expected.size());
+        EXPECT_TRUE(after == expected);
+        click("filealbumviewerback");
+        if (c.invert)
+            EXPECT_EQ(expected.size(), 9u * 20u);
+        else
+            EXPECT_EQ(expected, before);
+    }
 }
 
 // The crop camera's taps land where the renderer draws: a ground point projected through the

@@ -272,6 +272,7 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     FakeHttp http;
     ui.http = &http;
     h.store.setString("cloudHost", "127.0.0.9");
+    h.link->state().deviceObjModel = 1;
     ui.updateChecks().applicationVersionNum = Version::parse("0.2.4");
 
     // Firmware: a body that is no version changes nothing; a version is stored.
@@ -313,6 +314,7 @@ TEST_F(UiTest, UpdateChecksRunAcrossFramesAgainstTheCloudHost) {
     ASSERT_EQ(http.requests.size(), 5u);
     EXPECT_EQ(http.requests[4]->url, "http://127.0.0.9:8866/download/Tervalo");
     EXPECT_EQ(http.requests[4]->path, h.dir.string() + "/apk/Tervalo_0.3.0.apk");
+    std::ofstream(http.requests[4]->path) << "package";  // the client renames it there when whole
     http.requests[4]->result = HttpResult{true, "", ""};
     frame();
     EXPECT_EQ(ui.updateChecks().applicationVersionNum, Version::parse("0.3.0"));

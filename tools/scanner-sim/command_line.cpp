@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/option_reader.hpp"
+#include "georef_gnss.hpp"
 
 namespace tervalo::sim {
 
@@ -92,6 +93,9 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
            {"HZ", "poses per second while mapping (default 10)"});
     reader.flag("--no-gnss", [&o] { o.gnss = false; },
                 {"", "no GGA sentences (otherwise one a second while bound)"});
+    // Georeference: survey receivers send up to 20 fixes a second.
+    seconds("--gnss-interval", o.gnssInterval, 0.005, 3600.0,
+            {"S", "seconds between two GGA sentences (default 1)"});
     seconds("--gnss-fix-period", o.gnssFixPeriod, 0.001, 86400.0,
             {"S", "seconds per step of the fix cycle GPS, RTK float, RTK fixed\n(default 20)"});
     flag("--autostart", o.autostart, "start mapping as soon as the app binds");
@@ -101,6 +105,8 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
            {"N", "seed of the procedural scene and of the drops (default 1)"});
     text("--cloud", o.cloudFile,
          {"FILE", "play a .pcd, .ply or .xyz scan instead of the procedural scene"});
+
+    declareGeorefOptions(reader, o.georef);  // georeference
 
     reader.heading("The scanner:");
     text("--model", o.model, {"NAME", "orbisk, kestra or any other name (default orbisk)"});

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "album.hpp"
+#include "georef_gnss.hpp"
 #include "net/point_datagram.hpp"
 #include "net/socket.hpp"
 #include "point_source.hpp"
@@ -55,6 +56,7 @@ struct SimulatorOptions {
     bool gnss = true;  // GGA sentences while the app is reachable
     std::chrono::milliseconds gnssInterval{1000};
     std::chrono::milliseconds gnssFixPeriod{20000};  // time per step of the fix cycle 1, 5, 4
+    GeorefOptions georef;  // georeference: the scene on the earth, survey-grade fixes
 
     // What the scanner says about itself.
     std::string model = "orbisk";  // "orbisk", "kestra" or any other name

@@ -106,6 +106,7 @@ void ScannerSimulator::telemetryLoop() {
     Timer foreign{std::chrono::seconds(1)};
     uint64_t lastBind = 0, beats = 0, sentences = 0, poses = 0, failures = 0;
     uint32_t label = 0;
+    GeorefReceiver georefReceiver(options_.georef, options_.seed);  // georeference
 
     struct Outgoing {
         net::UdpSocket* socket;
@@ -142,10 +143,15 @@ void ScannerSimulator::telemetryLoop() {
         }
         if (gnss.fire(now, reachable() && options_.gnss)) {
             const int quality = fixQualityAt(now - startedAt_, options_.gnssFixPeriod);
-            out.push_back({&udp_,
-                           {app, gnssPort_},
-                           bytesOf(ggaSentence(fixAt(walk_.position, quality))),
-                           &SimulatorCounters::gnssSent});
+            if (!options_.georef.enabled) {
+                out.push_back({&udp_,
+                               {app, gnssPort_},
+                               bytesOf(ggaSentence(fixAt(walk_.position, quality))),
+                               &SimulatorCounters::gnssSent});
+            } else if (auto s =
+                           georefReceiver.sentence(walk_.position, quality, utcSecondsOfDay())) {
+                out.push_back({&udp_, {app, gnssPort_}, bytesOf(*s), &SimulatorCounters::gnssSent});
+            }
             if (options_.malformed && ++sentences % MalformedBeatEvery == 0) {
                 malformed(bytesOf(MalformedSentences[sentences / MalformedBeatEvery % 4]),
                           gnssPort_);

@@ -23,4 +23,8 @@ void QtDesktopShare::shareFile(const std::string& path) {
     }
 }
 
+void QtClipboard::setText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
 }  // namespace tervalo::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/cloud_platform.hpp"
 #include "ui/desktop_share.hpp"
 
 namespace tervalo::platform {
@@ -10,6 +11,12 @@ namespace tervalo::platform {
 class QtDesktopShare final : public ui::DesktopShare {
 public:
     void shareFile(const std::string& path) override;
+};
+
+// The desktop's clipboard: the viewer link of an uploaded run, ready to paste.
+class QtClipboard final : public ui::Clipboard {
+public:
+    void setText(const std::string& text) override;
 };
 
 }  // namespace tervalo::platform

@@ -24,4 +24,16 @@ TvItem {
             color: root.barColor
         }
     }
+
+    // The title the controller writes (an upload's "37.5 %.."), above the bar's right end.
+    Text {
+        anchors.right: parent.right
+        anchors.bottom: parent.top
+        anchors.bottomMargin: Theme.margin * 0.5
+        visible: root.el.text !== ""
+        text: root.el.text
+        color: Theme.text
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontNormal
+    }
 }

@@ -109,6 +109,14 @@ Item {
                     pixelSize: Theme.fontSmall
                     defaultColor: Theme.textDim
                 }
+
+                // Georeference: the run's fit to its RTK fixes.
+                TvLabel {
+                    element: "filealbumviewerinfogeoref"
+                    width: Math.min(implicitWidth, viewer.width * 0.45)
+                    pixelSize: Theme.fontSmall
+                    defaultColor: Theme.textDim
+                }
             }
         }
     }
