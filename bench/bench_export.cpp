@@ -140,11 +140,11 @@ int main(int argc, char** argv) {
     double las14Rate = 0;
     int status = 0;
     std::vector<std::string> figures;
-    for (const Case& c : {Case{"export_ply", files::ExportFormat::Ply, 2, "/out.ply"},
-                          Case{"export_las12", files::ExportFormat::Las, 2, "/out12.las"},
-                          Case{"export_las14", files::ExportFormat::Las, 4, "/out14.las"},
-                          Case{"export_las14_georef", files::ExportFormat::Las, 4, "/out14g.las",
-                               true}}) {
+    for (const Case& c :
+         {Case{"export_ply", files::ExportFormat::Ply, 2, "/out.ply"},
+          Case{"export_las12", files::ExportFormat::Las, 2, "/out12.las"},
+          Case{"export_las14", files::ExportFormat::Las, 4, "/out14.las"},
+          Case{"export_las14_georef", files::ExportFormat::Las, 4, "/out14g.las", true}}) {
         files::ExportRequest r = base;
         r.format = c.format;
         r.lasMinorVersion = c.minor;

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/app_options.hpp"
@@ -20,8 +22,12 @@
 #include "common/instance_lock.hpp"
 #include "logging/logger.hpp"
 #include "platform/input/view_input.hpp"
+#include "platform/location/qt_location_service.hpp"
 #include "platform/log/qt_log_bridge.hpp"
+#include "platform/map/map_bridge.hpp"
 #include "platform/net/qt_http_client.hpp"
+#include "platform/peripherals/qt_frame_sources.hpp"
+#include "platform/qr/zxing_qr_decoder.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/settings/qt_settings_store.hpp"
 #include "platform/thumbnail/offscreen_thumbnail.hpp"
@@ -65,7 +71,8 @@ int main(int argc, char** argv) {
 
     // The point view draws with OpenGL; Qt Quick must use it too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication application(argc, argv);
+    // A QApplication, for the gallery's file dialog.
+    QApplication application(argc, argv);
     QGuiApplication::setApplicationName("tervalo");
     QGuiApplication::setOrganizationName("tervalo");
     // One family with Latin and Chinese glyphs for every text, so that no glyph falls back to a
@@ -129,6 +136,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QGuiApplication::setApplicationVersion(QString::fromStdString(scene.pointCloud.appVersion));
+    // Phone location: the routine started at start-up reads it from here on.
+    platform::QtLocationService locationService(settings);
+    scene.ui.attachLocation(&locationService);
 
     platform::ElementModelBridge bridge(scene.ui.elements);
     // The layout hands over its 3D view; the view shows the scene from then on.
@@ -160,8 +170,28 @@ int main(int argc, char** argv) {
     platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
     platform::PlatformInfo::setInstance(&platformInfo);
+    // The map's tiles are cached below the data folder.
+    platform::MapBridge mapBridge(scene.ui.map(), settings, dataDir + "/mapTiles");
+    platform::MapBridge::setInstance(&mapBridge);
+    // QR naming: the camera (or a still picture as the camera), one decoder for the camera and
+    // the gallery, the gallery.
+    std::unique_ptr<peripherals::FrameSource> qrFrames;
+    if (const std::string source = settings.getString("qrFrameSource");
+        source.rfind("image:", 0) == 0) {
+        qrFrames =
+            std::make_unique<platform::StillImageFrames>(QString::fromStdString(source.substr(6)));
+    } else {
+        qrFrames = std::make_unique<platform::QtCameraFrames>();
+    }
+    platform::ZxingQrDecoder qrDecoder;
+    platform::QtImagePicker imagePicker;
+    scene.ui.qrCodeScan().camera = qrFrames.get();
+    scene.ui.qrCodeScan().decoder = &qrDecoder;
+    scene.ui.qrCodeScan().picker = &imagePicker;
 
     QQmlApplicationEngine engine;
+    // QR naming: the scan panel shows the camera's frames.
+    engine.addImageProvider("qrframe", new platform::QrFrameProvider(scene.ui.qrCodeScan().camera));
     engine.load(QUrl("qrc:/qt-project.org/imports/Tervalo/Screens/Main.qml"));
     if (engine.rootObjects().isEmpty()) {
         logging::error("[UIErr] the layout did not load");
@@ -262,6 +292,12 @@ int main(int argc, char** argv) {
     scene.ui.clipboard = nullptr;
     scene.ui.deviceId = nullptr;
     scene.quit();
+    // Phone location: the service stops with its own end, before the scene's.
+    scene.ui.attachLocation(nullptr);
+    // QR naming: the camera and the gallery go with the window.
+    scene.ui.qrCodeScan().Stop();
+    scene.ui.qrCodeScan().camera = nullptr;
+    scene.ui.qrCodeScan().picker = nullptr;
     logging::info("[UILog] quit; " + scene.pointCloud.countersLine());
     return rc;
 }

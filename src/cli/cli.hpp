@@ -28,7 +28,7 @@ enum Exit : int {
     // path record file is not.
     UploadFailed = 9,
     PathUploadFailed = 10,
-    ScannerMapping = 11,  // record: the scanner maps a run already (left alone; --take-over)
+    ScannerMapping = 11,    // record: the scanner maps a run already (left alone; --take-over)
     NotGeoreferenced = 12,  // georef, export --crs: the fit was refused (the reason on stderr)
 };
 

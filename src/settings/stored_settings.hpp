@@ -20,7 +20,7 @@ struct SettingKey {
 
 // Every key the app stores. The link keys (scanner address and the ports the link binds or
 // connects to) are ours: the scanner's defaults, changeable so that tests run side by side.
-inline constexpr std::array<SettingKey, 23> SettingKeys = {{
+inline constexpr std::array<SettingKey, 29> SettingKeys = {{
     {"ResolutionText", SettingType::String, "1"},
     {"Alpha", SettingType::Float, "1"},
     {"fileAlbumViewerAlpha", SettingType::Float, "1"},
@@ -47,6 +47,18 @@ inline constexpr std::array<SettingKey, 23> SettingKeys = {{
     {"cloudApiPort", SettingType::Int, "8866"},
     {"cloudViewerScheme", SettingType::String, "https"},
     {"cloudViewerPort", SettingType::Int, "443"},
+    // Phone location and the map: where the position comes from ("system", "nmea-file:PATH",
+    // "nmea-serial:DEVICE" or "nmea-tcp:HOST:PORT"), whether the user allows it, the map's XYZ
+    // tile URL template ("{z}", "{x}", "{y}"; empty: no tiles), its attribution, and whether the
+    // tiles are in GCJ-02 (positions inside China are shifted to match) or in WGS-84.
+    {"locationSource", SettingType::String, "system"},
+    {"locationEnabled", SettingType::Int, "1"},
+    {"mapTileUrl", SettingType::String, ""},
+    {"mapTileAttribution", SettingType::String, ""},
+    {"mapTilesGcj02", SettingType::Int, "0"},
+    // QR naming: the scan's pictures from the camera, or "image:PATH" (a still picture played as
+    // the camera, for a desktop without one).
+    {"qrFrameSource", SettingType::String, "camera"},
 }};
 
 const SettingKey* findSettingKey(std::string_view key);

@@ -373,5 +373,14 @@ inline constexpr char filealbumdeleteconfirm[] = "filealbumdeleteconfirm";
 inline constexpr char filealbumdeleteconfirmlabel[] = "filealbumdeleteconfirmlabel";
 inline constexpr char filealbumdeleteconfirmyes[] = "filealbumdeleteconfirmyes";
 inline constexpr char filealbumdeleteconfirmno[] = "filealbumdeleteconfirmno";
+// Map: its button in the RTK pop-up, the map panel over the viewer and the manager's map tab.
+inline constexpr char viewerrtkstatusmapbtn[] = "viewerrtkstatusmapbtn";
+inline constexpr char mappanel[] = "mappanel";
+inline constexpr char mapclosebtn[] = "mapclosebtn";
+inline constexpr char maplocationresetbtn[] = "maplocationresetbtn";
+inline constexpr char managersidemapbtn[] = "managersidemapbtn";
+inline constexpr char managermapsection[] = "managermapsection";
+// QR naming: the scan panel of the file-name dialog.
+inline constexpr char qrcodescanstatuslabel[] = "qrcodescanstatuslabel";
 
 }  // namespace tervalo::ui::el

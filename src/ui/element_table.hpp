@@ -368,6 +368,15 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::filealbumdeleteconfirmlabel, ElementKind::Label, true},
     {el::filealbumdeleteconfirmyes, ElementKind::Button, true},
     {el::filealbumdeleteconfirmno, ElementKind::Button, true},
+    // Map
+    {el::viewerrtkstatusmapbtn, ElementKind::Button, true},
+    {el::mappanel, ElementKind::Container, false},
+    {el::mapclosebtn, ElementKind::Button, true},
+    {el::maplocationresetbtn, ElementKind::Button, true},
+    {el::managersidemapbtn, ElementKind::Button, true},
+    {el::managermapsection, ElementKind::Container, false},
+    // QR naming
+    {el::qrcodescanstatuslabel, ElementKind::Label, true},
 };
 
 inline std::span<const ElementSpec> elementTable() { return ElementTable; }

@@ -155,6 +155,11 @@ inline constexpr ElementText ElementTexts[] = {
     {el::viewersidebarofflinemappingendlabel, "offline mapping end", "离线停止扫描"},
     {el::viewersidebarofflineautobtn, "automatic", "自动"},
     {el::viewersidebarofflinemanualbtn, "manual", "手动"},
+    // Map
+    {el::viewerrtkstatusmapbtn, "MAP", "地图"},
+    {el::mapclosebtn, "Close", "关闭"},
+    {el::maplocationresetbtn, "Centre", "居中"},
+    {el::managersidemapbtn, "MAP", "地图"},
 };
 
 inline std::span<const ElementText> elementTexts() { return ElementTexts; }

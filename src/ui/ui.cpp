@@ -106,9 +106,14 @@ void UI::addElements() {
     updateChecks_.addHandlers();
     cloudUpload_.addHandlers();
     addSavedRunHandlers();
+    map_.addHandlers();
+    qrCodeScan_.addHandlers();
 }
 
 void UI::Update() {
+    phoneLocation_.update();
+    map_.update();
+    qrCodeScan_.Update();
     updateChecks_.supervise();
     cloudUpload_.supervise();
     logManager_.supervise();
@@ -163,6 +168,7 @@ void UI::startUp() {
     viewerSettings_.resolutionChange();
     loadProjectList();
     viewerSettings_.previewCacheHighlight();
+    phoneLocation_.begin();
     logging::info("[UILog]Program Start Ends");
 }
 

@@ -10,6 +10,7 @@
 #include "common/clock.hpp"
 #include "files/project_list.hpp"
 #include "link/link_host.hpp"
+#include "location/mobile_location.hpp"
 #include "settings/stored_settings.hpp"
 #include "ui/album_screen.hpp"
 #include "ui/alert_box.hpp"
@@ -20,7 +21,9 @@
 #include "ui/http_getter.hpp"
 #include "ui/language.hpp"
 #include "ui/log_manager.hpp"
+#include "ui/map_screen.hpp"
 #include "ui/navigation.hpp"
+#include "ui/qr_code_scan.hpp"
 #include "ui/run_control.hpp"
 #include "ui/saved_run_viewer.hpp"
 #include "ui/saved_runs_context.hpp"
@@ -172,6 +175,18 @@ public:
     RtkSettingsPage rtkPage;
     ScannerRunList scannerRuns;
 
+    // Phone location: the routine started at start-up keeps `mobileGPSData`, the text the tree
+    // tags' payload opens with, from the platform's location service (set when composing).
+    std::string mobileGPSData;
+    void attachLocation(location::LocationService* service) {
+        locationService_ = service;
+        phoneLocation_.attach(service);
+    }
+    // The map of the RTK and phone positions.
+    MapScreen& map() { return map_; }
+    // Naming a run from a QR code.
+    QRCodeScan& qrCodeScan() { return qrCodeScan_; }
+
     // Saved runs: the album, the saved-run viewer and its crop, each a screen of its own. Their
     // scene side is set when the scene is composed.
     SavedRunsScene savedRunScene;
@@ -223,6 +238,10 @@ private:
     CloudUpload cloudUpload_;
     Navigation navigation_;
     RunControl runControl_;
+    location::LocationService* locationService_ = nullptr;
+    location::MobileLocationService phoneLocation_{mobileGPSData, currentClock_};
+    MapScreen map_{screen_, pointCloud, locationService_};
+    QRCodeScan qrCodeScan_{screen_, runControl_, navigation_.panels};
     // The saved runs' screens, last: they keep references to the members above. The queue comes
     // before them because their background jobs post to it.
     MainThreadQueue savedRunQueue_;

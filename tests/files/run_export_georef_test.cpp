@@ -91,8 +91,8 @@ TEST_F(GeorefExportTest, LasHoldsTheMillimetresTheWktAndTheReport) {
     EXPECT_DOUBLE_EQ(at<double>(b, 155), std::floor((612345.678 - 10.125) * 1000) / 1000);
     for (int p = 0; p < 2; ++p) {
         for (int k = 0; k < 3; ++k) {
-            const double got = at<int32_t>(b, offset + p * 36 + 4 * k) * 0.001 +
-                               at<double>(b, 155 + 8 * k);
+            const double got =
+                at<int32_t>(b, offset + p * 36 + 4 * k) * 0.001 + at<double>(b, 155 + 8 * k);
             // The float of each record is what it is; the rest is exact to half a millimetre.
             EXPECT_NEAR(got, Expected[p][k], 0.0005 + 1e-6) << p << " " << k;
         }

@@ -108,6 +108,22 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
 
     declareGeorefOptions(reader, o.georef);  // georeference
 
+    // The phone's NMEA output.
+    ranged("--nmea-port", uint16_t{0}, maxPort,
+           [&line](uint16_t port) {
+               line.nmea.enabled = true;
+               line.nmea.port = port;
+           },
+           {"N",
+            "also serve the phone's position as NMEA (GGA, RMC) over TCP on\n"
+            "port N of the scanner's address, along the walking path (0 picks)"});
+    text("--nmea-ports-file", line.nmea.portsFile,
+         {"FILE", "write the NMEA port there once it listens (\"nmea=N\")"});
+    milliseconds("--nmea-interval", line.nmea.interval, 1, 3'600'000,
+                 {"MS", "time between two NMEA fixes (default 1000)"});
+    number("--nmea-lead", line.nmea.leadSeconds, 0.0, 1e6,
+           {"S", "the phone starts S seconds along the walking path (default 0)"});
+
     reader.heading("The scanner:");
     text("--model", o.model, {"NAME", "orbisk, kestra or any other name (default orbisk)"});
     text("--firmware", o.firmware, {"VERSION", "firmware version it reports (default 2.1.5)"});

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -91,6 +92,22 @@ int main(int argc, char** argv) {
         return failure->kind == sim::StartFailure::Kind::Network ? 1 : 2;
     }
 
+    // The phone's NMEA output, beside the scanner.
+    std::optional<sim::NmeaOutput> nmea;
+    if (line.nmea.enabled) {
+        sim::NmeaOutputOptions nmeaOptions = line.nmea;
+        nmeaOptions.address = line.options.address;
+        nmeaOptions.portOffset = line.options.portOffset;
+        nmeaOptions.seed = line.options.seed;
+        nmeaOptions.quiet = line.options.quiet;
+        nmea.emplace(nmeaOptions);
+        if (const auto failure = nmea->start()) {
+            std::fprintf(stderr, "tervalo-scanner-sim: %s\n", failure->c_str());
+            simulator.stop();
+            return 1;
+        }
+    }
+
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const auto quitAfter = std::chrono::duration<double>(line.quitAfterSeconds);
@@ -100,6 +117,7 @@ int main(int argc, char** argv) {
         if (signal == SIGINT || signal == SIGTERM) break;
         if (line.quitAfterSeconds > 0 && Clock::now() - start >= quitAfter) break;
     }
+    if (nmea) nmea->stop();
     simulator.stop();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QWheelEvent>
 #include <cstdio>
 
 #include "logging/logger.hpp"
@@ -15,10 +16,11 @@ namespace tervalo::platform {
 
 namespace {
 
-const QStringList kSteps = {
-    "wait",   "wait-bound", "wait-points", "wait-shown",   "wait-hidden", "wait-settled",
-    "click",  "tap",        "key",         "expect-text",  "expect-icon", "type",
-    "resize", "screenshot", "quit",        "wait-enabled", "expect-match"};
+const QStringList kSteps = {"wait", "wait-bound", "wait-points", "wait-shown", "wait-hidden",
+                            "wait-settled", "click", "tap", "key", "expect-text", "expect-icon",
+                            "type", "resize", "screenshot", "quit", "wait-enabled", "expect-match",
+                            // Map
+                            "wheel"};
 
 std::optional<int> keyCode(const QString& name) {
     if (name == "VolumeUp") return Qt::Key_VolumeUp;
@@ -174,6 +176,18 @@ bool Automation::step(const QStringList& words, int64_t nowMs, bool* done) {
         const double x = words.value(1).toDouble(&okX), y = words.value(2).toDouble(&okY);
         if (!okX || !okY || x < 0 || x > 1 || y < 0 || y > 1) return fail("tap X Y in 0..1");
         clickAt(QPointF(x * window_.width(), y * window_.height()));
+    } else if (what == "wheel") {
+        // Map: the wheel turned by NOTCHES (up: positive) over a point of the window.
+        bool okX = false, okY = false, okN = false;
+        const double x = words.value(1).toDouble(&okX), y = words.value(2).toDouble(&okY);
+        const int notches = words.value(3).toInt(&okN);
+        if (!okX || !okY || !okN || x < 0 || x > 1 || y < 0 || y > 1) {
+            return fail("wheel X Y NOTCHES, X and Y in 0..1");
+        }
+        const QPointF point(x * window_.width(), y * window_.height());
+        QWheelEvent wheel(point, window_.mapToGlobal(point), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window_, &wheel);
     } else if (what == "key") {
         const auto key = keyCode(words.value(1));
         if (!key) return fail("unknown key " + words.value(1));

@@ -28,6 +28,8 @@ namespace tervalo::platform {
 //                            top-left corner (a tap on the 3D view, say); the next step runs
 //                            two frames later, once the tap has ended
 //   key KEY                  VolumeUp, VolumeDown, PageUp or PageDown
+//   wheel X Y NOTCHES        the mouse wheel turned NOTCHES (up positive) at fractions X, Y of
+//                            the window (the map zooms by it)
 //   type TEXT                the characters of TEXT as key presses, to the focused field
 //   expect-text NAME TEXT    the element's text becomes TEXT (blanks at its ends aside)
 //   expect-icon NAME KEY     the element comes to show the icon KEY ("icon/stopMapping");

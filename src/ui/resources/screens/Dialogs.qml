@@ -94,10 +94,33 @@ Item {
             color: Theme.panelSolid
 
             TvImage {
+                id: qrView
+
                 element: "savefilenameqrview"
                 icon: "icon/qrcode"
                 anchors.fill: parent
                 anchors.margins: Theme.touch * 1.5
+
+                // QR naming: the camera's newest frame over the icon; its number (from 1) is the
+                // element's value.
+                Image {
+                    anchors.fill: parent
+                    source: qrView.visible && qrView.el.value > 0 ? "image://qrframe/" + qrView.el.value : ""
+                    fillMode: Image.PreserveAspectFit
+                    cache: false
+                }
+            }
+
+            // QR naming: what the scan is doing, or that there is no camera.
+            TvLabel {
+                element: "qrcodescanstatuslabel"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.margins: Theme.spacing
+                height: Theme.touch
+                horizontalAlignment: Text.AlignHCenter
+                pixelSize: Theme.fontSmall
             }
 
             Row {

@@ -65,6 +65,11 @@ Window {
             anchors.fill: parent
         }
 
+        // Map
+        MapPanel {
+            anchors.fill: parent
+        }
+
         MainIndex {
             anchors.fill: parent
         }

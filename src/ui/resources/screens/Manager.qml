@@ -89,6 +89,12 @@ TvPanel {
             caption: "RTK"
             width: parent.width
         }
+
+        // Map
+        TvButton {
+            element: "managersidemapbtn"
+            width: parent.width
+        }
     }
 
     Item {
@@ -130,6 +136,16 @@ TvPanel {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
+            }
+        }
+
+        // Map
+        TvPanel {
+            element: "managermapsection"
+            anchors.fill: parent
+
+            MapView {
+                anchors.fill: parent
             }
         }
 

@@ -128,7 +128,8 @@ Item {
         x: popups.width * 0.5
         y: popups.height * 0.11
         width: popups.width * 0.25
-        height: popups.height * 0.43
+        // Map: a sixth row below the five, for the map button.
+        height: popups.height * 0.43 + (popups.height * 0.43 - 2 * Theme.margin) / 5
         radius: Theme.radius
         color: Theme.popup
         border.color: Theme.line
@@ -196,6 +197,13 @@ Item {
                 PopupValue {
                     element: "viewerrtkstatusnumsvlabel"
                 }
+            }
+
+            // Map
+            TvButton {
+                element: "viewerrtkstatusmapbtn"
+                width: parent.width
+                height: (popups.height * 0.43 - 2 * Theme.margin) / 5
             }
         }
     }
