@@ -5,6 +5,8 @@ TvItem {
     id: root
 
     property color barColor: Theme.accent
+    // False where the title is drawn beside the bar instead (the top bar's storage).
+    property bool showsTitle: true
     readonly property real fraction: el.high > el.low
                                      ? Math.max(0, Math.min(1, (el.value - el.low) / (el.high - el.low)))
                                      : 0
@@ -30,7 +32,7 @@ TvItem {
         anchors.right: parent.right
         anchors.bottom: parent.top
         anchors.bottomMargin: Theme.margin * 0.5
-        visible: root.el.text !== ""
+        visible: root.showsTitle && root.el.text !== ""
         text: root.el.text
         color: Theme.text
         font.family: Theme.fontFamily

@@ -109,6 +109,7 @@ Item {
 
                             element: "viewersdstorageprogressbar"
                             width: Theme.topBar * 1.8
+                            showsTitle: false
                         }
                     }
                 }
