@@ -1,6 +1,7 @@
 #include "app/app_scene.hpp"
 
 #include "display/models.hpp"
+#include "forest/forest_models.hpp"
 #include "logging/logger.hpp"
 #include "ui/element_names.hpp"
 
@@ -43,10 +44,21 @@ AppScene::AppScene(settings::SettingsStore& store, const Clock& clock_, std::str
         const glm::vec3& p = view.cameras.FollowObject.position;
         return ui::ViewerOrbit{p.x, p.y, p.z, view.cameras.tpsmove.CameraDistence};
     };
+    // Forest mode draws its circles, tags and arrow under these nodes.
+    nodes.forestArrow.modelRenderer = scene::ModelRenderer{forest::arrowModel()};
+    ui.forest().attachScene(nodes.tagMark, &nodes.forestArrow);
     driver.addUpdate([this] { pointCloud.Update(); });
     driver.addUpdate([this] { ui.Update(); });
     driver.addUpdate([this] { updateCameras(); });
     driver.addAfterFrame([this] {
+        if (!savedRun.cutSection.isCroping && ui.forest().on()) {
+            // The top-down map: the forest camera takes the frame's touches and is shown.
+            forestGestures_.apply(view.cameras.frameInput, ui.forest().camera,
+                                  ui.forest().markArmed(), view.cameras.tpsmove.overUi);
+            view.camera = ui.forest().camera.camera();
+            view.camera.touch();
+            return;
+        }
         if (!savedRun.cutSection.isCroping) {
             view.cameras.afterFrame(view.camera);
             return;
@@ -140,6 +152,10 @@ void AppScene::updateCameras() {
     if (!playing && wasPlaying_ && wasFollowing_ && !follow) view.cameras.move.ResetAngleZ();
     wasPlaying_ = playing;
     wasFollowing_ = follow;
+    // In forest mode the orbit and first-person cameras stay idle.
+    if (ui.forest().on() && view.cameras.cameraMode() != camera::ViewCameras::ForestMode) {
+        view.cameras.setCameraMode(camera::ViewCameras::ForestMode);
+    }
     view.cameras.Update();
 }
 

@@ -12,6 +12,7 @@
 #include "common/main_thread_queue.hpp"
 #include "display/edl_camera.hpp"
 #include "files/screenshots.hpp"
+#include "forest/forest_gestures.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/write_log.hpp"
 #include "platform/system/route_network_info.hpp"
@@ -30,6 +31,9 @@ struct SceneNodes {
     scene::Node& pointcloudrender = root.addChild("pointcloudrender");
     scene::Node& downSample = root.addChild("pointcloudrender_downsample");
     scene::Node& lineObject = root.addChild("lineObject");  // the trajectory
+    // Forest mode: the tag node (reference circles and tag markers) and the scanner's arrow.
+    scene::Node& tagMark = root.addChild("tagMark");
+    scene::Node& forestArrow = root.addChild("forestArrow");
 };
 
 // The platform's network and disk queries the link asks.
@@ -99,6 +103,7 @@ private:
     void updateCameras();
     bool wasPlaying_ = false;
     bool wasFollowing_ = false;
+    forest::ForestGestures forestGestures_;
     std::shared_ptr<logging::WriteLog> logSink_;
     bool quit_ = false;
 };

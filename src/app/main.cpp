@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
 
     // The point view draws with OpenGL; Qt Quick must use it too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // A QApplication, for the gallery's file dialog.
+    // A QApplication, for the desktop's file dialogs (the gallery, the tag-list import).
     QApplication application(argc, argv);
     QGuiApplication::setApplicationName("tervalo");
     QGuiApplication::setOrganizationName("tervalo");
@@ -167,6 +168,16 @@ int main(int argc, char** argv) {
     scene.ui.clipboard = &clipboard;
     scene.ui.deviceId = &deviceId;
     scene.ui.updateChecks().runAfterStartUp();
+    // Forest mode's tag-list import picks its file with the desktop's dialog, opened after the
+    // click's handling so that the dialog's own event loop never runs inside it.
+    scene.ui.forest().pickFile = [&scene] {
+        QTimer::singleShot(0, [&scene] {
+            const QString path =
+                QFileDialog::getOpenFileName(nullptr, QStringLiteral("Tag list"), QDir::homePath());
+            scene.ui.forest().filePicked(
+                path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString()));
+        });
+    };
     platform::ElementModelBridge::setInstance(&bridge);
     platform::PlatformInfo platformInfo(platform::mediaBackendAvailable());
     platform::PlatformInfo::setInstance(&platformInfo);
@@ -273,6 +284,8 @@ int main(int argc, char** argv) {
         scene.savedRun.cutSection.viewport = {
             static_cast<float>(view->width() * window->devicePixelRatio()),
             static_cast<float>(view->height() * window->devicePixelRatio())};
+        scene.ui.forest().setViewSize(static_cast<float>(view->width()),
+                                      static_cast<float>(view->height()));
         scene.frame();
         // Drawn again only when what it shows changed: an idle view costs nothing.
         view->updateIfChanged();

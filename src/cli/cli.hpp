@@ -43,6 +43,7 @@ struct CliOptions {
     std::string name;                       // a custom run name
     double duration = 10;                   // seconds of recording
     double waitBind = 20;                   // seconds to wait for the bind and a ready scanner
+    double controlPointEvery = 0;           // record: a control point every S seconds; 0: none
     bool showPasswords = false;
     bool takeOver = false;         // record: a run the scanner maps already is recorded and stopped
     std::string fieldsFile;        // rtk set: the fields from this file, one to a line

@@ -13,6 +13,7 @@
 #include "common/json_text.hpp"
 #include "files/album.hpp"
 #include "link/replies.hpp"
+#include "survey/rtk_settings_form.hpp"
 #include "ui/element_names.hpp"
 
 namespace tervalo::cli {
@@ -223,9 +224,16 @@ int record(Session& s, const CliOptions& o) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     };
     int frames = 0;
+    // Scripted surveys: a control point as Set Point sets it, every S seconds of the run.
+    double nextControlPoint = o.controlPointEvery;
     s.runUntil([&] { return elapsed() >= o.duration || !ui.run.isPlaying; },
                seconds(o.duration + 1),
                [&] {
+                   // A press the 5-s lock still holds is tried again at the next frame.
+                   if (o.controlPointEvery > 0 && elapsed() >= nextControlPoint &&
+                       ui.controlPoints().add() != survey::ControlPointList::Outcome::Locked) {
+                       nextControlPoint += o.controlPointEvery;
+                   }
                    if (!terminal || ++frames % 15 != 0) return;
                    const auto& c = link.streams().pointCounters();
                    std::fprintf(stderr, "\r%s  %s  %6.1f s  %llu points, %llu kept  ", run.c_str(),
@@ -259,7 +267,11 @@ int record(Session& s, const CliOptions& o) {
     if (notRecorded > 0) {
         std::cerr << "tervalo-cli: " << notRecorded << " points of the run were not recorded\n";
     }
-    std::cout << "{\"run\":" << jsonString(run)
+    std::string controlPoints;
+    for (const auto& p : ui.controlPoints().list().items()) {
+        controlPoints += (controlPoints.empty() ? "" : ",") + jsonString(p.label);
+    }
+    std::cout << "{\"run\":" << jsonString(run) << ",\"control_points\":[" << controlPoints << "]"
               << ",\"datagrams_received\":" << c.pointDatagrams.load()
               << ",\"datagrams_rejected\":" << link.streams().rejectedSenders()
               << ",\"points_received\":" << c.pointsReceived.load()
@@ -415,9 +427,16 @@ int rtk(Session& s, const CliOptions& o) {
         std::copy(fields.begin(), fields.end(), ui.rtkPage.inputs.begin());
         std::string result;
         ui.onAlert = [&](const std::string& text, int) { result = text; };
-        ui.reported.isSendingRTKCFG = true;
-        if (!link.commands().setRtkSettings(fields) ||
-            !s.runUntil([&] { return !ui.reported.isSendingRTKCFG.load(); }, 10s)) {
+        // The page's own save, with its checks: what it refuses is not sent.
+        ui.rtk().save();
+        if (!ui.reported.isSendingRTKCFG) {
+            std::cerr << "tervalo-cli: rtk set: " << result << "\n";
+            return survey::RtkSettingsForm::validate(ui.rtkPage.inputs) ==
+                           survey::RtkSettingsForm::Check::Ok
+                       ? Failed
+                       : Usage;
+        }
+        if (!s.runUntil([&] { return !ui.reported.isSendingRTKCFG.load(); }, 25s)) {
             std::cerr << "tervalo-cli: the scanner did not confirm the RTK settings\n";
             return Failed;
         }

@@ -17,6 +17,7 @@ std::string cliUsage() {
            "      lost with the link goes again once bound. A scanner that maps a run already\n"
            "      is left alone (exit 11); with --take-over that run, when this data folder\n"
            "      holds its name, is recorded and stopped instead\n"
+           "      [--control-point-every S]  set a control point every S seconds (5 or more)\n"
            "  status                      the scanner's state as JSON\n"
            "  album list|rename OLD NEW|delete NAME...|delete-all\n"
            "                              the runs on the scanner\n"
@@ -90,6 +91,14 @@ std::optional<std::string> parseCliOptions(const std::vector<std::string>& args,
         if (!n || *n <= 0)
             return "bad --duration " + v + " (more than 0, at most a year of seconds)";
         out.duration = *n;
+        return std::nullopt;
+    });
+    // Field survey: a control point locks the next one for 5 s, so a shorter interval would
+    // set fewer points than asked.
+    reader.value("--control-point-every", [&](const std::string& v) -> Refusal {
+        const auto n = secondsNumber(v);
+        if (!n || *n < 5) return "bad --control-point-every " + v + " (5 s or more)";
+        out.controlPointEvery = *n;
         return std::nullopt;
     });
     reader.text("--format", out.format).text("--las-version", out.lasVersion);

@@ -136,10 +136,15 @@ std::shared_ptr<const scene::ModelMesh> pivotModel() {
     return model;
 }
 
+// The markers are drawn at 10 times their distance from the orbit camera (20 times when the
+// camera is within 2 m of the device) so that they keep their size on the screen: built at this
+// fraction of a metre, a control-point sphere covers about 1.5 degrees of the view.
+constexpr float MarkerUnit = 1.0f / 30;
+
 std::shared_ptr<const scene::ModelMesh> sphereModel() {
     static const auto model = [] {
         Triangles t;
-        sphere(t, {0.0f, 0.0f, 0.0f}, 0.08f, {0.95f, 0.25f, 0.45f, 1.0f});
+        sphere(t, {0.0f, 0.0f, 0.0f}, 0.08f * MarkerUnit, {0.95f, 0.25f, 0.45f, 1.0f});
         return make(std::move(t));
     }();
     return model;
@@ -147,8 +152,9 @@ std::shared_ptr<const scene::ModelMesh> sphereModel() {
 
 std::shared_ptr<const scene::ModelMesh> photoModel(const glm::vec4& colour) {
     Triangles t;
-    box(t, {-0.04f, -0.03f, -0.05f}, {0.04f, 0.03f, 0.0f}, colour);
-    frustum(t, {0.0f, 0.0f, 0.0f}, 0.05f, 0.035f, 0.06f, colour);
+    const float u = MarkerUnit;
+    box(t, {-0.04f * u, -0.03f * u, -0.05f * u}, {0.04f * u, 0.03f * u, 0.0f}, colour);
+    frustum(t, {0.0f, 0.0f, 0.0f}, 0.05f * u, 0.035f * u, 0.06f * u, colour);
     return make(std::move(t));
 }
 

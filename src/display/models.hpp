@@ -14,8 +14,8 @@ namespace tervalo::display {
 std::shared_ptr<const scene::ModelMesh> orbiskModel();  // the handheld "orbisk" scanner
 std::shared_ptr<const scene::ModelMesh> kestraModel();  // the "kestra" scanner
 std::shared_ptr<const scene::ModelMesh> pivotModel();   // the orbit camera's pivot marker
-std::shared_ptr<const scene::ModelMesh> sphereModel();  // control-point marker
-std::shared_ptr<const scene::ModelMesh> photoModel(const glm::vec4& colour);  // photo marker
+std::shared_ptr<const scene::ModelMesh> sphereModel();  // control-point marker (marker size)
+std::shared_ptr<const scene::ModelMesh> photoModel(const glm::vec4& colour);  // (marker size)
 
 // The device figures below `parent`: "Orbisk", "kestra" and the empty "nullObject" shown while
 // no model is reported. All start inactive; the camera places, scales and shows the chosen one.

@@ -45,7 +45,6 @@ public:
         std::atomic<bool> viewerSDStatus2Alert{false};
         std::atomic<bool> isSDCardEject{false};
         std::atomic<bool> isSendingRTKCFG{false};
-        std::atomic<int> controlPointLabelIndex{0};
     };
 
     // Main-thread gates: the bind indicator's card and sensor gates, the live view's chunk
@@ -100,9 +99,9 @@ public:
     virtual void rtkSettingsConfirmed(bool confirmed) = 0;
     // The seven RTK text fields of the settings page, in the command's order.
     virtual std::vector<std::string> rtkFields() const = 0;
-    // A sub-camera photo marker at a pose (scene frame); returns how many marker positions the
-    // list holds before this one (the marker's number), and appends the position when `keep`.
-    virtual int placePhotoMarker(const float position[3], const float rotation[4], bool keep) = 0;
+    // The scanner answered a sub-camera photo ("InsOK" or "InsERR"); the interface decides
+    // whether and when the next shot of a continuous run follows.
+    virtual void subCameraPhotoAnswered(bool ok) = 0;
     // The forest height slider follows the cloud's height range.
     virtual void forestHeightRange(float low, float high) = 0;
     // The live view was emptied: the markers and tags placed on it go too.

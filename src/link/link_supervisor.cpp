@@ -212,7 +212,6 @@ void LinkSupervisor::leaveScannerNetwork() {
     s.deviceBind = 0;
     p_.host.reported.viewerSDStatus2Alert = false;
     p_.host.scannerRunListCleared();
-    p_.host.reported.controlPointLabelIndex = 0;
     s.bagCount = 0;
     p_.streams.reconnectMappingBool = stopPending_;  // a stopped run is not taken over again
     s.endConnection();
@@ -276,7 +275,6 @@ void LinkSupervisor::resetLink() {
     p_.host.reported.viewerSDStatus2Alert = false;
     p_.host.scannerRunListCleared();
     s.bagCount = 0;
-    p_.host.reported.controlPointLabelIndex = 0;
     p_.streams.reconnectMappingBool = stopPending_;  // a stopped run is not taken over again
     p_.channel.stop(true);
     p_.streams.status.update([](HeartbeatStatus& h) { h.insta360Status = 0; });

@@ -32,6 +32,18 @@ ReplyKind classifyReply(std::string_view text) {
     return ReplyKind::Unknown;
 }
 
+std::vector<std::string> splitReplies(std::string_view read, bool rtkSavePending) {
+    if (rtkSavePending && classifyReply(read) == ReplyKind::RtkSettings) {
+        for (const std::string_view fix : {std::string_view("RTKY"), std::string_view("RTKN")}) {
+            if (read.size() > fix.size() && read.ends_with(fix)) {
+                const std::string_view settings = read.substr(0, read.size() - fix.size());
+                return {std::string(settings), std::string(fix)};
+            }
+        }
+    }
+    return {std::string(read)};
+}
+
 DeviceInfo parseDeviceInfo(std::string_view text) {
     DeviceInfo info;
     const size_t at = text.find('@');

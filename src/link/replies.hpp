@@ -31,6 +31,12 @@ enum class ReplyKind {
 
 ReplyKind classifyReply(std::string_view text);
 
+// The replies in one read. The scanner answers an RTK save with the settings' echo and its fix
+// state ("RTKY" or "RTKN"), and both may arrive in one read: while a save waits for its echo
+// (`rtkSavePending`), a fix state glued to the end of a "CFGRTK/" reply is a reply of its own.
+// Every other read is one reply.
+std::vector<std::string> splitReplies(std::string_view read, bool rtkSavePending);
+
 // "model@version&…": the model before the first "@", the version text up to the first "&" of
 // the second "@" part.
 struct DeviceInfo {

@@ -7,7 +7,16 @@
 
 namespace tervalo::link {
 
-bool ReplyHandler::handle(const std::string& reply, uint64_t connection) {
+bool ReplyHandler::handle(const std::string& read, uint64_t connection) {
+    // After a save the scanner may put its fix state right behind the settings' echo.
+    bool bound = false;
+    for (const std::string& reply : splitReplies(read, w_.host.reported.isSendingRTKCFG)) {
+        bound = handleOne(reply, connection) || bound;
+    }
+    return bound;
+}
+
+bool ReplyHandler::handleOne(const std::string& reply, uint64_t connection) {
     switch (classifyReply(reply)) {
         case ReplyKind::BindAccepted:
             w_.mainThread.post([this, connection] {
@@ -44,7 +53,8 @@ bool ReplyHandler::handle(const std::string& reply, uint64_t connection) {
             logging::info("[IPHandleLog] subCamera Record End Failure");
             break;
         case ReplyKind::ExternalShot:
-            sonyCameraShutter = true;
+            // Outside a run there is no pose to mark; a latched shot would land in the next run.
+            if (w_.host.run.isPlaying) sonyCameraShutter = true;
             logging::info("[IPHandleLog] Sony Camera shutter");
             break;
         case ReplyKind::RtkFix:
@@ -66,18 +76,10 @@ bool ReplyHandler::handle(const std::string& reply, uint64_t connection) {
     return false;
 }
 
+// The next shot of a continuous run is the interface's to time (it keeps shots apart and stops
+// after repeated failures), so the answer only goes to the main thread.
 void ReplyHandler::subCameraPhoto(bool ok) {
-    if (!w_.host.run.viewerSidebarSettingsContinueShot) {
-        instaCTbool = true;
-        return;
-    }
-    if (instaCTbool) return;
-    w_.mainThread.post([this, ok, pose = w_.livePose.get()] {
-        const float position[3] = {pose.camPos_x, pose.camPos_y, pose.camPos_z};
-        const float rotation[4] = {pose.camQua_x, pose.camQua_y, pose.camQua_z, pose.camQua_w};
-        w_.host.placePhotoMarker(position, rotation, ok);
-    });
-    w_.commands.takeSubCameraPhoto();
+    w_.mainThread.post([this, ok] { w_.host.subCameraPhotoAnswered(ok); });
 }
 
 // The settings page sent its fields and waits for them to come back: the interface learns
@@ -90,7 +92,8 @@ void ReplyHandler::rtkSettingsReply(const std::string& reply) {
         }
         const std::vector<std::string> got = splitFields(reply);
         const std::vector<std::string> page = w_.host.rtkFields();
-        bool same = got.size() >= 8 && page.size() == 7;
+        // Exactly the eight fields: a longer reply would match on shifted values.
+        bool same = got.size() == 8 && page.size() == 7;
         for (size_t i = 0; same && i < 7; ++i) same = got[i + 1] == page[i];
         w_.host.rtkSettingsConfirmed(same);
         w_.host.reported.isSendingRTKCFG = false;

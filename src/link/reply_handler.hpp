@@ -29,8 +29,9 @@ public:
 
     explicit ReplyHandler(Wiring wiring) : w_(wiring) {}
 
-    // One reply of `connection`. Returns true for the bind's acceptance.
-    bool handle(const std::string& reply, uint64_t connection);
+    // One read of `connection`, which may hold more than one reply. Returns true for the bind's
+    // acceptance.
+    bool handle(const std::string& read, uint64_t connection);
 
     uint64_t unknownReplies() const { return unknownReplies_.load(); }
 
@@ -41,6 +42,7 @@ public:
     std::atomic<bool> sonyCameraShutter{false};
 
 private:
+    bool handleOne(const std::string& reply, uint64_t connection);
     void subCameraPhoto(bool ok);
     void rtkSettingsReply(const std::string& reply);
     void deviceInformation(const std::string& reply, uint64_t connection);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 namespace tervalo::scene {
 
@@ -18,6 +19,14 @@ glm::mat4 Camera::projection(float aspect) const {
         return glm::orthoLH_NO(-h * aspect, h * aspect, -h, h, nearPlane, farPlane);
     }
     return glm::perspectiveLH_NO(glm::radians(fieldOfViewDeg), aspect, nearPlane, farPlane);
+}
+
+glm::vec3 Camera::screenToWorld(float x, float y, float width, float height, float ndcDepth) const {
+    const float aspect = height > 0 ? width / height : 1.0f;
+    const glm::vec4 ndc{width > 0 ? 2.0f * x / width - 1.0f : 0.0f,
+                        height > 0 ? 1.0f - 2.0f * y / height : 0.0f, ndcDepth, 1.0f};
+    const glm::vec4 world = glm::inverse(projection(aspect) * view()) * ndc;
+    return glm::vec3(world) / world.w;
 }
 
 void Camera::fitBox(const glm::vec3& lo, const glm::vec3& hi) {

@@ -23,6 +23,10 @@ struct Camera {
 
     glm::mat4 view() const;
     glm::mat4 projection(float aspect) const;
+    // The world point under a screen point (pixels from the top left of a `width` x `height`
+    // view) at depth `ndcDepth` (-1 the near plane, 1 the far plane).
+    glm::vec3 screenToWorld(float x, float y, float width, float height,
+                            float ndcDepth = -1.0f) const;
     // Places the camera so that the box [lo, hi] fills the view from an oblique height.
     void fitBox(const glm::vec3& lo, const glm::vec3& hi);
 };

@@ -55,13 +55,21 @@ ChangeStamp& ChangeStamp::add(const Node& node) {
     if (node.lineRenderer && node.lineRenderer->line) {
         const LineRenderer& r = *node.lineRenderer;
         add(r.line->id()).add(r.line->contentId()).add(r.line->size());
-        const float style[] = {r.colour.r, r.colour.g, r.colour.b, r.colour.a, r.width};
+        const float style[] = {r.colour.r, r.colour.g, r.colour.b,
+                               r.colour.a, r.width,    r.dashPeriod};
         addBytes(style, sizeof style);
     }
     if (node.modelRenderer && node.modelRenderer->mesh) {
         const ModelRenderer& r = *node.modelRenderer;
         add(r.mesh->id());
         addBytes(&r.tint, sizeof r.tint);
+    }
+    if (node.label) {
+        const TextLabel& l = *node.label;
+        addBytes(l.text.data(), l.text.size());
+        const float style[] = {l.colour.r, l.colour.g, l.colour.b, l.colour.a, l.pixelHeight};
+        addBytes(style, sizeof style);
+        add(l.text.size());
     }
     add(node.children().size());
     for (const auto& child : node.children()) add(*child);

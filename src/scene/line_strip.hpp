@@ -30,11 +30,14 @@ private:
 };
 
 // A line renderer: a ribbon of `width` metres along the strip, drawn in one colour. The renderer
-// never culls it, however far its vertices reach.
+// never culls it, however far its vertices reach. With a dash period the ribbon is drawn for the
+// first half of every `dashPeriod` metres along the strip and left out for the second half;
+// 0 draws it solid.
 struct LineRenderer {
     std::shared_ptr<LineStrip> line;
     glm::vec4 colour{1.0f};
     float width = 0.05f;
+    float dashPeriod = 0.0f;
 };
 
 }  // namespace tervalo::scene

@@ -15,6 +15,20 @@
 
 namespace tervalo::scene {
 
+// A sphere around the node's origin that a ray cast from the screen can hit (tap targets such as
+// tree tags); the radius is in the node's own frame, so it scales with the node.
+struct SphereCollider {
+    float radius = 0.5f;
+};
+
+// A text drawn at the node's origin, facing the viewer and of the same size on screen at every
+// zoom. UTF-8; the renderer's font carries Chinese glyphs.
+struct TextLabel {
+    std::string text;
+    glm::vec4 colour{1.0f};
+    float pixelHeight = 20.0f;
+};
+
 // A mesh renderer with its mesh filter: what the node draws.
 struct PointRenderer {
     std::shared_ptr<PointMesh> mesh;
@@ -36,6 +50,8 @@ public:
     std::optional<PointRenderer> pointRenderer;
     std::optional<LineRenderer> lineRenderer;
     std::optional<ModelRenderer> modelRenderer;
+    std::optional<SphereCollider> collider;
+    std::optional<TextLabel> label;
 
     Node* parent() const { return parent_; }
     const std::vector<std::unique_ptr<Node>>& children() const { return children_; }

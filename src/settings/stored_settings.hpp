@@ -20,7 +20,9 @@ struct SettingKey {
 
 // Every key the app stores. The link keys (scanner address and the ports the link binds or
 // connects to) are ours: the scanner's defaults, changeable so that tests run side by side.
-inline constexpr std::array<SettingKey, 29> SettingKeys = {{
+// The table's size follows its entries, so that a key added in one place cannot leave an empty
+// entry behind (too small a stated size with fewer entries would zero the rest).
+inline constexpr auto SettingKeys = std::to_array<SettingKey>({
     {"ResolutionText", SettingType::String, "1"},
     {"Alpha", SettingType::Float, "1"},
     {"fileAlbumViewerAlpha", SettingType::Float, "1"},
@@ -59,7 +61,7 @@ inline constexpr std::array<SettingKey, 29> SettingKeys = {{
     // QR naming: the scan's pictures from the camera, or "image:PATH" (a still picture played as
     // the camera, for a desktop without one).
     {"qrFrameSource", SettingType::String, "camera"},
-}};
+});
 
 const SettingKey* findSettingKey(std::string_view key);
 

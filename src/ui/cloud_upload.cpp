@@ -127,6 +127,16 @@ void CloudUpload::UploadPosFileData(const std::string& appDataDir, const std::st
         platform_.http->postFile(service.apiBase() + "/posUpload/", "posFile", cloudName_, file);
 }
 
+bool CloudUpload::uploadNmeaRecord() {
+    const std::string file = appDataDir_ + "/nmeaRecord/" + runName_;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    const CloudService service = CloudService::fromSettings(screen_.settings);
+    nmea_ =
+        platform_.http->postFile(service.apiBase() + "/nmeaUpload/", "nmeaFile", cloudName_, file);
+    return true;
+}
+
 void CloudUpload::supervise() {
     // The frame after an end: the upload is over, and the next may start.
     if (isUploadComplete) {
@@ -144,6 +154,11 @@ void CloudUpload::supervise() {
     if (auto r = answered(path_)) {
         if (!r->ok) failed("[UploadFileDataError]", r->error);
         if (r->ok) posFileUploadProcess = 100;
+        // The path counts as up once its GNSS sentences are too (a run may have none).
+        if (!r->ok || !uploadNmeaRecord()) pathOk_ = r->ok;
+    }
+    if (auto r = answered(nmea_)) {
+        if (!r->ok) failed("[UploadFileDataError]", "NMEA record: " + r->error);
         pathOk_ = r->ok;
     }
     if (pointsOk_ && pathOk_) bothEnded();

@@ -41,6 +41,8 @@ public:
     void uploadSelectFile1();
     void UploadFileData(const std::string& appDataDir, const std::string& runName);
     void UploadPosFileData(const std::string& appDataDir, const std::string& runName);
+    // After the path: the run's GNSS sentences, when it has them; false when there is none.
+    bool uploadNmeaRecord();
     // Every frame: the answers of the requests in flight, the progress panel, the end.
     void supervise();
 
@@ -73,7 +75,7 @@ private:
     const std::string& appDataDir_;
     const std::string& chosenRun_;
     std::string runName_, cloudName_;
-    std::unique_ptr<HttpRequest> check_, points_, path_;
+    std::unique_ptr<HttpRequest> check_, points_, path_, nmea_;
     // Each upload's end, once it has ended: whether it succeeded.
     std::optional<bool> pointsOk_, pathOk_;
 };

@@ -180,4 +180,17 @@ void ElementModel::userItem(const std::string& name, int index) {
     raise(name, ElementEvent::ItemClick);
 }
 
+void ElementModel::userItemAction(const std::string& name, int index) {
+    change(name, [&](Element& e) { e.activeItem = index; });
+    raise(name, ElementEvent::ItemAction);
+}
+
+void ElementModel::userItemMoved(const std::string& name, int from, int to) {
+    change(name, [&](Element& e) {
+        e.movedFrom = from;
+        e.movedTo = to;
+    });
+    raise(name, ElementEvent::ItemMoved);
+}
+
 }  // namespace tervalo::ui

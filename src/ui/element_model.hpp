@@ -53,7 +53,11 @@ struct Element {
     // tick (one entry per item; missing entries are unticked).
     bool itemSelectors = false;
     std::vector<bool> itemChecked;
-    int activeItem = -1;            // the row of the last item event
+    int activeItem = -1;  // the row of the last item event
+    // List views whose rows the user may drag to a new place, and the last such move (the
+    // rows shown stay the controller's until it writes the items again).
+    bool reorderable = false;
+    int movedFrom = -1, movedTo = -1;
     uint32_t colour = 0xffffffff;   // text colour, 0xRRGGBBAA
     uint32_t backgroundColour = 0;  // background tint, 0xRRGGBBAA (0: the layout's own)
     uint64_t revision = 0;          // raised by every change
@@ -69,7 +73,9 @@ enum class ElementEvent {
     PointerUp,
     PointerEnter,
     PointerLeave,
-    ItemClick,  // a row of a list view was tapped; the element's activeItem names it
+    ItemClick,   // a row of a list view was tapped; the element's activeItem names it
+    ItemAction,  // a row's own button (its delete button) was pressed; activeItem names it
+    ItemMoved,   // a row was dragged to a new place; movedFrom and movedTo name the places
 };
 
 // The retained element model: the interface's elements by name, their state and the events they
@@ -128,6 +134,9 @@ public:
     void userChecked(const std::string& name, bool checked);
     // The user tapped row `index` of a list view: activeItem is set, then ItemClick raised.
     void userItem(const std::string& name, int index);
+    // The user pressed row `index`'s own button, or dragged row `from` to place `to`.
+    void userItemAction(const std::string& name, int index);
+    void userItemMoved(const std::string& name, int from, int to);
 
     void observe(Observer observer) { observers_.push_back(std::move(observer)); }
 

@@ -326,6 +326,9 @@ inline constexpr char managerrtkserverpasswordlabel[] = "managerrtkserverpasswor
 inline constexpr char managerrtkserverpasswordinput[] = "managerrtkserverpasswordinput";
 inline constexpr char managerrtksavebtn[] = "managerrtksavebtn";
 inline constexpr char managerrtkrefreshbtn[] = "managerrtkrefreshbtn";
+// Field survey: the RTK page's show/hide toggles of its two passwords.
+inline constexpr char managerrtkwifipwdshow[] = "managerrtkwifipwdshow";
+inline constexpr char managerrtkserverpasswordshow[] = "managerrtkserverpasswordshow";
 // Forest option panel and tag-list import
 inline constexpr char viewerforestmodeoptionvisualelement[] = "viewerforestmodeoptionvisualelement";
 inline constexpr char viewerforestmodeplatoptionvisualelement[] =
@@ -351,6 +354,15 @@ inline constexpr char customtagimportoptionselectfilelabel[] =
     "customtagimportoptionselectfilelabel";
 inline constexpr char customtagimportoptionselectbtn[] = "customtagimportoptionselectbtn";
 inline constexpr char customtagimportoptionconfirmbtn[] = "customtagimportoptionconfirmbtn";
+// Forest mode: the tag naming panel and the import panel's path, history and exit
+inline constexpr char forestmodetagmarkpanel[] = "forestmodetagmarkpanel";
+inline constexpr char forestmodetagmarkinput[] = "forestmodetagmarkinput";
+inline constexpr char forestmodetagmarkbtnarea[] = "forestmodetagmarkbtnarea";
+inline constexpr char forestmodetagmarkconfirmbtn[] = "forestmodetagmarkconfirmbtn";
+inline constexpr char forestmodetagmarkdeletebtn[] = "forestmodetagmarkdeletebtn";
+inline constexpr char customtagimportoptionpathinput[] = "customtagimportoptionpathinput";
+inline constexpr char customtagimportoptionhistorylist[] = "customtagimportoptionhistorylist";
+inline constexpr char customtagimportoptionexitbtn[] = "customtagimportoptionexitbtn";
 // Control points
 inline constexpr char viewershowcontrolpointbtn[] = "viewershowcontrolpointbtn";
 inline constexpr char viewersetcontrolpointbtn[] = "viewersetcontrolpointbtn";

@@ -329,6 +329,9 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::managerrtkserverpasswordinput, ElementKind::TextField, true},
     {el::managerrtksavebtn, ElementKind::Button, true},
     {el::managerrtkrefreshbtn, ElementKind::Button, true},
+    // Field survey: the passwords' show/hide toggles.
+    {el::managerrtkwifipwdshow, ElementKind::Toggle, true},
+    {el::managerrtkserverpasswordshow, ElementKind::Toggle, true},
     // Forest option panel and tag-list import
     {el::viewerforestmodeoptionvisualelement, ElementKind::Container, false},
     {el::viewerforestmodeplatoptionvisualelement, ElementKind::Container, true},
@@ -344,12 +347,21 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::forestmodeoptionplatrangeinput, ElementKind::TextField, true},
     {el::forestmodeoptionplatslider, ElementKind::Slider, true},
     {el::forestmodeoptionplatcustomtoggle, ElementKind::Toggle, true},
-    {el::forestmodeoptionmarkbtn, ElementKind::Button, true},
+    {el::forestmodeoptionmarkbtn, ElementKind::Button, false},
     {el::forestmodeoptionmarkvisualelement, ElementKind::Container, false},
     {el::customtagimportoptionvisualelement, ElementKind::Container, false},
     {el::customtagimportoptionselectfilelabel, ElementKind::Label, true},
     {el::customtagimportoptionselectbtn, ElementKind::Button, true},
     {el::customtagimportoptionconfirmbtn, ElementKind::Button, true},
+    // Forest mode: the tag naming panel and the import panel's path, history and exit
+    {el::forestmodetagmarkpanel, ElementKind::Container, false},
+    {el::forestmodetagmarkinput, ElementKind::TextField, true},
+    {el::forestmodetagmarkbtnarea, ElementKind::ListView, true},
+    {el::forestmodetagmarkconfirmbtn, ElementKind::Button, true},
+    {el::forestmodetagmarkdeletebtn, ElementKind::Button, false},
+    {el::customtagimportoptionpathinput, ElementKind::TextField, true},
+    {el::customtagimportoptionhistorylist, ElementKind::ListView, true},
+    {el::customtagimportoptionexitbtn, ElementKind::Button, true},
     // Control points
     {el::viewershowcontrolpointbtn, ElementKind::Button, true},
     {el::viewersetcontrolpointbtn, ElementKind::Button, true},

@@ -27,7 +27,7 @@ const char* tapOutsideElement(TapOutsidePopup popup) {
         case TapOutsidePopup::FileNameDialog:
             return el::savefilenameinfotab;
         case TapOutsidePopup::ForestTagPanel:
-            return el::forestmodeoptionmarkvisualelement;
+            return el::forestmodetagmarkpanel;
         case TapOutsidePopup::CameraOptionTab:
             // The camera's shutter, ISO and aperture tabs lie on one rectangle.
             return el::viewercamerashuttertab;

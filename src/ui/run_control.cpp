@@ -223,10 +223,11 @@ void RunControl::showStartIcon(bool start) {
 void RunControl::stopRun() {
     if (stopRefused()) return;
     endRunInInterface();
+    if (onRunStopping) onRunStopping();
     addToProjectList();
     if (captureThumbnail) captureThumbnail(mobileSaveName);
     stopScanner();
-    photoMarkers.clear();
+    if (onRunStop) onRunStop();
     screen_.elements.setDisplay(el::playtimecountelement, false);
     showStartIcon(true);
     lastRunMessage.clear();
@@ -283,6 +284,11 @@ void RunControl::stopScanner() {
 
 void RunControl::startRun() {
     if (startRefused()) return;
+    // A new run starts from an empty cell set and live view, as a clear would: the scanner's
+    // frame starts again at the origin, and cells an earlier run took would keep this run's
+    // points out of its record file. (A resumption keeps them: it is the same run.)
+    parts_.link->pointClear();
+    if (onRunStarted) onRunStarted();
     waitForPoints();
     takeChargeOfRun();
     parts_.viewer.resolutionChange();
@@ -330,8 +336,7 @@ void RunControl::waitForPoints() {
     link.streams().pointCloudIsReceive = false;
     startWaitingForPoints();
     parts_.cameras->CameraReset();
-    parts_.host.reported.controlPointLabelIndex = 0;
-    screen_.elements.change(el::viewercontrolpointlistview, [](Element& e) { e.items.clear(); });
+    if (onRunStart) onRunStart();
     link.supervisor().runStarts();
     lockRunSettings();
     link.replies().instaCTbool = true;
@@ -391,7 +396,7 @@ void RunControl::endRunWithoutStop(bool lostLink) {
         screen_.settings.setString("mobileSaveName", "");
         screen_.settings.setString("recordStartTime", "");
     }
-    photoMarkers.clear();
+    if (onRunStop) onRunStop();
     screen_.elements.setDisplay(el::playtimecountelement, false);
     showStartIcon(true);
     if (lostLink) parts_.alerts.show(text::RunEndedByTheLostLink, mobileSaveName, 10);
@@ -494,12 +499,6 @@ void RunControl::timeOutWithoutPoints(int64_t now) {
     logging::info("[UILog] mapping timeout ");
     showStartIcon(true);
     lastRunMessage = "no points within 20 s";
-}
-
-int RunControl::placePhotoMarker(const float position[3], const float[4], bool keep) {
-    const int number = static_cast<int>(photoMarkers.size());
-    if (keep) photoMarkers.push_back({position[0], position[1], position[2]});
-    return number;
 }
 
 void RunControl::startRunCapture() {

@@ -71,8 +71,6 @@ public:
     void endRunWithoutStop(bool lostLink);
     // Every frame while a link exists: first points, timer, waiting time-out, saving message.
     void supervise();
-    // A photo marker at a position; returns how many the run holds before it.
-    int placePhotoMarker(const float position[3], const float rotation[4], bool keep);
 
     bool saveBag = false;
     bool playtimeStart = false;
@@ -85,11 +83,15 @@ public:
     std::string playTimeString = "00:00:00";
     // Called at the stop with the run's name: the thumbnail, where a renderer can take one.
     std::function<void(const std::string& name)> captureThumbnail;
+    // A new run starts (after the live view was emptied), and a run is being stopped: the
+    // screens with a part in them (forest mode's tags) hook in here.
+    std::function<void()> onRunStarted, onRunStopping;
     // The last run-control refusal or failure, for front ends without a screen.
     std::string lastRunMessage;
     int reconnectCount = 0;
-    std::vector<std::array<float, 3>> photoMarkers;
     const RecordingWatch& recording() const { return recording_; }
+    // Field survey: a run's start (its control-point list begins again) and stop.
+    std::function<void()> onRunStart, onRunStop;
 
 private:
     void stopRun();

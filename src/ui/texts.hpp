@@ -136,6 +136,10 @@ inline constexpr ElementText ElementTexts[] = {
     {el::customtagimportoptionselectfilelabel, "Tags Import...", "导入标签..."},
     {el::customtagimportoptionselectbtn, "select", "选择"},
     {el::customtagimportoptionconfirmbtn, "confirm", "确认"},
+    // Forest mode: the naming panel and the import panel's exit
+    {el::forestmodetagmarkconfirmbtn, "OK", "确定"},
+    {el::forestmodetagmarkdeletebtn, "Delete", "删除"},
+    {el::customtagimportoptionexitbtn, "exit", "退出"},
     {el::viewersidebarsettingsdownsamplelabel, "down sample", "降采样"},
     {el::mainindexmanagerbtn, "Manager", "管理页面"},
     {el::logmanagermultiselectbtn, "Delete", "删除"},
@@ -296,6 +300,21 @@ inline std::string renderModeIcon(int mode, const std::string& language) {
 // The scanner holds the RTK fields the settings page sent, or not.
 inline constexpr Bilingual RtkSettingsConfirmed{"Success", "成功"};
 inline constexpr Bilingual RtkSettingsNotConfirmed{"Failed", "失败"};
+
+// Field survey: control points, the RTK page, the sub-camera.
+inline constexpr Bilingual SettingControlPoint{"Setting Control Point...", "正在设置控制点中..."};
+inline constexpr Bilingual DeletingControlPoint{"Deleting Control Point...", "正在删除控制点中..."};
+inline constexpr Bilingual ControlPointNotSent{"Control point command not sent, list unchanged",
+                                               "控制点命令未发送,列表未改变"};
+inline constexpr Bilingual RtkIncomplete{"Info incompelete", "信息不完整"};
+inline constexpr Bilingual RtkStringError{"String Error", "包含错误字符"};
+inline constexpr Bilingual RtkModifying{"Modyfying RTK Config", "正在修改RTK配置"};
+inline constexpr Bilingual RtkRewriteFailed{"RTK Config rewrite failed,Retry.",
+                                            "RTK配置修改失败,请重试."};
+inline constexpr Bilingual RtkReplyUnreadable{"RTK Config read failed,Retry.",
+                                              "RTK配置读取失败,请重试."};
+inline constexpr Bilingual SubCameraStopped{"Sub-camera photos failed, continuous shot stopped",
+                                            "子相机拍照失败,连拍已停止"};
 
 // The album's, the saved-run viewer's and the crop's texts.
 inline constexpr Bilingual AlbumLoading{"Loading", "数据加载中"};

@@ -26,6 +26,12 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
                             [this] { savedRunViewer_.clearShownRun(); }}),
       runControl_(screen_, {*this, pointCloud, cameras, alerts_, viewerSettings_,
                             navigation_.panels, projectList, appDataDir_}),
+      controlPoints_(screen_, {*this, pointCloud, cameras, alerts_, navigation_}),
+      rtkPage_(screen_, {*this, pointCloud, alerts_, rtkPage}),
+      auxiliaryCameras_(screen_, {*this, pointCloud, cameras, alerts_}),
+      forest_(screen_,
+              {*this, pointCloud, cameras, alerts_, viewerSettings_, navigation_.panels,
+               navigation_.forestModeOptionShownBool, appDataDir_, runControl_.mobileCSVPath}),
       savedRunViewer_(savedRunsContext(), savedRunViewerHooks(), crop_),
       crop_(savedRunsContext(), savedRunViewer_),
       album_(savedRunsContext(),
@@ -33,6 +39,12 @@ UI::UI(settings::SettingsStore& store, std::string appDataDir)
              savedRunViewer_) {
     run.clipRange = 1;
     addElements();
+    // Field survey: each run begins a new control-point list and photo numbering.
+    runControl_.onRunStart = [this] {
+        controlPoints_.runStarted();
+        auxiliaryCameras_.runStarted();
+    };
+    runControl_.onRunStop = [this] { auxiliaryCameras_.runStopped(); };
 }
 
 namespace {
@@ -105,7 +117,17 @@ void UI::addElements() {
     logManager_.addHandlers();
     updateChecks_.addHandlers();
     cloudUpload_.addHandlers();
+    // Forest mode: its controls, and its part of a run's start and stop.
+    forest_.addHandlers();
+    runControl_.onRunStarted = [this] { forest_.runStarted(); };
+    runControl_.onRunStopping = [this] { forest_.runStopped(); };
+    forest_.closeSideBar = [this] { navigation_.closePanelsOnTap(); };
+    // The tag text sent to the scanner opens with the phone's last location.
+    forest_.locationPrefix = [this] { return mobileGPSData; };
     addSavedRunHandlers();
+    controlPoints_.addHandlers();  // field survey
+    rtkPage_.addHandlers();
+    auxiliaryCameras_.addHandlers();
     map_.addHandlers();
     qrCodeScan_.addHandlers();
 }
@@ -118,16 +140,21 @@ void UI::Update() {
     cloudUpload_.supervise();
     logManager_.supervise();
     superviseSavedRuns();
+    rtkPage_.supervise();  // field survey
     if (!pointCloud) return;
+    controlPoints_.supervise();
+    auxiliaryCameras_.supervise();
     viewerSettings_.readEdlToggle();
     runControl_.supervise();
     status_.present(savedRunViewer_.shownPointCount(), navigation_.photoButtonTakenAway);
     scannerSettings_.superviseScanMode();
+    forest_.update();
 }
 
 void UI::pointerEvent(const PointerEvent& event) {
     savedRunViewer_.inputArrived();
     navigation_.pointerEvent(event);
+    forest_.pointerEvent(event);
 }
 
 void UI::LateUpdate() {
@@ -165,6 +192,7 @@ void UI::startUp() {
     loadSavedRunSliders();
     runControl_.restoreOpenRun();
     viewerSettings_.loadForestTags();
+    forest_.startUp();
     viewerSettings_.resolutionChange();
     loadProjectList();
     viewerSettings_.previewCacheHighlight();

@@ -14,16 +14,20 @@
 #include "settings/stored_settings.hpp"
 #include "ui/album_screen.hpp"
 #include "ui/alert_box.hpp"
+#include "ui/auxiliary_cameras.hpp"
 #include "ui/cloud_upload.hpp"
+#include "ui/control_point_bar.hpp"
 #include "ui/crop_screen.hpp"
 #include "ui/desktop_share.hpp"
 #include "ui/element_model.hpp"
+#include "ui/forest_mode.hpp"
 #include "ui/http_getter.hpp"
 #include "ui/language.hpp"
 #include "ui/log_manager.hpp"
 #include "ui/map_screen.hpp"
 #include "ui/navigation.hpp"
 #include "ui/qr_code_scan.hpp"
+#include "ui/rtk_page.hpp"
 #include "ui/run_control.hpp"
 #include "ui/saved_run_viewer.hpp"
 #include "ui/saved_runs_context.hpp"
@@ -39,13 +43,6 @@ class PointCloudRenderer;
 }
 
 namespace tervalo::ui {
-
-// The RTK settings page: its seven text fields, in the settings command's order, and the last
-// settings reply given to it.
-struct RtkSettingsPage {
-    std::array<std::string, 7> inputs;
-    std::string reply;
-};
 
 // The scanner's runs as it last listed them (`getFileStatus` set on each list), and whether its
 // firmware lets the album rename and delete them.
@@ -113,6 +110,11 @@ public:
     LogManager& logManager() { return logManager_; }
     UpdateChecks& updateChecks() { return updateChecks_; }
     CloudUpload& cloudUpload() { return cloudUpload_; }
+    // Field survey.
+    ControlPointBar& controlPoints() { return controlPoints_; }
+    RtkPage& rtk() { return rtkPage_; }
+    AuxiliaryCameras& auxiliaryCameras() { return auxiliaryCameras_; }
+    ForestMode& forest() { return forest_; }
 
     // The alert box: an English and a Chinese text, hidden after the given seconds. Front ends
     // without a screen hear each alert through onAlert.
@@ -153,17 +155,17 @@ public:
     void isNewFirmwareVersion(bool value) override { scannerRuns.isNewFirmware = value; }
     void scannerRunList(std::vector<std::string> names) override;
     void scannerRunListCleared() override { scannerRuns.items.clear(); }
-    void liveViewCleared() override { runControl_.photoMarkers.clear(); }
-    void managerRTKCFGUIUpdate(const std::string& reply) override { rtkPage.reply = reply; }
-    void rtkSettingsConfirmed(bool confirmed) override {
-        alerts_.show(confirmed ? RtkSettingsConfirmed : RtkSettingsNotConfirmed, 2);
+    void liveViewCleared() override {
+        controlPoints_.liveViewCleared();
+        auxiliaryCameras_.liveViewCleared();
+        forest_.liveViewCleared();
     }
+    void managerRTKCFGUIUpdate(const std::string& reply) override { rtkPage_.filled(reply); }
+    void rtkSettingsConfirmed(bool confirmed) override { rtkPage_.confirmed(confirmed); }
     std::vector<std::string> rtkFields() const override {
         return {rtkPage.inputs.begin(), rtkPage.inputs.end()};
     }
-    int placePhotoMarker(const float position[3], const float rotation[4], bool keep) override {
-        return runControl_.placePhotoMarker(position, rotation, keep);
-    }
+    void subCameraPhotoAnswered(bool ok) override { auxiliaryCameras_.photoAnswered(ok); }
     void forestHeightRange(float low, float high) override {
         viewerSettings_.forest.sliderLow = low;
         viewerSettings_.forest.sliderHigh = high;
@@ -238,6 +240,12 @@ private:
     CloudUpload cloudUpload_;
     Navigation navigation_;
     RunControl runControl_;
+    // Field survey: the control-point bar, the RTK page, the auxiliary cameras.
+    ControlPointBar controlPoints_;
+    RtkPage rtkPage_;
+    AuxiliaryCameras auxiliaryCameras_;
+    // Forest mode: the top-down map, the tree tags and the tag lists.
+    ForestMode forest_;
     location::LocationService* locationService_ = nullptr;
     location::MobileLocationService phoneLocation_{mobileGPSData, currentClock_};
     MapScreen map_{screen_, pointCloud, locationService_};

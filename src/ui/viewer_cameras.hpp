@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace tervalo::ui {
 
 // What the interface controller asks of the live view's cameras and of the scene objects they
@@ -39,12 +43,42 @@ public:
     // The live trajectory line and the group of photo markers.
     virtual void showTrajectory(bool shown) { trajectoryShown = shown; }
 
+    // Field survey: the markers of the live view. Control points ("sphereView") go below the
+    // control-point group, photos ("instaView", "hiResCamView") below the photo group; the
+    // orbit camera sizes both groups' markers by distance. The default keeps the names only.
+    enum class MarkerGroup { ControlPoints, Photos };
+    // The orbit camera's pivot to a point (a control point tapped in the list); it ends follow
+    // mode.
+    virtual void setCameraPosition(const std::array<float, 3>& position) { pivot = position; }
+    std::array<float, 3> pivot{};
+    virtual void placeMarker(MarkerGroup group, const std::string& templateKey,
+                             const std::string& name, const std::array<float, 3>& position,
+                             const std::array<float, 4>& rotation) {
+        (void)templateKey, (void)position, (void)rotation;
+        markerNames(group).push_back(name);
+    }
+    // The first marker of that name goes.
+    virtual void removeMarker(MarkerGroup group, const std::string& name) {
+        std::vector<std::string>& names = markerNames(group);
+        for (auto it = names.begin(); it != names.end(); ++it) {
+            if (*it == name) {
+                names.erase(it);
+                return;
+            }
+        }
+    }
+    virtual void clearMarkers(MarkerGroup group) { markerNames(group).clear(); }
+    std::vector<std::string> controlPointMarkers, photoMarkers;
+
     // What the default was last told, for front ends without a view and for tests.
     bool firstPersonActive = false;
     bool deviceFigureShown = false;
     bool trajectoryShown = true;
 
 private:
+    std::vector<std::string>& markerNames(MarkerGroup group) {
+        return group == MarkerGroup::ControlPoints ? controlPointMarkers : photoMarkers;
+    }
     float fpvFov_ = 60, tpvFov_ = 60;
 };
 

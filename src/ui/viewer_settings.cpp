@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
+#include "forest/tag_list.hpp"
 #include "link/point_cloud_renderer.hpp"
 #include "logging/logger.hpp"
 #include "settings/stored_settings.hpp"
@@ -18,19 +18,6 @@ namespace tervalo::ui {
 
 namespace {
 constexpr float Unlimited = 10000;
-// A stored JSON string list: {"stringList": [...]}; an error text when it is not one.
-std::optional<std::vector<std::string>> parseStringList(const std::string& text,
-                                                        std::string& error) {
-    try {
-        const nlohmann::json j = nlohmann::json::parse(text);
-        std::vector<std::string> out;
-        for (const auto& v : j.at("stringList")) out.push_back(v.get<std::string>());
-        return out;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return std::nullopt;
-    }
-}
 }  // namespace
 
 void ViewerSettings::addHandlers() {
@@ -104,7 +91,7 @@ void ViewerSettings::loadForestTags() {
     if (stored.hasKey("forestModeTagList")) {
         const std::string text = stored.getString("forestModeTagList");
         std::string error;
-        if (auto list = parseStringList(text, error)) {
+        if (auto list = forest::parseStringListJson(text, error)) {
             forest.tagList = std::move(*list);
             logging::info("[UILog] forest Tag List Read : " + text);
         } else {
@@ -114,7 +101,7 @@ void ViewerSettings::loadForestTags() {
     if (stored.hasKey("forestModeTagFileQueue")) {
         const std::string text = stored.getString("forestModeTagFileQueue");
         std::string error;
-        if (auto list = parseStringList(text, error)) {
+        if (auto list = forest::parseStringListJson(text, error)) {
             forest.tagHistory = std::move(*list);
             logging::info("[UILog] forest Tag History Read : " + text);
         } else {

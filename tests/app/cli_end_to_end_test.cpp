@@ -323,11 +323,22 @@ TEST_F(CliTest, TimesOutOfRangeAreUsageErrors) {
     const support::RefusingPort nobody;
     const std::string common = "--data-dir " + dir.string() + " " +
                                cli_test::scannerOptions(nobody.port(), appPorts) + " ";
-    for (const char* times : {"--duration 1e99 --wait-bind 1", "--duration inf --wait-bind 1",
-                              "--wait-bind 1e99", "--wait-bind inf"}) {
+    for (const char* times :
+         {"--duration 1e99 --wait-bind 1", "--duration inf --wait-bind 1", "--wait-bind 1e99",
+          "--wait-bind inf", "--control-point-every 4.9", "--control-point-every inf"}) {
         EXPECT_EQ(runCli("record " + common + times).status, 2) << times;
     }
     EXPECT_EQ(runCli("status " + common + "--wait-bind 1e99").status, 2);
+}
+
+// A scripted survey: a control point every 5 s of the run, on the scanner as in the app.
+TEST_F(CliTest, RecordSetsAControlPointEverySoManySeconds) {
+    sim::ScannerSimulator scanner(options);
+    ASSERT_FALSE(scanner.start());
+    const Result r = runCli("record --duration 5.6 --control-point-every 5 " + common(scanner));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(member(r.out, "control_points"), nlohmann::json::array({"1"})) << r.out;
+    EXPECT_EQ(scanner.controlPoints(), std::vector<int>{1});
 }
 
 }  // namespace

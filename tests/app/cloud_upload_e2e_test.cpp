@@ -102,6 +102,10 @@ TEST(CloudUploadEndToEnd, ASimulatedRunReachesTheServiceWhole) {
     EXPECT_TRUE(readFile(cloud.stored("record", cloudName)) == readFile(dir / "record" / run));
     EXPECT_TRUE(readFile(cloud.stored("pathRecord", cloudName)) ==
                 readFile(dir / "pathRecord" / run));
+    // The GNSS sentences recorded with the run go with its path.
+    ASSERT_TRUE(fs::exists(dir / "nmeaRecord" / run));
+    EXPECT_TRUE(readFile(cloud.stored("nmeaRecord", cloudName)) ==
+                readFile(dir / "nmeaRecord" / run));
 
     // Again: the service has it, nothing is sent, the same link.
     const auto again = runCli("upload " + run + data + service + " --viewer-port 8443");

@@ -2,9 +2,11 @@
 // every element of the controller's table.
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -309,7 +311,7 @@ private slots:
             QTRY_COMPARE(window_->contentItem()->size(), QSizeF(size));
             for (const char* name :
                  {"viewerconfirmdeletetab", "viewerrendermodemultiselect", "statusdisplay",
-                  "rtkstatusdisplay", "savefilenameinfotab", "forestmodeoptionmarkvisualelement",
+                  "rtkstatusdisplay", "savefilenameinfotab", "forestmodetagmarkpanel",
                   "viewercamerashuttertab", "viewercameraisotab", "viewercameraaperturetab",
                   "viewerforestmodeoptionvisualelement", "customtagimportoptionvisualelement"}) {
                 // The slide-in ones may still be moving to their place for the new size.
@@ -387,6 +389,58 @@ private slots:
         model_.setDisplay("filealbum", false);
     }
 
+    // Field survey: the control-point rows. In reorder mode a row dragged with the mouse or a
+    // finger onto another row reports the move; otherwise a tap is a row tap, and each row's bin
+    // reports its own row.
+    void controlPointRowsReorderByMouseAndTouch() {
+        model_.setDisplay("mainindex", false);
+        model_.setLeft("viewercontrolpointbar", 0);
+        model_.change("viewercontrolpointlistview", [](auto& e) {
+            e.items = {"1    10:00:01", "2    10:00:07", "3    10:00:13"};
+            e.reorderable = true;
+        });
+        QTRY_COMPARE(rowCentres("controlpointinfotext").size(), size_t(3));
+        QTRY_VERIFY(rowCentres("controlpointinfotext")[0].x() > 0);  // the bar has slid in
+        const std::vector<QPoint> rows = rowCentres("controlpointinfotext");
+        std::vector<std::pair<int, int>> moves;
+        int taps = 0, bins = 0;
+        model_.on("viewercontrolpointlistview", ElementEvent::ItemMoved, [&] {
+            const auto& e = model_.at("viewercontrolpointlistview");
+            moves.emplace_back(e.movedFrom, e.movedTo);
+        });
+        model_.on("viewercontrolpointlistview", ElementEvent::ItemClick, [&] { ++taps; });
+        model_.on("viewercontrolpointlistview", ElementEvent::ItemAction, [&] { ++bins; });
+
+        QTest::mousePress(window_, Qt::LeftButton, {}, rows[0]);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(window_, rows[0] + (rows[2] - rows[0]) * i / 10, 16);
+        }
+        QTest::mouseRelease(window_, Qt::LeftButton, {}, rows[2], 16);
+        QCOMPARE(moves, (std::vector<std::pair<int, int>>{{0, 2}}));
+
+        QPointingDevice* finger = QTest::createTouchDevice();
+        QTest::touchEvent(window_, finger).press(0, rows[2]);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::touchEvent(window_, finger).move(0, rows[2] + (rows[1] - rows[2]) * i / 10);
+        }
+        QTest::touchEvent(window_, finger).release(0, rows[1]);
+        QCOMPARE(moves, (std::vector<std::pair<int, int>>({{0, 2}, {2, 1}})));
+        QCOMPARE(taps, 0);
+
+        model_.change("viewercontrolpointlistview", [](auto& e) { e.reorderable = false; });
+        QTest::mouseClick(window_, Qt::LeftButton, {}, rows[1]);
+        QCOMPARE(taps, 1);
+        QCOMPARE(model_.at("viewercontrolpointlistview").activeItem, 1);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, rowCentres("controlpointdelete")[2]);
+        QCOMPARE(bins, 1);
+        QCOMPARE(model_.at("viewercontrolpointlistview").activeItem, 2);
+        QCOMPARE(moves.size(), size_t(2));
+
+        model_.change("viewercontrolpointlistview", [](auto& e) { e.items.clear(); });
+        model_.setLeft("viewercontrolpointbar", -40);
+        model_.setDisplay("mainindex", true);
+    }
+
     // Nothing the tests above did (sizes, slides, input) made the layout complain.
     void noWarningsWhileDriven() {
         QVERIFY2(layoutWarnings.isEmpty(), qPrintable(layoutWarnings.join('\n')));
@@ -414,6 +468,24 @@ private:
         const tervalo::ui::ScreenRect r = model_.at(name).screenRect;
         const qreal w = window_->width(), h = window_->height();
         return {r.x0 * w, (1 - r.y1) * h, (r.x1 - r.x0) * w, (r.y1 - r.y0) * h};
+    }
+
+    // The centres of a list's row parts by their object name, top to bottom, in window pixels.
+    std::vector<QPoint> rowCentres(const char* objectName) {
+        std::vector<QPoint> centres;
+        // Delegates are children in the visual tree only.
+        std::vector<QQuickItem*> open{window_->contentItem()};
+        while (!open.empty()) {
+            QQuickItem* item = open.back();
+            open.pop_back();
+            for (QQuickItem* child : item->childItems()) open.push_back(child);
+            if (item->objectName() != objectName || !item->isVisible()) continue;
+            const QPointF c = item->mapToScene({item->width() / 2, item->height() / 2});
+            centres.push_back(c.toPoint());
+        }
+        std::sort(centres.begin(), centres.end(),
+                  [](const QPoint& a, const QPoint& b) { return a.y() < b.y(); });
+        return centres;
     }
 
     QPoint centre(const char* name) {

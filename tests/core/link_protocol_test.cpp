@@ -43,6 +43,25 @@ TEST(Replies, AreClassifiedInTheirTestOrder) {
     for (const auto& c : cases) EXPECT_EQ(classifyReply(c.text), c.kind) << c.text;
 }
 
+TEST(Replies, OneReadMayHoldTheRtkEchoAndTheFixState) {
+    using Replies = std::vector<std::string>;
+    const std::string echo = "CFGRTK/net/pw/host/2101/mp/user/pw2";
+    const struct {
+        std::string read;
+        bool savePending;
+        Replies replies;
+    } cases[] = {
+        {echo + "RTKY", true, {echo, "RTKY"}},
+        {echo + "RTKN", true, {echo, "RTKN"}},
+        {echo, true, {echo}},
+        // A refresh is answered by the settings alone: its last field is taken whole.
+        {echo + "RTKY", false, {echo + "RTKY"}},
+        {"RTKY", true, {"RTKY"}},
+        {"InsOK", true, {"InsOK"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitReplies(c.read, c.savePending), c.replies) << c.read;
+}
+
 TEST(Replies, DeviceInformation) {
     const DeviceInfo orbisk = parseDeviceInfo("orbisk@2.1.5&x");
     EXPECT_EQ(orbisk.model, "orbisk");

@@ -44,6 +44,19 @@ TEST_F(LinkTest, RepliesReachTheInterface) {
     reply("hello");
     EXPECT_EQ(h.link->replies().unknownReplies(), 1u);
 
+    // An external camera's shot outside a run has no pose to mark: it is not kept for the next.
+    h.host.run.isPlaying = false;
+    reply("sonyShot");
+    EXPECT_FALSE(h.link->replies().sonyCameraShutter);
+    h.host.run.isPlaying = true;
+    reply("sonyShot");
+    EXPECT_TRUE(h.link->replies().sonyCameraShutter.exchange(false));
+    h.host.run.isPlaying = false;
+    // The sub-camera's answers go to the interface, which times the next shot.
+    reply("InsOK");
+    reply("InsERR");
+    EXPECT_EQ(h.host.photoAnswers, (std::vector<bool>{true, false}));
+
     // The RTK page waits for its settings to come back; the passwords are never logged.
     h.host.rtkPage = {"home", "secret1", "caster", "2101", "MP", "user", "secret2"};
     h.host.reported.isSendingRTKCFG = true;
@@ -52,6 +65,19 @@ TEST_F(LinkTest, RepliesReachTheInterface) {
     EXPECT_FALSE(h.host.reported.isSendingRTKCFG);
     EXPECT_TRUE(h.log->has(
         "[IPHandleLog] Recv RTKCFG : CFGRTK/home/********/caster/2101/MP/user/********"));
+    // An echo that differs in one field, or carries a field more, is no confirmation; the
+    // fix state glued to the echo is a reply of its own.
+    for (const char* echo : {"CFGRTK/home/secret1/caster/2101/MP1/user/secret2",
+                             "CFGRTK/home/secret1/caster/2101/MP/user/secret2/x"}) {
+        h.host.reported.isSendingRTKCFG = true;
+        reply(echo);
+        EXPECT_EQ(h.host.rtkConfirmed, false) << echo;
+    }
+    h.host.reported.isSendingRTKCFG = true;
+    const uint64_t unknown = h.link->replies().unknownReplies();
+    reply("CFGRTK/home/secret1/caster/2101/MP/user/secret2RTKY");
+    EXPECT_EQ(h.host.rtkConfirmed, true);
+    EXPECT_EQ(h.link->replies().unknownReplies(), unknown);
     {
         std::lock_guard lock(h.log->mutex);
         for (const std::string& line : h.log->lines)

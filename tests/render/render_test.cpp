@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <glm/vec2.hpp>
 #include <memory>
@@ -23,6 +24,8 @@
 #include "display/hand_over_list.hpp"
 #include "display/live_mesh.hpp"
 #include "display/models.hpp"
+#include "forest/forest_camera.hpp"
+#include "forest/tag_records.hpp"
 #include "platform/render/offscreen_renderer.hpp"
 #include "platform/render/point_cloud_item.hpp"
 #include "platform/render/scene_renderer.hpp"
@@ -501,6 +504,65 @@ TEST_P(RenderTest, LinesHaveTheirWidthAndModelsAreDrawn) {
     const QColor centre = marker.pixelColor(kSize.width() / 2, kSize.height() / 2);
     EXPECT_GT(centre.red(), centre.blue() + 60) << centre.name().toStdString();  // orange
     EXPECT_TRUE(near(marker.pixelColor(2, 2), kBackground));
+}
+
+// The forest map's reference circles seen from above: the 10 m circle green and dashed (about
+// half of it drawn), the 25 m circle red and solid; a label stands above its point in its own
+// colour, at the same size on screen whatever the zoom.
+TEST_P(RenderTest, DashedAndSolidCirclesAndALabelFromAbove) {
+    scene::Node& tagMark = root_.addChild("tagMark");
+    forest::addReferenceCircles(tagMark);
+    forest::ForestCamera top;
+    // The fraction of points on a circle drawn in a colour, seen at `pixelsPerMetre`.
+    const auto drawn = [&](const QImage& image, float pixelsPerMetre, float radius,
+                           const QColor& colour) {
+        int lit = 0;
+        constexpr int Samples = 720;
+        for (int i = 0; i < Samples; ++i) {
+            const float a = float(i) * 6.2831853f / Samples;
+            bool hit = false;
+            // The two-pixel ribbon may fall on either side of the rounded point: look across
+            // the line, not along it, so that a gap stays a gap.
+            for (float across = -1.5f; across <= 1.5f && !hit; across += 0.5f) {
+                const float r = pixelsPerMetre * radius + across;
+                hit = near(image.pixelColor(int(64 + r * std::cos(a)), int(48 - r * std::sin(a))),
+                           colour);
+            }
+            lit += hit;
+        }
+        return float(lit) / Samples;
+    };
+    top.setSize(12);  // 96 pixels are 24 m: 4 pixels a metre, dashes of 6 pixels
+    const float dashed = drawn(renderer_->render(root_, top.camera(), kSize), 4, 10, kGreen);
+    EXPECT_GT(dashed, 0.3f);
+    EXPECT_LT(dashed, 0.7f);
+    top.setSize(30);  // 1.6 pixels a metre
+    const QImage image = renderer_->render(root_, top.camera(), kSize);
+    EXPECT_GT(drawn(image, 1.6f, 25, kRed), 0.95f);
+    EXPECT_TRUE(near(image.pixelColor(64, 48), kBackground));
+
+    // A label over the centre: its pixels above the point, none below it.
+    tagMark.destroyChildren();
+    scene::Node& marker = tagMark.addChild("tag");
+    marker.label = scene::TextLabel{"Pine", glm::vec4(1.0f, 1.0f, 0.0f, 1.0f), 20.0f};
+    const auto yellowRows = [](const QImage& picture, int from, int to) {
+        int yellow = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                yellow += c.red() > 200 && c.green() > 200 && c.blue() < 80;
+            }
+        return yellow;
+    };
+    const QImage labelled = renderer_->render(root_, top.camera(), kSize);
+    EXPECT_GT(yellowRows(labelled, 0, 48), 20);
+    EXPECT_EQ(yellowRows(labelled, 50, 96), 0);
+    top.setSize(2);
+    const QImage zoomed = renderer_->render(root_, top.camera(), kSize);
+    EXPECT_NEAR(yellowRows(zoomed, 0, 48), yellowRows(labelled, 0, 48), 2);
+    // A Chinese name is drawn too.
+    marker.label->text = "松树";
+    EXPECT_GT(yellowRows(renderer_->render(root_, top.camera(), kSize), 0, 48), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, RenderTest, ::testing::Values(Api::Desktop, Api::Es),

@@ -57,11 +57,7 @@ public:
     void managerRTKCFGUIUpdate(const std::string& reply) override { rtkReply = reply; }
     void rtkSettingsConfirmed(bool confirmed) override { rtkConfirmed = confirmed; }
     std::vector<std::string> rtkFields() const override { return rtkPage; }
-    int placePhotoMarker(const float*, const float*, bool keep) override {
-        const int number = photoMarkers;
-        if (keep) ++photoMarkers;
-        return number;
-    }
+    void subCameraPhotoAnswered(bool ok) override { photoAnswers.push_back(ok); }
     void forestHeightRange(float low, float high) override { forestRange = {low, high}; }
     void liveViewCleared() override { ++liveViewClears; }
 
@@ -76,7 +72,8 @@ public:
     std::optional<std::pair<float, float>> forestRange;
     std::vector<std::string> runList;
     int storageFullAlerts = 0, reconnects = 0, runsStopped = 0, firmwareUpdates = 0;
-    int photoMarkers = 0, liveViewClears = 0;
+    std::vector<bool> photoAnswers;
+    int liveViewClears = 0;
 
 private:
     std::string dir_;

@@ -79,6 +79,7 @@ void receiveUpload(const CloudConfig& config, const CloudStore& store, RunFile k
         },
         [&](const char* data, size_t size) {
             if (!inOurPart || !pending) return true;
+            if (store.stopping()) return refuse(503, "the service is stopping; nothing was stored");
             if (pending->bytes() + size > config.maxUploadBytes) {
                 return refuse(413, "the file is larger than the limit of " +
                                        std::to_string(config.maxUploadBytes) + " bytes");
@@ -130,6 +131,11 @@ void ApiService::install(httplib::Server& server) const {
     server.Post("/posUpload/", [this](const httplib::Request& req, httplib::Response& res,
                                       const httplib::ContentReader& reader) {
         receiveUpload(config_, store_, RunFile::Path, "posFile", req, res, reader);
+    });
+    // The run's GNSS sentences (its NMEA record), kept for georeferencing it later.
+    server.Post("/nmeaUpload/", [this](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+        receiveUpload(config_, store_, RunFile::Nmea, "nmeaFile", req, res, reader);
     });
     server.Get("/checkAppVersion/", [this](const httplib::Request&, httplib::Response& res) {
         if (config_.appVersion.empty()) {

@@ -83,6 +83,7 @@ CloudService::CloudService(CloudConfig config, std::FILE* logOut)
 CloudService::~CloudService() { stop(); }
 
 void CloudService::stop() {
+    store_.beginStop();
     if (api_) stopServer(*api_, apiThread_, apiEnded_);
     if (viewer_) stopServer(*viewer_, viewerThread_, viewerEnded_);
 }

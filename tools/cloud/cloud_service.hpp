@@ -34,6 +34,8 @@ public:
     int viewerPort() const { return viewerPort_; }  // 0 without the viewer
     const CloudConfig& config() const { return config_; }
     const CloudStore& store() const { return store_; }
+    // Stops accepting, ends the uploads in progress at their next bytes (nothing of them is
+    // stored) and joins the servers once every request has ended.
     void stop();
 
 private:

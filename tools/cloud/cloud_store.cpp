@@ -20,7 +20,17 @@ constexpr size_t WriteBlockBytes = size_t{1} << 20;
 
 std::string errnoText(int error) { return std::strerror(error); }
 
-const char* folderOf(RunFile kind) { return kind == RunFile::Points ? "record" : "pathRecord"; }
+const char* folderOf(RunFile kind) {
+    switch (kind) {
+        case RunFile::Points:
+            return "record";
+        case RunFile::Path:
+            return "pathRecord";
+        case RunFile::Nmea:
+            return "nmeaRecord";
+    }
+    return "record";
+}
 
 void makeFolder(const std::string& path) {
     std::error_code ec;
@@ -46,6 +56,7 @@ CloudStore::CloudStore(std::string dataDir) : dataDir_(std::move(dataDir)) {
     if (dataDir_.empty()) throw std::runtime_error("no data folder given");
     makeFolder(dataDir_ + "/" + folderOf(RunFile::Points));
     makeFolder(dataDir_ + "/" + folderOf(RunFile::Path));
+    makeFolder(dataDir_ + "/" + folderOf(RunFile::Nmea));
     makeFolder(tmpDir());
     // Uploads that were cut by a crash or a stop of the service: no one will finish them.
     std::error_code ec;

@@ -13,7 +13,8 @@
 // upload of the same name stays as it was until the new one is complete.
 namespace tervalo::cloud {
 
-enum class RunFile { Points, Path };
+// The point record, the path record, and the GNSS sentences recorded with the run (NMEA).
+enum class RunFile { Points, Path, Nmea };
 
 class CloudStore {
 public:
@@ -29,11 +30,15 @@ public:
     std::string tmpDir() const { return dataDir_ + "/tmp"; }
     // Uploads that have ended, stored or dropped: what a test waits on after cutting one.
     uint64_t uploadsEnded() const { return uploadsEnded_; }
+    // Set when the service stops: uploads in progress give up at their next bytes.
+    void beginStop() const { stopping_ = true; }
+    bool stopping() const { return stopping_; }
 
 private:
     friend class PendingUpload;
     std::string dataDir_;
     mutable std::atomic<uint64_t> uploadsEnded_{0};
+    mutable std::atomic<bool> stopping_{false};
 };
 
 // One upload in progress: a new file in the store's "tmp/", removed again unless commit()

@@ -27,6 +27,7 @@ Plain HTTP API (port --port):
   GET  /checkfile/?filename=NAME            "notexist", or the stored run's size in bytes
   POST /upload/      multipart, part "vidFile" the point record file, named NAME
   POST /posUpload/   multipart, part "posFile" the path record file, named NAME
+  POST /nmeaUpload/  multipart, part "nmeaFile" the run's NMEA record, named NAME
   GET  /checkAppVersion/                    the newest app version (--app-version)
   GET  /checkfirmwareversion/?machineName=M the newest firmware of model M (--firmware)
   GET  /download/Tervalo                    the app package (--package)
@@ -36,7 +37,8 @@ NAME is "ts_" + device identifier (letters, digits, "-") + "_" + run name; any o
 refused. An upload is stored only once it is whole.
 
 Options:
-  --data-dir DIR        where runs are stored (record/, pathRecord/, tmp/); created if missing
+  --data-dir DIR        where runs are stored (record/, pathRecord/, nmeaRecord/,
+                        tmp/); created if missing
   --bind ADDR           the address both servers listen on (default 127.0.0.1; 0.0.0.0 serves
                         the phones of the network)
   --port N              the API's port (default 8866; 0: the system picks)

@@ -1,13 +1,21 @@
 // tervalo-cloud: the cloud service the app uploads runs to, with a web viewer for them.
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cloud_service.hpp"
 #include "command_line.hpp"
+
+namespace {
+constexpr int StopGraceSeconds = 5;
+}
 
 #ifndef TERVALO_CLOUD_WEB_DIR
 #define TERVALO_CLOUD_WEB_DIR "web"
@@ -57,7 +65,27 @@ int main(int argc, char** argv) {
         sigwait(&signals, &signal);
         std::printf("[CloudLog] stopping on signal %d\n", signal);
         std::fflush(stdout);
-        service.stop();
+        // A request whose client has gone quiet holds its thread until its read times out: after
+        // a grace period the process ends without it. Nothing is lost: an upload becomes a
+        // stored file only once whole, and the next start removes its temporary file.
+        std::mutex mutex;
+        std::condition_variable done;
+        bool stopped = false;
+        std::thread stopper([&] {
+            service.stop();
+            std::lock_guard lock(mutex);
+            stopped = true;
+            done.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, std::chrono::seconds(StopGraceSeconds), [&] { return stopped; })) {
+            std::printf("[CloudLog] requests still running after %d s are cut off\n",
+                        StopGraceSeconds);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        lock.unlock();
+        stopper.join();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tervalo-cloud: %s\n", e.what());
         return 1;

@@ -142,6 +142,9 @@ void declareOptions(OptionReader& reader, CommandLine& line) {
             {"S", "seconds a stopped run takes to save (default 1.5)"});
     flag("--photo-fails", o.photoFails, "answer sub-camera shots with InsERR instead of InsOK");
     flag("--sony-shot", o.sonyShot, "answer external camera options with sonyShot");
+    // Field survey.
+    text("--rtk-settings", o.rtkSettings,
+         {"TEXT", "the RTK settings held at start: seven fields joined by \"/\""});
 
     reader.heading("Faults:");
     number("--drop-fraction", o.dropFraction, 0.0, 1.0,

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 
 #include "gnss_sentence.hpp"
@@ -32,6 +33,13 @@ std::string runNameNow() {
     char name[32];
     std::strftime(name, sizeof name, "MT%Y%m%d-%H%M%S", &local);
     return name;
+}
+
+// A command's index field; -1, which names no point, when it is too long for an int.
+int indexOf(const std::string& field) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return error == std::errc() && end == field.data() + field.size() ? value : -1;
 }
 
 std::string rtkReply(const std::vector<std::string>& fields) {
@@ -182,10 +190,21 @@ private:
                 reply(rtkReply(fields));
                 break;
             }
+            case Kind::ForestMarks: {
+                // Forest tags: the whole payload, UTF-8 names kept, so that a look at the log
+                // shows exactly what the scanner was given. The scanner answers nothing.
+                std::string payload;
+                for (const char ch : c.args[0])
+                    payload += static_cast<unsigned char>(ch) < 0x20 ? '.' : ch;
+                sim_.log_("forest marks, " + std::to_string(c.args[0].size()) +
+                          " bytes: " + payload);
+                break;
+            }
             case Kind::AddControlPoint:
             case Kind::DeleteControlPoint:
             case Kind::MoveControlPoint:
-            case Kind::ForestMarks:
+                controlPoint(c);  // field survey
+                break;
             case Kind::MeshMode:
             case Kind::ExitMeshMode:
                 break;  // the scanner acts on these without a word
@@ -235,6 +254,24 @@ private:
         reply(deviceInformation(sim_.options_.model, sim_.options_.firmware, Serial));
         if (sim_.options_.autostart && sim_.phase_ == Phase::Idle)
             sim_.startRun(runNameNow(), true);
+    }
+
+    // The scanner acts on these without a word; its list is logged after each change.
+    void controlPoint(const Command& c) {
+        std::string list;
+        bool known = true;
+        {
+            const std::lock_guard lock(sim_.mutex_);
+            ControlPoints& points = sim_.controlPoints_;
+            if (c.kind == Kind::AddControlPoint) points.add();
+            if (c.kind == Kind::DeleteControlPoint) known = points.remove(indexOf(c.args[0]));
+            if (c.kind == Kind::MoveControlPoint) {
+                known = points.move(indexOf(c.args[0]), indexOf(c.args[1]));
+            }
+            list = points.text();
+        }
+        if (!known) sim_.log_("no control point at that index");
+        sim_.log_("control points: " + list);
     }
 
     std::vector<std::string> albumNow() {

@@ -94,6 +94,11 @@ std::string validateOptions(const SimulatorOptions& o) {
         return "times must not be negative, and the reply gap at most 10 s";
     }
     if (!within(o.dropFraction, 0, 1)) return "the drop fraction must be 0 to 1";
+    // Field survey: the settings text is the reply's seven fields.
+    if (!o.rtkSettings.empty() &&
+        std::count(o.rtkSettings.begin(), o.rtkSettings.end(), '/') != 6) {
+        return "--rtk-settings needs seven fields joined by \"/\"";
+    }
     return {};
 }
 
@@ -118,7 +123,18 @@ ScannerSimulator::ScannerSimulator(SimulatorOptions options)
     : options_(std::move(options)),
       log_(options_.quiet),
       streamClock_(options_.streamClock ? options_.streamClock
-                                        : std::make_shared<SteadyStreamClock>()) {}
+                                        : std::make_shared<SteadyStreamClock>()) {
+    // Field survey: the RTK settings the scanner starts with.
+    if (!options_.rtkSettings.empty()) {
+        size_t start = 0;
+        while (true) {
+            const size_t end = options_.rtkSettings.find('/', start);
+            rtk_.push_back(options_.rtkSettings.substr(start, end - start));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+}
 
 ScannerSimulator::~ScannerSimulator() { stop(); }
 
@@ -232,6 +248,11 @@ std::vector<std::string> ScannerSimulator::album() const {
     return album_.names();
 }
 
+std::vector<int> ScannerSimulator::controlPoints() const {
+    const std::lock_guard lock(mutex_);
+    return controlPoints_.points();
+}
+
 void ScannerSimulator::count(uint64_t SimulatorCounters::*counter, uint64_t n) {
     {
         const std::lock_guard lock(countersMutex_);
@@ -280,6 +301,7 @@ void ScannerSimulator::startRun(const std::string& name, bool keep) {
         }
         phase_ = Phase::Mapping;
         ++runCount_;
+        controlPoints_.clear();  // field survey: each run keeps its own control points
         runName_ = name;
         keepRun_ = keep;
         runStartedAt_ = Clock::now();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "album.hpp"
+#include "control_points.hpp"
 #include "georef_gnss.hpp"
 #include "net/point_datagram.hpp"
 #include "net/socket.hpp"
@@ -73,6 +74,9 @@ struct SimulatorOptions {
     std::chrono::milliseconds replyGap{30};
     bool photoFails = false;  // CT is answered InsERR instead of InsOK
     bool sonyShot = false;    // SONYOPT is answered sonyShot
+    // Field survey: the RTK settings the scanner holds at start ("/"-separated, seven fields);
+    // empty: none until the app sets them.
+    std::string rtkSettings;
 
     // Faults, for tests of the app.
     double dropFraction = 0;  // of the point datagrams, left out; the same ones for a seed
@@ -157,6 +161,8 @@ public:
     // Every command read from a bound connection, and the binds, in order.
     std::vector<Command> commandsReceived() const;
     std::vector<std::string> album() const;
+    // Field survey: the scanner's control points in their order, numbered as they were added.
+    std::vector<int> controlPoints() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -209,6 +215,7 @@ private:
     SourcePose walkStart_;
     int scanMode_ = 1;
     std::vector<std::string> rtk_;  // the seven RTK fields, empty until set
+    ControlPoints controlPoints_;   // field survey
     Album album_;
 
     mutable std::mutex countersMutex_;

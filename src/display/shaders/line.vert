@@ -1,6 +1,8 @@
 // A wide line: each segment of the strip is one instance, a quad of four vertices (a triangle
 // strip) across the segment on the screen. It is `u_width` metres wide where that is wider than
 // `u_minPixels`, else `u_minPixels` pixels, so that a far trajectory stays visible.
+// `v_along` is the distance along the strip in metres for a dash pattern; it is counted as
+// segments of this segment's length, exact for strips of equal segments such as circles.
 
 layout(location = 0) in float a_corner;  // 0 to 3: start or end (bit 0), which side (bit 1)
 layout(location = 1) in vec3 a_from;     // this segment's start, scene frame
@@ -11,6 +13,8 @@ uniform vec2 u_viewport;          // pixels
 uniform float u_pixelsPerMetre;   // at a clip w of 1: projection[1][1] * viewport height / 2
 uniform float u_width;            // metres
 uniform float u_minPixels;
+
+out float v_along;
 
 // Moves a clip-space end that lies behind the camera onto the segment just in front of it.
 vec4 inFront(vec4 p, vec4 other) {
@@ -32,6 +36,7 @@ void main() {
     vec4 a = inFront(from, to);
     vec4 b = inFront(to, from);
     vec4 p = atEnd ? b : a;
+    v_along = (float(gl_InstanceID) + (atEnd ? 1.0 : 0.0)) * length(a_to - a_from);
 
     vec2 along = (b.xy / b.w - a.xy / a.w) * u_viewport;
     float len = length(along);

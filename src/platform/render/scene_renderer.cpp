@@ -10,6 +10,7 @@
 
 #include "platform/render/gl_objects.hpp"
 #include "platform/render/growing_vertex_buffer.hpp"
+#include "platform/render/label_pass.hpp"
 #include "platform/render/model_cache.hpp"
 #include "platform/render/post_process_pass.hpp"
 #include "platform/render/shader_registry.hpp"
@@ -68,6 +69,7 @@ struct SceneRenderer::Impl {
         uint64_t lineId;
         glm::vec4 colour;
         float width;
+        float dashPeriod;
     };
 
     std::unordered_map<uint64_t, Mesh> meshes;
@@ -77,6 +79,7 @@ struct SceneRenderer::Impl {
     std::vector<Line> retiredLines;
     std::vector<LineItem> lineItems;
     ModelCache models;
+    LabelPass labels;
     std::optional<scene::Material> postProcess;
     PostProcessPass postPass;
     GlBuffer lineCorners;  // 0, 1, 2, 3: the corners of a line segment's quad
@@ -111,7 +114,11 @@ void SceneRenderer::Impl::walk(const scene::Node& node, const glm::mat4& parentW
     if (node.lineRenderer && node.lineRenderer->line) {
         const scene::LineRenderer& r = *node.lineRenderer;
         stageLine(*r.line);
-        lineItems.push_back({r.line->id(), r.colour, r.width});
+        lineItems.push_back({r.line->id(), r.colour, r.width, r.dashPeriod});
+    }
+    if (node.label) {
+        labels.add(
+            {glm::vec3(world[3]), node.label->text, node.label->colour, node.label->pixelHeight});
     }
     if (node.modelRenderer && node.modelRenderer->mesh) {
         models.add(node.modelRenderer->mesh, world, node.modelRenderer->tint, syncCount);
@@ -249,6 +256,8 @@ void SceneRenderer::Impl::draw(QSize viewport) {
         }
     }
 
+    // The labels last, over everything.
+    stats.drawItems += labels.draw(gl, *shaders, viewProjection, viewport);
     gl->glBindVertexArray(0);
     gl->glUseProgram(0);
     gl->glDisable(GL_BLEND);
@@ -274,11 +283,13 @@ void SceneRenderer::Impl::drawLines(const glm::mat4& viewProjection, const glm::
     gl->glUniform1f(program->location(gl, "u_minPixels"), 2.0f);
     const GLint width = program->location(gl, "u_width");
     const GLint colour = program->location(gl, "u_colour");
+    const GLint dash = program->location(gl, "u_dashPeriod");
     for (const LineItem& item : lineItems) {
         auto it = lines.find(item.lineId);
         if (it == lines.end() || it->second.count() < 2) continue;
         gl->glUniform1f(width, item.width);
         gl->glUniform4fv(colour, 1, glm::value_ptr(item.colour));
+        gl->glUniform1f(dash, item.dashPeriod);
         gl->glBindVertexArray(it->second.vertexArray());
         gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4,
                                   static_cast<GLsizei>(it->second.count() - 1));
@@ -297,6 +308,7 @@ void SceneRenderer::synchronize(const scene::Node& root, const scene::Camera& ca
     d.stats.stagedPoints = 0;
     d.drawItems.clear();
     d.lineItems.clear();
+    d.labels.clear();
     d.models.beginSync();
     d.camera = camera;
     d.postProcess = postProcess;

@@ -39,6 +39,8 @@ const std::array kShaders{
         kLineShaderName, ":/tervalo/shaders/line.vert", ":/tervalo/shaders/line.frag", "", {}},
     ShaderDescription{
         kModelShaderName, ":/tervalo/shaders/model.vert", ":/tervalo/shaders/model.frag", "", {}},
+    ShaderDescription{
+        kLabelShaderName, ":/tervalo/shaders/label.vert", ":/tervalo/shaders/label.frag", "", {}},
 };
 
 QByteArray readResource(std::string_view path) {

@@ -36,6 +36,7 @@ inline constexpr std::string_view kDefaultShaderName = "Custom/PointCloudShader"
 // The renderer's own programs, which no material names.
 inline constexpr std::string_view kLineShaderName = "internal/line";
 inline constexpr std::string_view kModelShaderName = "internal/model";
+inline constexpr std::string_view kLabelShaderName = "internal/label";
 
 // Every shader the renderer can build. Adding one means writing its sources in
 // src/display/shaders, listing them in the resource in CMakeLists.txt and adding a row here.

@@ -142,6 +142,17 @@ void ElementObject::userItem(int index) {
     model_.userItem(key_, index);
 }
 
+void ElementObject::userItemAction(int index) {
+    if (index < 0 || index >= static_cast<int>(state_.items.size())) return;
+    model_.userItemAction(key_, index);
+}
+
+void ElementObject::userItemMoved(int from, int to) {
+    const int size = static_cast<int>(state_.items.size());
+    if (from < 0 || from >= size || to < 0 || to >= size || from == to) return;
+    model_.userItemMoved(key_, from, to);
+}
+
 void ElementObject::pointerDown() { model_.raise(key_, ui::ElementEvent::PointerDown); }
 void ElementObject::pointerUp() { model_.raise(key_, ui::ElementEvent::PointerUp); }
 void ElementObject::pointerEnter() { model_.raise(key_, ui::ElementEvent::PointerEnter); }

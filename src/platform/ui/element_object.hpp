@@ -51,6 +51,7 @@ class ElementObject : public QObject {
     Q_PROPERTY(bool hasBackground READ hasBackground NOTIFY changed)
     Q_PROPERTY(bool itemSelectors READ itemSelectors NOTIFY changed)
     Q_PROPERTY(QVariantList itemChecked READ itemChecked NOTIFY changed)
+    Q_PROPERTY(bool reorderable READ reorderable NOTIFY changed)
 
 public:
     ElementObject(ui::ElementModel& model, const std::string& name, QObject* parent);
@@ -93,6 +94,8 @@ public:
     // row's tick.
     bool itemSelectors() const { return state_.itemSelectors; }
     QVariantList itemChecked() const;
+    // Rows may be dragged to a new place.
+    bool reorderable() const { return state_.reorderable; }
 
     // The user's actions, raised as the element's events.
     Q_INVOKABLE void click();
@@ -105,6 +108,9 @@ public:
     Q_INVOKABLE void pointerLeave();
     // The user tapped row `index` of a list view.
     Q_INVOKABLE void userItem(int index);
+    // The user pressed row `index`'s own button, or dragged row `from` to place `to`.
+    Q_INVOKABLE void userItemAction(int index);
+    Q_INVOKABLE void userItemMoved(int from, int to);
 
     // The layout answers a location request with the element's centre in window coordinates,
     // its size and whether it can be seen there (automation and tests click it like a user

@@ -5,8 +5,9 @@ TvItem {
     id: root
 
     property color barColor: Theme.accent
-    // False where the title is drawn beside the bar instead (the top bar's storage).
-    property bool showsTitle: true
+    // Whether the bar shows its element's text above itself; a bar whose text a label beside it
+    // already shows (the storage in the top bar) leaves it off.
+    property bool showsTitle: false
     readonly property real fraction: el.high > el.low
                                      ? Math.max(0, Math.min(1, (el.value - el.low) / (el.high - el.low)))
                                      : 0

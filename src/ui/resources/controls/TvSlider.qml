@@ -8,6 +8,9 @@ TvItem {
 
     property int ticks: 0
     property real stepSize: 0
+    // A spring-loaded stick (forest mode's zoom): holding it raises the element's pointer enter,
+    // letting go its pointer leave, on which the controller springs it back.
+    property bool springLoaded: false
 
     kind: "slider"
     implicitWidth: Theme.touch * 4
@@ -22,6 +25,10 @@ TvItem {
         value: root.el.value
         stepSize: root.stepSize
         onMoved: root.el.userValue(value)
+        onPressedChanged: {
+            if (root.springLoaded)
+                pressed ? root.el.pointerEnter() : root.el.pointerLeave()
+        }
 
         background: Rectangle {
             x: control.leftPadding

@@ -276,6 +276,7 @@ Item {
 
         TvProgressBar {
             element: "fileuploadprocessbar"
+            showsTitle: true
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom

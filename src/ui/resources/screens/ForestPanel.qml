@@ -1,9 +1,10 @@
 import QtQuick
 import Tervalo.Controls
 
-// Forest mode: the option panel on the left (x 0..0.3, y 0.4..0.8 of the window; left offset
-// -30 % when closed) with the cut plate, rotation and zoom sticks, the tag panel and the
-// tag-list import dialog.
+// Forest mode: the option panel on the left (x 0..0.3, y 0.2..0.6 of the window; left offset
+// -30 % when closed) with the slice, rotation and zoom stick, the mark button with its armed
+// ring, the tag naming panel (x 0.35..0.65, y 0.2..0.7 from the bottom) and the tag-list import
+// panel with its history.
 Item {
     id: forest
 
@@ -39,11 +40,11 @@ Item {
             height: Theme.touch
         }
 
-        TvScrollView {
-            element: "viewerforestmodeoptionscrollview"
+        Column {
             anchors.fill: parent
             anchors.topMargin: Theme.touch
             anchors.margins: Theme.spacing
+            spacing: Theme.spacing
 
             TvPanel {
                 element: "viewerforestmodeplatoptionvisualelement"
@@ -101,14 +102,46 @@ Item {
                     element: "viewerforestmodeoptionscaleslider"
                     anchors.right: parent.right
                     width: parent.width * 0.68
+                    springLoaded: true
                 }
+            }
+
+            TvScrollView {
+                element: "viewerforestmodeoptionscrollview"
+                width: parent.width
+                height: Theme.rowHeight
             }
         }
     }
 
-    // The tag panel: x 0.35..0.65, y 0.2..0.7 from the bottom.
+    // The mark button left of the start/stop column; its ring shows while it is armed.
+    Item {
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.iconButton * 2.5
+        anchors.verticalCenter: parent.verticalCenter
+        width: Theme.touch * 1.4
+        height: Theme.touch * 1.4
+
+        TvPanel {
+            element: "forestmodeoptionmarkvisualelement"
+            anchors.fill: parent
+            radius: width / 2
+            color: Theme.transparent
+            border.color: Theme.accent
+            border.width: 4
+        }
+
+        TvButton {
+            element: "forestmodeoptionmarkbtn"
+            anchors.centerIn: parent
+            width: Theme.touch
+            height: Theme.touch
+            caption: "\u271A"
+        }
+    }
+
     TvPanel {
-        element: "forestmodeoptionmarkvisualelement"
+        element: "forestmodetagmarkpanel"
         reportsRect: true
         x: forest.width * 0.35
         y: forest.height * 0.3
@@ -116,17 +149,54 @@ Item {
         height: forest.height * 0.5
         radius: Theme.radius
         color: Theme.popup
+        border.color: Theme.line
+        border.width: 1
+
+        // Top 15 %: the name and its confirm; middle 70 %: the quick tags; bottom 15 %: delete.
+        Item {
+            id: nameRow
+
+            anchors.top: parent.top
+            width: parent.width
+            height: parent.height * 0.15
+
+            TvTextField {
+                element: "forestmodetagmarkinput"
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width * 0.7
+            }
+
+            TvButton {
+                element: "forestmodetagmarkconfirmbtn"
+                anchors.right: parent.right
+                anchors.rightMargin: Theme.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width * 0.24
+                faceColor: Theme.accent
+            }
+        }
+
+        TvListView {
+            element: "forestmodetagmarkbtnarea"
+            anchors.top: nameRow.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: Theme.spacing
+            height: parent.height * 0.7 - Theme.spacing * 2
+        }
 
         TvButton {
-            element: "forestmodeoptionmarkbtn"
+            element: "forestmodetagmarkdeletebtn"
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottomMargin: Theme.spacing
-            caption: "\u2713"
+            width: parent.width * 0.4
         }
     }
 
-    // The tag-list import dialog: x and y 0.25..0.75.
+    // The tag-list import panel: x and y 0.25..0.75.
     TvPanel {
         element: "customtagimportoptionvisualelement"
         reportsRect: true
@@ -140,6 +210,8 @@ Item {
         border.width: 1
 
         TvLabel {
+            id: importTitle
+
             element: "customtagimportoptionselectfilelabel"
             anchors.top: parent.top
             anchors.left: parent.left
@@ -147,7 +219,36 @@ Item {
             pixelSize: Theme.fontLarge
         }
 
+        TvButton {
+            element: "customtagimportoptionexitbtn"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: Theme.spacing
+            flat: true
+        }
+
+        TvTextField {
+            id: importPath
+
+            element: "customtagimportoptionpathinput"
+            anchors.top: importTitle.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: Theme.margin
+        }
+
+        TvListView {
+            element: "customtagimportoptionhistorylist"
+            anchors.top: importPath.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: importButtons.top
+            anchors.margins: Theme.margin
+        }
+
         Row {
+            id: importButtons
+
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottomMargin: Theme.margin

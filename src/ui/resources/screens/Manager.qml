@@ -184,7 +184,14 @@ TvPanel {
 
                     Field {
                         element: "managerrtkwifipwdinput"
-                        echoMode: TextInput.Password
+                        echoMode: wifiPwdShow.el.checked ? TextInput.Normal : TextInput.Password
+                    }
+
+                    // The password shows only while its toggle is on.
+                    TvToggle {
+                        id: wifiPwdShow
+
+                        element: "managerrtkwifipwdshow"
                     }
                 }
 
@@ -254,7 +261,14 @@ TvPanel {
 
                     Field {
                         element: "managerrtkserverpasswordinput"
-                        echoMode: TextInput.Password
+                        echoMode: serverPwdShow.el.checked ? TextInput.Normal : TextInput.Password
+                    }
+
+                    // The password shows only while its toggle is on.
+                    TvToggle {
+                        id: serverPwdShow
+
+                        element: "managerrtkserverpasswordshow"
                     }
                 }
 
@@ -265,6 +279,8 @@ TvPanel {
                         element: "managerrtksavebtn"
                         width: Theme.touch * 2.4
                         faceColor: Theme.accent
+                        // Blinks while the scanner's echo is awaited.
+                        opacity: el.classes.indexOf("viewersidebarrtksaveloading") >= 0 ? 0.35 : 1
                     }
 
                     TvButton {
