@@ -5,30 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
-#include <string>
 
 #include "files/review_reader.hpp"
 #include "files/run_files.hpp"
-
-namespace {
-
-// A shown point as a record file holds it (20 bytes: 4 unused, x y z, the colour bytes), with
-// the colour bytes the crop save writes.
-std::string encodePointRecords(const tervalo::files::PointBuffer& points) {
-    std::string bytes(points.size() * 20, '\0');
-    for (size_t k = 0; k < points.size(); ++k) {
-        const tervalo::LivePoint& p = points[k];
-        const float xyz[3] = {p.x, p.y, p.z};
-        using tervalo::files::colourByte;
-        const uint8_t colour[4] = {colourByte(p.r), colourByte(p.g), colourByte(p.b),
-                                   colourByte(p.a)};
-        std::memcpy(bytes.data() + k * 20 + 4, xyz, sizeof xyz);
-        std::memcpy(bytes.data() + k * 20 + 16, colour, sizeof colour);
-    }
-    return bytes;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tervalo::files;
