@@ -269,7 +269,8 @@ int record(Session& s, const CliOptions& o) {
     }
     std::string controlPoints;
     for (const auto& p : ui.controlPoints().list().items()) {
-        controlPoints += (controlPoints.empty() ? "" : ",") + jsonString(p.label);
+        if (!controlPoints.empty()) controlPoints.push_back(',');
+        controlPoints.append(jsonString(p.label));
     }
     std::cout << "{\"run\":" << jsonString(run) << ",\"control_points\":[" << controlPoints << "]"
               << ",\"datagrams_received\":" << c.pointDatagrams.load()

@@ -20,7 +20,10 @@ bool ControlPoints::move(int from, int to) {
 std::string ControlPoints::text() const {
     if (points_.empty()) return "empty";
     std::string out;
-    for (const int p : points_) out += (out.empty() ? "" : " ") + std::to_string(p);
+    for (const int p : points_) {
+        if (!out.empty()) out.push_back(' ');
+        out.append(std::to_string(p));
+    }
     return out;
 }
 

@@ -29,8 +29,8 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     }
     std::string where;
     if (context.file) {
-        where = std::string(context.file) + ":" + std::to_string(context.line);
-        if (context.function) where += " " + std::string(context.function);
+        where.append(context.file).append(":").append(std::to_string(context.line));
+        if (context.function) where.append(" ").append(context.function);
     }
     logging::Logger::instance().log(level, message.toStdString(), where);
 }
