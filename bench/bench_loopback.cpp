@@ -68,11 +68,19 @@ public:
     std::string GetWifiSSID() override { return {}; }
 };
 
-// Error lines of the link go to standard error.
+// Error lines of the link go to standard error, but for the two that this bench causes on
+// purpose at each case's end: the link's last command finds no scanner to send to (the bench
+// plays only the point stream, no command server), and the GNSS receiver times out (no GNSS
+// sentences are sent).
 class ErrorSink final : public logging::LogSink {
 public:
     void write(logging::Level level, std::string_view message, std::string_view) override {
-        if (level == logging::Level::Error) std::cerr << "  link error: " << message << "\n";
+        if (level != logging::Level::Error) return;
+        for (const std::string_view expected :
+             {"[UDPSendError] Send KILLPROC Error", "[GPSThreadError] udpGPS Receive GPSMsg"}) {
+            if (message.starts_with(expected)) return;
+        }
+        std::cerr << "  unexpected link error: " << message << "\n";
     }
 };
 

@@ -213,7 +213,10 @@ int main(int argc, char** argv) {
         logging::error("[UIErr] the layout has no point cloud view");
         return 1;
     }
-    if (options.displayMode) scene.pointCloud.view().displayModeChange(*options.displayMode);
+    if (options.displayMode) {
+        scene.pointCloud.view().displayModeChange(*options.displayMode);
+        scene.ui.viewerSettings().showModeInForce(*options.displayMode);
+    }
     if (options.edl) scene.ui.elements.setChecked(ui::el::edlrender, *options.edl);
     if (options.heightBand) {
         scene.pointCloud.view().returnZPlat(options.heightBand->first);

@@ -12,6 +12,9 @@ public:
     explicit UiViewerCameras(camera::ViewCameras& cameras) : cameras_(cameras) {}
 
     void CameraReset() override { cameras_.tpsmove.CameraReset(); }
+    void frame(const float (&lo)[3], const float (&hi)[3]) override {
+        cameras_.tpsmove.frame({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]});
+    }
     void TPVChange() override { cameras_.tpsmove.TPVChange(); }
     void FPVChange() override { cameras_.move.FPVChange(); }
     void ResetAngleZ() override { cameras_.move.ResetAngleZ(); }

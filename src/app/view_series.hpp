@@ -53,6 +53,7 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     int written = 0;
     for (const Look& look : looks) {
         pcr.view().displayModeChange(look.mode);
+        scene.ui.viewerSettings().showModeInForce(look.mode);  // the button shows the look's
         scene.view.edl._edlOn = look.edl;
         if (look.firstPerson != (scene.ui.viewerSettings().camera.mode == 1)) {
             // The first-person camera takes the live position in the frame's update.
@@ -73,6 +74,7 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
     }
     std::fflush(stdout);
     pcr.view().displayModeChange(before.displayModeValue);
+    scene.ui.viewerSettings().showModeInForce(before.displayModeValue);
     scene.view.edl._edlOn = edlBefore;
     scene.setCameraMode(cameraBefore);
     pcr.view().returnZPlat(before.zPlat);

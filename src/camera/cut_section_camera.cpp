@@ -19,12 +19,13 @@ scene::Node& childOf(scene::Node& root, const std::string& name) {
     return root.addChild(name);
 }
 
-// A node drawing the given points in white with the point shader's own colours.
-void pointNode(scene::Node& node, std::vector<LivePoint> points, const char* shader) {
+// A node drawing the given points with the point shader's own colours, `size` pixels each.
+void pointNode(scene::Node& node, std::vector<LivePoint> points, const char* shader,
+               float size = 3) {
     auto mesh = std::make_shared<scene::PointMesh>();
     mesh->assign(std::move(points));
     scene::Material material(shader);
-    material.setFloat("_PointSize", 3);
+    material.setFloat("_PointSize", size);
     material.setFloat("_Alpha", 1);
     node.pointRenderer = scene::PointRenderer{std::move(mesh), std::move(material)};
 }
@@ -179,7 +180,8 @@ void cutSectionCameraScript::markers() {
         scene::Node& marker = cutSphere.addChild("point/" + floatText(v.x) + "/" + floatText(v.z));
         marker.position = glm::vec3(v.x, v.y, v.z);
         marker.scale = glm::vec3(s);
-        pointNode(marker, {white(0, 0, 0)}, MarkerShader);
+        // A vertex stands out from the edges' dots: larger and in the accent's amber.
+        pointNode(marker, {{0, 0, 0, 1, 0.7f, 0.1f, 1}}, MarkerShader, VertexMarkerPixels);
     }
 }
 

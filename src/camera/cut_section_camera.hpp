@@ -30,6 +30,7 @@ public:
     // Points per metre of a drawn edge and of the dotted closing edge, and the most per edge.
     static constexpr float EdgePointsPerMetre = 8, ClosingPointsPerMetre = 2;
     static constexpr int MaxEdgePoints = 4000;
+    static constexpr float VertexMarkerPixels = 14;
 
     cutSectionCameraScript(scene::Node& root, CropPolygon& polygon);
     cutSectionCameraScript(const cutSectionCameraScript&) = delete;

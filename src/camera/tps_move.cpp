@@ -61,6 +61,15 @@ void TPSmove::CameraReset() {
     placeCamera();
 }
 
+void TPSmove::frame(const glm::vec3& lo, const glm::vec3& hi) {
+    FollowObject.position = (lo + hi) * 0.5f;
+    setRotation(homeDel);
+    DeltAngle = homeDel;
+    // About the box's diagonal: the whole box fits the lens's field of view at the home angle.
+    CameraDistence = std::max(1.0f, 0.9f * glm::length(hi - lo));
+    placeCamera();
+}
+
 void TPSmove::setCameraPosition(const glm::vec3& newPose) {
     if (ui_.followDevice()) ui_.leaveFollowMode();
     FollowObject.position = newPose;

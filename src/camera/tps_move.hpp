@@ -37,6 +37,9 @@ public:
     void Start();
     // Home orientation, pivot at the origin, distance fitted to the cloud.
     void CameraReset();
+    // Home orientation with the pivot at the centre of a box (scene frame) and the distance at
+    // which the whole box is in view: a saved run framed as it opens.
+    void frame(const glm::vec3& lo, const glm::vec3& hi);
     // Pivot at the origin, angles from the pivot, camera re-seated.
     void TPVChange();
     // Leaves follow mode and moves the pivot to newPose (scene frame).

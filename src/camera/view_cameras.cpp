@@ -16,8 +16,9 @@ ViewCameras::ViewCameras(Wiring w)
                instaGameObject, controlPointGameObject}),
       move({w.ui, tpsmove, w.livePose, FPVcamera}),
       ui_(w.ui) {
-    // The home orientation: 35 degrees down, looking along the scanner's forward axis.
-    FollowObject.rotation = fromEuler({35, 90, 0});
+    // The home orientation: 50 degrees down from the horizontal, looking along the scanner's
+    // forward axis, so that the floor reads as a plan in perspective and the walls stand up.
+    FollowObject.rotation = fromEuler({50, 90, 0});
     followObjectRend.active = false;
     FPVcamera.active = false;
     showFigure();

@@ -20,7 +20,7 @@ void EdlCamera::Update() {
 const scene::Material* EdlCamera::EdlMaterial() {
     if (!_edlOffMaterial && _edlOffShader) {
         _edlOffMaterial.emplace(std::string(EdlOffShader));
-        logging::info("_edlOffMaterial == null && _edlOffShader != null");
+        logging::info("[Display] eye-dome lighting: the pass-through material is made");
     }
     if (!_edlMaterial && _edlShader) {
         _edlMaterial.emplace(std::string(EdlShader));
@@ -31,7 +31,7 @@ const scene::Material* EdlCamera::EdlMaterial() {
                                     static_cast<float>(std::sin(angle)), 0.0f, 0.0f);
         }
         _edlMaterial->setVectorArray(std::string(NeighbourAddress), std::move(directions));
-        logging::info("_edlMaterial == null && _edlShader != null");
+        logging::info("[Display] eye-dome lighting: the effect's material is made");
     }
     auto& chosen = _edlOn ? _edlMaterial : _edlOffMaterial;
     return chosen ? &*chosen : nullptr;

@@ -36,8 +36,6 @@ std::string WriteLog::formatEntry(const LocalTime& time, Level level, std::strin
 }
 
 bool WriteLog::LogStart(const std::string& appDataDir) {
-    // Goes to the console only: the file is not subscribed yet.
-    std::fputs("Log: 开始写入日志\n", stderr);
     const std::string folder = appDataDir + "/Log";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -1,5 +1,6 @@
 #include "ui/album_screen.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "link/point_cloud_renderer.hpp"
@@ -29,12 +30,18 @@ void logChange(const files::FileChange& change, const char* what) {
     for (const std::string& e : change.errors) logging::error(std::string("[UIErr]") + what + e);
 }
 
-void logUpload(const std::string& run) { logging::info("[UILog] upload requested : " + run); }
+void logUpload(const std::string& run) {
+    if (!run.empty()) logging::info("[UILog] upload requested : " + run);
+}
 
 }  // namespace
 
 AlbumScreen::AlbumScreen(SavedRunsContext ctx, ScannerAlbumFeed feed, SavedRunViewer& viewer)
-    : ctx_(std::move(ctx)), elements_(ctx_.screen.elements), feed_(feed), viewer_(viewer) {}
+    : ctx_(std::move(ctx)),
+      elements_(ctx_.screen.elements),
+      feed_(feed),
+      viewer_(viewer),
+      confirmation_(ctx_.screen) {}
 
 void AlbumScreen::addHandlers() {
     // The device tab is the one chosen at launch.
@@ -47,8 +54,15 @@ void AlbumScreen::addHandlers() {
     click(el::filealbummobilefilebtn, [this] { showTab(false); });
     click(el::filealbumlidarfilebtn, [this] { showTab(true); });
     click(el::filealbummultiselectbtn, [this] { toggleMultiSelect(); });
-    click(el::filealbumdeleteselectedbtn, [this] { deleteSelected(); });
-    click(el::filealbumdeleteallbtn, [this] { deleteAll(); });
+    confirmation_.addHandlers();
+    click(el::filealbumdeleteselectedbtn, [this] {
+        confirmation_.ask(text::DeleteSelectedRunsQuestion, [this] { deleteSelected(); });
+    });
+    click(el::filealbumdeleteallbtn, [this] {
+        confirmation_.ask(
+            deviceTab() ? text::DeleteAllScannerRunsQuestion : text::DeleteAllPhoneRunsQuestion,
+            [this] { deleteAll(); });
+    });
     elements_.on(PhoneList, ElementEvent::ItemClick,
                  [this] { tileTapped(elements_.at(PhoneList).activeItem); });
     elements_.on(DeviceList, ElementEvent::ItemClick,
@@ -324,6 +338,7 @@ void AlbumScreen::rowDelete(int index) {
     if (index < 0 || static_cast<size_t>(index) >= deviceRuns().size()) return;
     const std::string name = deviceRuns()[static_cast<size_t>(index)];
     if (ctx_.link) ctx_.link->commands().deleteRuns({name});
+    forgetDeleted({name});
     deviceListCleared();
     elements_.setText(DeviceStatus, ctx_.screen.tr(DeletingRow));
     elements_.setDisplay(DeviceStatus, true);
@@ -334,6 +349,7 @@ void AlbumScreen::deleteSelected() {
     const std::vector<std::string> names = selection_.names();
     if (deviceTab()) {
         if (!names.empty() && ctx_.link) ctx_.link->commands().deleteRuns(names);
+        forgetDeleted(names);
         deviceListCleared();
         elements_.setText(DeviceStatus, DeletingAnyLanguage);
         elements_.setDisplay(DeviceStatus, true);
@@ -342,6 +358,7 @@ void AlbumScreen::deleteSelected() {
     }
     logChange(files::deleteSelectedPhoneRuns(ctx_.appDataDir, ctx_.projectList, names),
               "FileAlbum Delete Error : ");
+    forgetDeleted(names);
     leaveMultiSelect();
     elements_.setText(DeviceStatus, DeletingAnyLanguage);
     rebuild();
@@ -350,12 +367,14 @@ void AlbumScreen::deleteSelected() {
 void AlbumScreen::deleteAll() {
     if (deviceTab()) {
         if (ctx_.link) ctx_.link->commands().deleteAllRuns();
+        ctx_.chosenRun.clear();
         deviceListCleared();
         elements_.setText(DeviceStatus, DeletingAnyLanguage);
         leaveMultiSelect();
         return;
     }
     logChange(files::deleteAllPhoneRuns(ctx_.appDataDir), "FileAlbum Delete All Error : ");
+    ctx_.chosenRun.clear();
     leaveMultiSelect();
     elements_.setText(DeviceStatus, DeletingAnyLanguage);
     rebuild();
@@ -374,10 +393,19 @@ void AlbumScreen::fileInfoDelete() {
         logChange(files::deletePhoneRunFromPanel(ctx_.appDataDir, ctx_.chosenRun),
                   "FileAlbum Delete Error : ");
     }
+    ctx_.chosenRun.clear();
     elements_.setText(DeviceStatus, DeletingAnyLanguage);
     elements_.setDisplay(DeviceStatus, true);
     rebuild();
     elements_.setDisplay(el::filealbumfileinfo, false);
+}
+
+// A deleted run is chosen no more: the review, the upload buttons and the viewer's thumbnail
+// would act on files that are gone.
+void AlbumScreen::forgetDeleted(const std::vector<std::string>& deleted) {
+    if (std::find(deleted.begin(), deleted.end(), ctx_.chosenRun) != deleted.end()) {
+        ctx_.chosenRun.clear();
+    }
 }
 
 void AlbumScreen::fileInfoRenamed() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/album.hpp"
+#include "ui/album_delete_confirmation.hpp"
 #include "ui/saved_runs_context.hpp"
 
 namespace tervalo::ui {
@@ -38,6 +39,7 @@ public:
     void showAfterViewer();
     void showTab(bool deviceTab);
     void toggleMultiSelect();
+    // The delete buttons ask first; these delete at once.
     void deleteSelected();
     void deleteAll();
     void tileTapped(int index);
@@ -65,6 +67,7 @@ private:
     void followScannerAvailability();
     void takeArrivedList();
     void deviceListCleared();
+    void forgetDeleted(const std::vector<std::string>& deleted);
     bool scannerAlbumAvailable() const;
     const std::vector<std::string>& phoneRuns();
     const std::vector<std::string>& deviceRuns();
@@ -80,6 +83,7 @@ private:
     // The scanner's list is asked for once the scanner can show its album again.
     bool firstConnectRefresh_ = true;
     size_t deviceRowHandlers_ = 0;  // rows whose handlers are registered
+    AlbumDeleteConfirmation confirmation_;
 };
 
 }  // namespace tervalo::ui

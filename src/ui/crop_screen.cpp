@@ -1,11 +1,14 @@
 #include "ui/crop_screen.hpp"
 
+#include <cmath>
 #include <span>
+#include <string>
 
 #include "camera/cut_section_camera.hpp"
 #include "files/crop_save.hpp"
 #include "files/review_display.hpp"
 #include "logging/logger.hpp"
+#include "settings/settings_store.hpp"
 #include "ui/album_elements.hpp"
 #include "ui/element_names.hpp"
 #include "ui/review_meshes.hpp"
@@ -36,6 +39,16 @@ CropScreen::CropScreen(SavedRunsContext ctx, SavedRunViewer& viewer)
 
 void CropScreen::addHandlers() {
     elements_.at(el::filealbumviewerplanesliderrow).top = BandRowOff;
+    // The crop's buttons show in crop mode only.
+    for (const char* name : CropButtons) elements_.setDisplay(name, false);
+    // The band's half-width starts at the live view's (its field is in metres, set before the
+    // handlers; this one in centimetres), so that switching the band on shows a band.
+    if (elements_.at(el::filealbumviewerplaneinput).text.empty()) {
+        const float metres =
+            settings::textToFloat(elements_.at(el::viewersidebarclipinput).text).value_or(1.0f);
+        elements_.at(el::filealbumviewerplaneinput).text =
+            std::to_string(static_cast<int>(std::lround(metres * 100)));
+    }
     const auto click = [this](const char* name, std::function<void()> f) {
         elements_.on(name, ElementEvent::Click, std::move(f));
     };

@@ -372,6 +372,19 @@ inline constexpr char viewercontrolpointlistviewreorderablebtn[] =
     "viewercontrolpointlistviewreorderablebtn";
 inline constexpr char viewercontrolpointlistviewreorderableselect[] =
     "viewercontrolpointlistviewreorderableselect";
+// Labels that say what a figure counts or whose storage it is
+inline constexpr char viewerpointcounttitle[] = "viewerpointcounttitle";
+inline constexpr char viewersdstoragetitle[] = "viewersdstoragetitle";
+inline constexpr char filealbumviewersidebaralphalabel[] = "filealbumviewersidebaralphalabel";
+inline constexpr char filealbumviewersidebarpointsizelabel[] =
+    "filealbumviewersidebarpointsizelabel";
+inline constexpr char filealbumviewersidebarplaneheightlabel[] =
+    "filealbumviewersidebarplaneheightlabel";
+// The album's question before a delete
+inline constexpr char filealbumdeleteconfirm[] = "filealbumdeleteconfirm";
+inline constexpr char filealbumdeleteconfirmlabel[] = "filealbumdeleteconfirmlabel";
+inline constexpr char filealbumdeleteconfirmyes[] = "filealbumdeleteconfirmyes";
+inline constexpr char filealbumdeleteconfirmno[] = "filealbumdeleteconfirmno";
 // Map: its button in the RTK pop-up, the map panel over the viewer and the manager's map tab.
 inline constexpr char viewerrtkstatusmapbtn[] = "viewerrtkstatusmapbtn";
 inline constexpr char mappanel[] = "mappanel";

@@ -369,6 +369,17 @@ inline constexpr ElementSpec ElementTable[] = {
     {el::viewercontrolpointlistview, ElementKind::ListView, true},
     {el::viewercontrolpointlistviewreorderablebtn, ElementKind::Button, true},
     {el::viewercontrolpointlistviewreorderableselect, ElementKind::Container, true},
+    // Labels that say what a figure counts or whose storage it is
+    {el::viewerpointcounttitle, ElementKind::Label, true},
+    {el::viewersdstoragetitle, ElementKind::Label, true},
+    {el::filealbumviewersidebaralphalabel, ElementKind::Label, true},
+    {el::filealbumviewersidebarpointsizelabel, ElementKind::Label, true},
+    {el::filealbumviewersidebarplaneheightlabel, ElementKind::Label, true},
+    // The album's question before a delete
+    {el::filealbumdeleteconfirm, ElementKind::Container, true},
+    {el::filealbumdeleteconfirmlabel, ElementKind::Label, true},
+    {el::filealbumdeleteconfirmyes, ElementKind::Button, true},
+    {el::filealbumdeleteconfirmno, ElementKind::Button, true},
     // Map
     {el::viewerrtkstatusmapbtn, ElementKind::Button, true},
     {el::mappanel, ElementKind::Container, false},

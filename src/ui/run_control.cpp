@@ -72,9 +72,8 @@ void RunControl::addHandlers() {
     elements.on(el::savefilenameinput, ElementEvent::TextChange,
                 [this] { checkSaveFileName(screen_.elements.at(el::savefilenameinput).text); });
     elements.on(el::savefilenameinfotabconfirm, ElementEvent::Click, [this] {
-        if (!saveFileNameInputIsLegal || screen_.elements.at(el::savefilenameinput).text.empty()) {
-            return;
-        }
+        // A name refused (or none typed yet) keeps the dialog, with the name check's message.
+        if (!checkSaveFileName(screen_.elements.at(el::savefilenameinput).text)) return;
         playAndStop();
         screen_.elements.setDisplay(el::savefilenameinfotab, false);
         if (parts_.panels.stopQRCodeScan) parts_.panels.stopQRCodeScan();

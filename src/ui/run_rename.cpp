@@ -26,11 +26,14 @@ bool renameChosenRun(const SavedRunsContext& ctx, const std::string& field, Rena
     switch (files::checkRename(ctx.chosenRun, text)) {
         case files::RenameCheck::Unchanged:
             return false;
-        case files::RenameCheck::Refused:
-            logging::error(std::string("[UIErr]") + who +
-                           " Rename : " + typedNameRefusal(files::checkTypedRunName(text)).en);
+        case files::RenameCheck::Refused: {
+            // The user sees why the name went back, not only the log.
+            const Bilingual& why = typedNameRefusal(files::checkTypedRunName(text));
+            logging::error(std::string("[UIErr]") + who + " Rename : " + why.en);
+            if (ctx.alert) ctx.alert(why.en, why.zh, 3);
             elements.setText(field, ctx.chosenRun);
             return false;
+        }
         case files::RenameCheck::Accepted:
             break;
     }

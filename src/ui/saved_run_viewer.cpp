@@ -251,6 +251,8 @@ void SavedRunViewer::showRun(SavedRunRead& read) {
     crop_.stack().setShown(std::move(run.points.points));
     shownRevision_ = crop_.stack().shownRevision();
     shownPointCount_ = static_cast<long long>(crop_.stack().shown().size());
+    takeBounds(read.meshPoints);
+    frameShownRun();
     if (BinaryWR* const scene = ctx_.scene.binaryWR) {
         scene->displayFilePoint(std::move(read.meshPoints), look_);
         if (run.path.error.empty()) scene->displayFilePath(run.path.positions);
@@ -258,6 +260,24 @@ void SavedRunViewer::showRun(SavedRunRead& read) {
         scene->setShown(open_);
     }
     if (!run.path.error.empty()) logging::info("[UILog] no path : " + run.path.error);
+}
+
+// The box of the points as they show, so that the camera can frame the run.
+void SavedRunViewer::takeBounds(const std::vector<LivePoint>& points) {
+    hasBounds_ = false;
+    for (const LivePoint& p : points) {
+        const float v[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            boundsLo_[k] = hasBounds_ ? std::min(boundsLo_[k], v[k]) : v[k];
+            boundsHi_[k] = hasBounds_ ? std::max(boundsHi_[k], v[k]) : v[k];
+        }
+        hasBounds_ = true;
+    }
+}
+
+// Looking down at the home angle on the whole run, its centre in the middle of the view.
+void SavedRunViewer::frameShownRun() {
+    if (hasBounds_ && hooks_.cameras) hooks_.cameras->frame(boundsLo_, boundsHi_);
 }
 
 void SavedRunViewer::showInfo(uint64_t fileBytes, const std::optional<georef::FitReport>& georef) {
@@ -308,8 +328,8 @@ void SavedRunViewer::showControls(bool viewerOpen) {
 
 // The run's camera pose goes into the project list, with a thumbnail where a capture is set.
 void SavedRunViewer::storeCamera() {
-    if (!ctx_.scene.viewerCameraPose) return;
     const std::string& name = ctx_.chosenRun;
+    if (!ctx_.scene.viewerCameraPose || name.empty()) return;
     try {
         const CameraPose pose = ctx_.scene.viewerCameraPose();
         if (ctx_.scene.capture) {
@@ -431,6 +451,7 @@ void SavedRunViewer::resetCamera() {
         return;
     }
     resetViewerCameras();
+    frameShownRun();
 }
 
 void SavedRunViewer::restoreViewingCamera() {

@@ -105,6 +105,8 @@ private:
     void clearScene();
     void takeHeightRange(const files::ReviewPoints& points);
     void showRun(SavedRunRead& read);
+    void takeBounds(const std::vector<LivePoint>& points);
+    void frameShownRun();
     void showInfo(uint64_t fileBytes, const std::optional<georef::FitReport>& georef);
     void showControls(bool viewerOpen);
     void storeCamera();
@@ -126,6 +128,9 @@ private:
     long long shownPointCount_ = 0;
     std::string readingRun_;
     uint64_t shownRevision_ = 0;
+    // The shown points' box in the scene frame, which the camera frames.
+    float boundsLo_[3] = {0, 0, 0}, boundsHi_[3] = {0, 0, 0};
+    bool hasBounds_ = false;
     files::BackgroundJob<SavedRunRead> readJob_{ctx_.handOver};
 };
 

@@ -19,8 +19,8 @@ struct ScanModeView {
     Bilingual label;
 };
 constexpr ScanModeView ScanModes[] = {
-    {"0", 33, text::OutdoorMode},
-    {"1", 18, text::NormalMode},
+    {"0", 37, text::OutdoorMode},
+    {"1", 20, text::NormalMode},
     {"2", 3, text::DegenerateMode},
 };
 const ScanModeView* scanModeView(const std::string& mode) {

@@ -94,6 +94,8 @@ void StatusPresentation::sdSizeFullAlert() {
 void StatusPresentation::lostLinkAlert(bool visible, const std::string& countdown) {
     screen_.elements.setDisplay(el::viewermappingalertvisualelement, visible);
     if (!countdown.empty()) screen_.elements.setText(el::viewermappingtimecountlabel, countdown);
+    if (!visible) lostLinkSecondsLeft_.clear();
+    if (visible && !countdown.empty()) lostLinkSecondsLeft_ = countdown;
 }
 
 void StatusPresentation::scannerStorage(const std::string& icon, float low, float high,
@@ -156,6 +158,12 @@ void StatusPresentation::presentCardAndBinding(const HeartbeatStatus& s, bool bo
     } else if (link_->state().deviceBind == 0) {
         e.setText(el::wlanstatus, screen_.tr(text::LinkDisconnected));
         e.setColour(el::wlanstatus, Red);
+    }
+    // The top bar says that the countdown runs, not "Connected", until the link is back.
+    if (!lostLinkSecondsLeft_.empty()) {
+        e.setText(el::wlanstatus,
+                  screen_.tr(text::LinkLostCountdown) + lostLinkSecondsLeft_ + " s");
+        e.setColour(el::wlanstatus, Amber);
     }
     // The mesh network's SSID and password rows only while bound.
     e.setDisplay(el::viewersidebarmeshwifissidvisualelement, bound);
@@ -240,6 +248,8 @@ void StatusPresentation::presentSubCamera(const HeartbeatStatus& s, bool photoBu
     ElementModel& e = screen_.elements;
     const bool subCamera = s.insta360Status == 1;
     e.setOpacity(el::viewertopbarsubcamstatus, subCamera ? 1 : 0);
+    // The sub-camera's record button: its layout shows it only while it is enabled.
+    e.setEnabled(el::subcamrecbtn, subCamera);
     e.setDisplay(el::setcontrolpoint, subCamera && host_.run.isPlaying && !photoButtonTakenAway);
     e.setBackgroundImage(el::setcontrolpoint,
                          link_->replies().instaCTbool ? "icon/instaWorking" : "icon/instaWaiting");

@@ -81,7 +81,8 @@ private:
     std::string firmwareLabel_ = "N/A";
     std::string deviceFigure_ = "nullObject";
     bool firmwareTip_ = false;
-    bool heartbeatSilent_ = false;  // the silent heartbeat's alert was shown
+    bool heartbeatSilent_ = false;     // the silent heartbeat's alert was shown
+    std::string lostLinkSecondsLeft_;  // the lost-link countdown's seconds; empty: none runs
 };
 
 }  // namespace tervalo::ui

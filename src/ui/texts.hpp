@@ -19,7 +19,16 @@ inline constexpr ElementText ElementTexts[] = {
     {el::alertlabel, "Warning!", "警告!"},
     {el::mainindexstartbtn, "START", "开始扫描"},
     {el::mainindexfilebtnlabel, "Album", "项目列表"},
-    {el::viewerstatusstoragetitle, "Storage : ", "手机空间 : "},
+    {el::viewerstatusstoragetitle, "Phone storage : ", "手机空间 : "},
+    // Labels that say what a figure counts or whose storage it is
+    {el::viewerpointcounttitle, "points in view", "视图中的点"},
+    {el::viewersdstoragetitle, "Scanner card", "扫描仪存储卡"},
+    {el::filealbumviewersidebaralphalabel, "opacity", "透明度"},
+    {el::filealbumviewersidebarpointsizelabel, "point size", "点大小"},
+    {el::filealbumviewersidebarplaneheightlabel, "band height", "切面高度"},
+    // The album's question before a delete
+    {el::filealbumdeleteconfirmyes, "DELETE", "删除"},
+    {el::filealbumdeleteconfirmno, "CANCEL", "取消"},
     {el::viewerstatustemperaturetitle, "Temperature : ", "设备温度 : "},
     {el::viewerstatussdtitle, "SD Status : ", "SD卡状态 : "},
     {el::viewerstatuslidartitle, "Lidar Status : ", "雷达状态 : "},
@@ -80,7 +89,8 @@ inline constexpr ElementText ElementTexts[] = {
     {el::filealbummultiselectlabel, "Select", "选择数据"},
     {el::filealbumquitbtnlabel, "Back", "返回主界面"},
     {el::filealbumlidarfilestatus, "Loading", "数据加载中"},
-    {el::filealbumlidarfilemodifylabel, "Modify Only", "只允许修改"},
+    {el::filealbumlidarfilemodifylabel, "Scanner runs: rename or delete here",
+     "扫描仪项目：可在此重命名或删除"},
     {el::filealbummobilefilestatus, "Empty", "无文件"},
     {el::filealbumviewercropinvert, "CropInside", "裁掉内部"},
     {el::filealbumviewersidebareffectlabel, "Effect", "渲染"},
@@ -246,6 +256,15 @@ inline constexpr Bilingual HeartbeatSilent{
     "No status from the scanner for 5 s: its state is unknown.",
     "扫描仪已 5 秒没有状态信息：其状态未知。"};
 inline constexpr Bilingual StatusUnknown{"Status unknown", "状态未知"};
+// The album's questions before a delete.
+inline constexpr Bilingual DeleteSelectedRunsQuestion{"Delete the selected runs?",
+                                                      "删除选中的项目?"};
+inline constexpr Bilingual DeleteAllPhoneRunsQuestion{"Delete every run on this phone?",
+                                                      "删除手机上的全部项目?"};
+inline constexpr Bilingual DeleteAllScannerRunsQuestion{"Delete every run on the scanner?",
+                                                        "删除扫描仪上的全部项目?"};
+// The top bar during the lost-link countdown: the seconds left follow.
+inline constexpr Bilingual LinkLostCountdown{"Link lost, ends in ", "连接中断，倒计时 "};
 // Recording on the phone and its storage.
 inline constexpr Bilingual RecordingOffAtStart{
     "Less than 300 MB free on the phone: this run's points are not recorded on the phone.",

@@ -59,9 +59,9 @@ void initialPlacement(ElementModel& e) {
     e.at(el::viewercontrolpointbar).left = -40;
     e.at(el::viewerforestmodeoptionvisualelement).left = -30;
     e.at(el::filealbumviewersidebar).right = -20;
-    e.at(el::viewersidebarpreviewcacheselect).right = 29;
+    e.at(el::viewersidebarpreviewcacheselect).right = 37;
     e.at(el::viewersidebarclipselect).left = 33;
-    e.at(el::viewersidebarscanmodeselect).right = 33;
+    e.at(el::viewersidebarscanmodeselect).right = 37;
     e.at(el::viewersidebarofflinemappingendselect).right = 18;
     e.at(el::viewersidebarfovselect).right = 6;
     e.at(el::viewersidebarfovelement).top = 10;

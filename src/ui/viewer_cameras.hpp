@@ -15,6 +15,12 @@ class ViewerCameras {
 public:
     virtual ~ViewerCameras() = default;
 
+    // The third-person camera at its home orientation looking at the centre of a box (the
+    // scene frame's corners lo and hi) from where the whole box is in view.
+    virtual void frame(const float (&lo)[3], const float (&hi)[3]) {
+        (void)lo;
+        (void)hi;
+    }
     // The third-person camera back to its start pose, and its follow pivot re-seated.
     virtual void CameraReset() {}
     virtual void TPVChange() {}

@@ -48,6 +48,8 @@ void ViewerSettings::addHandlers() {
         pointSize.scrolling = true;
         screen_.elements.setOpacity(el::viewerpointsizescroller, 1);
     });
+    elements.on(el::viewerpointsizescroller, ElementEvent::PointerUp,
+                [this] { pointSizeReleased(); });
     changed(el::viewerpointsizescroller, [this] {
         const Element& e = screen_.elements.at(el::viewerpointsizescroller);
         pointSizeScrolled(e.value, e.high - e.low);
@@ -111,9 +113,9 @@ void ViewerSettings::loadForestTags() {
 // The highlight of the stored cache; a value the selector does not offer leaves it.
 void ViewerSettings::previewCacheHighlight() {
     const int limit = host_.gates.pointLimitNum;
-    if (limit == 10) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 5);
-    if (limit == 5) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 17);
-    if (limit == 1) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 29);
+    if (limit == 10) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 13);
+    if (limit == 5) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 25);
+    if (limit == 1) screen_.elements.setRight(el::viewersidebarpreviewcacheselect, 37);
 }
 
 void ViewerSettings::toggleRenderModeSelector() {
@@ -155,6 +157,16 @@ void ViewerSettings::renderModeIcons() {
                          renderModeIcon(renderModes.offered[1], language));
     e.setBackgroundImage(el::viewerrendermodeselect3,
                          renderModeIcon(renderModes.offered[2], language));
+}
+
+void ViewerSettings::showModeInForce(int mode) {
+    if (mode < 0 || mode > 3) return;
+    renderModes.button = mode;
+    size_t next = 0;
+    for (int other = 0; other <= 3; ++other) {
+        if (other != mode) renderModes.offered[next++] = other;
+    }
+    renderModeIcons();
 }
 
 void ViewerSettings::switchCameraMode() {
@@ -221,6 +233,8 @@ void ViewerSettings::pointSizeReleased() {
     if (!pointSize.scrolling) return;
     pointSize.scrolling = false;
     screen_.elements.setOpacity(el::viewerpointsizescroller, 0);
+    // The value shows only while the strip is held.
+    screen_.elements.setText(el::viewerpointsizelabel, "");
 }
 
 void ViewerSettings::toggleHistoryPath() {
@@ -289,7 +303,7 @@ void ViewerSettings::clipInputChanged() {
 }
 
 void ViewerSettings::previewCacheChoice(int limit) {
-    const float right = limit == 10 ? 5 : limit == 5 ? 17 : 29;
+    const float right = limit == 10 ? 13 : limit == 5 ? 25 : 37;
     screen_.elements.setRight(el::viewersidebarpreviewcacheselect, right);
     host_.gates.pointLimitNum = limit;
     screen_.settings.setInt("pointLimitNum", limit);

@@ -77,6 +77,9 @@ public:
     void closeRenderModeSelector();
     // Each colour-mode button shows the icon of the mode it carries, in the current language.
     void renderModeIcons();
+    // The button takes a mode set from outside (the --display-mode at start), the selector the
+    // other three in their usual order, so that the button always shows the mode in force.
+    void showModeInForce(int mode);
     void switchCameraMode();
     // Restores the live view's camera when the saved-run viewer closes.
     void restoreLiveView();

@@ -106,16 +106,17 @@ click gridmulticontainer.0
 wait-shown filealbumviewerback 10
 wait-hidden filealbumviewerloadprogress 60
 expect-match filealbumviewerinfopoints ^[1-9][0-9]* Pt
-# Edit from the side bar; four taps draw the polygon, apply crops inside it.
+# Edit from the side bar; four taps draw the polygon, apply crops inside it. The crop view
+# starts on the whole run, so a square at the centre leaves the rest.
 click filealbumviewershowsidebarbtn
 wait-settled filealbumsidebarsectiondeletebtn
 click filealbumsidebarsectiondeletebtn
 wait-shown viewercutsectionconfirm 5
 wait-settled filealbumviewersidebar
-tap 0.3 0.15
-tap 0.85 0.15
-tap 0.85 0.8
-tap 0.3 0.8
+tap 0.45 0.4
+tap 0.6 0.4
+tap 0.6 0.6
+tap 0.45 0.6
 click viewercutsectionconfirm
 wait-enabled viewercutsectionconfirm 60
 # Done, save as a new run.

@@ -137,6 +137,20 @@ TEST(TPSmove, ResetFitsTheDistanceToHalfTheLongestSide) {
     }
 }
 
+// A saved run is framed: the pivot at its box's centre, the home angles, the camera far enough
+// back for the whole box, and in front of it along the line of sight.
+TEST(TPSmove, FrameLooksAtTheBoxCentreFromTheHomeAngle) {
+    Rig rig;
+    rig.tps().DeltAngle = {70, 10, 0};
+    rig.tps().frame({10, 0, -4}, {40, 3, 16});
+    expectNear(rig.tps().FollowObject.position, {25, 1.5f, 6});
+    expectNear(rig.tps().DeltAngle, rig.tps().homeDel);
+    EXPECT_GT(rig.tps().CameraDistence, glm::length(glm::vec3(30, 3, 20)) / 2);
+    expectNear(rig.tps().TPVcamera.position +
+                   rig.tps().CameraDistence * forwardOf(rig.tps().TPVcamera.rotation),
+               {25, 1.5f, 6});
+}
+
 TEST(TPSmove, OneFingerOrbitsSevenPixelsPerDegreeWithoutLimit) {
     Rig rig;
     const glm::vec3 home = rig.tps().DeltAngle;

@@ -270,9 +270,9 @@ TEST(EdlCamera, MakesItsMaterialsOnceAndScalesTheEffectByTheFarPlane) {
     edl._edlOn = true;
     edl.postProcess();
     logging::Logger::instance().removeSink(log.get());
-    EXPECT_EQ(log->lines,
-              (std::vector<std::string>{"_edlOffMaterial == null && _edlOffShader != null",
-                                        "_edlMaterial == null && _edlShader != null"}));
+    EXPECT_EQ(log->lines, (std::vector<std::string>{
+                              "[Display] eye-dome lighting: the pass-through material is made",
+                              "[Display] eye-dome lighting: the effect's material is made"}));
 
     // Disabled (the platform cannot run it), or without a camera: no pass at all.
     edl.enabled = false;

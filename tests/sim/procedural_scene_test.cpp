@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/geometric.hpp>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "scene_generator.hpp"
@@ -78,6 +79,42 @@ TEST(SimScene, CloudGrowsAlongThePathBehindWalls) {
     }
     EXPECT_GT(outdoor, 1000u);
     EXPECT_GT(leaves, 1000u);
+}
+
+// From one place the floor's points lie on the rings of the beams (a fan evenly spaced in
+// elevation), nothing returns from overhead, and the return is stronger where a beam meets the
+// floor steeply than where it grazes it.
+TEST(SimScene, FloorPointsLieOnTheBeamsRingsAndGrazingReturnsAreWeaker) {
+    SceneGenerator generator(std::make_shared<const ProceduralScene>(3), 3, Rate);
+    const glm::vec3 at = generator.scannerPosition();
+    std::vector<ScannerPoint> points(1000);  // fewer than one batch: all from `at`
+    generator.next(points);
+    const float degree = std::numbers::pi_v<float> / 180;
+    const float lowest = SceneGenerator::LowestBeamDegrees * degree;
+    const float spacing = (SceneGenerator::HighestBeamDegrees - SceneGenerator::LowestBeamDegrees) *
+                          degree / SceneGenerator::Beams;
+    size_t floor = 0, onRing = 0, near = 0, far = 0;
+    double nearSum = 0, farSum = 0;
+    size_t overhead = 0;
+    for (const ScannerPoint& p : points) {
+        const float up = std::atan2(p.z - at.z, std::hypot(p.x - at.x, p.y - at.y));
+        overhead += up > SceneGenerator::HighestBeamDegrees * degree + 0.01f && p.a > 30;
+        if (std::abs(p.z) > 0.02f) continue;
+        ++floor;
+        const float hd = std::hypot(p.x - at.x, p.y - at.y);
+        const float elevation = std::atan2(p.z - at.z, hd) - lowest;
+        const float offRing = std::abs(std::fmod(elevation, spacing) - spacing / 2);
+        // Within the range noise of a centimetre, seen from up to 20 m away.
+        onRing += offRing < 0.01f / std::max(1.0f, hd * 0.3f) + 0.002f;
+        if (hd < 1.5f) ++near, nearSum += p.a;
+        if (hd > 4) ++far, farSum += p.a;
+    }
+    EXPECT_LT(overhead, 5u);  // stray returns are dim; a few may fall back off the rings
+    ASSERT_GT(floor, 100u);
+    EXPECT_GT(onRing, floor * 9 / 10);
+    ASSERT_GT(near, 10u);
+    ASSERT_GT(far, 10u);
+    EXPECT_GT(nearSum / near, 1.3 * farSum / far);
 }
 
 // Surfaces have their own colours: floors brown, walls and ceilings light.

@@ -160,7 +160,9 @@ TEST_F(RunControlTest, ACustomNameGoesThroughItsDialogAndCheck) {
         EXPECT_EQ(ui.runControl().saveFileNameInputIsLegal, n.legal) << n.name;
     }
     ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
-    EXPECT_FALSE(ui.run.isPlaying);  // the empty name is refused
+    EXPECT_FALSE(ui.run.isPlaying);  // the empty name is refused, and the dialog says why
+    EXPECT_TRUE(ui.elements.at("savefilenameinfoalert").display);
+    EXPECT_EQ(ui.elements.at("savefilenameinfoalertlabel").text, "Filename can't no be empty");
     ui.elements.userText("savefilenameinput", "plot_A-01.x");
     ui.elements.raise("savefilenameinfotabconfirm", ui::ElementEvent::Click);
     EXPECT_TRUE(ui.run.isPlaying);

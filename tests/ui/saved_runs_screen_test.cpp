@@ -138,8 +138,16 @@ TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
     EXPECT_EQ(ui.album().selection().names(), (std::vector<std::string>{"A", "MT20240315-142501"}));
     EXPECT_FALSE(ui.savedRunViewer().isOpen());  // a tap in multi-select mode opens nothing
 
+    click("filealbumdeleteselectedbtn");  // asks first: NO keeps every run
+    EXPECT_TRUE(shown("filealbumdeleteconfirm"));
+    EXPECT_EQ(e.at("filealbumdeleteconfirmlabel").text, "Delete the selected runs?");
+    click("filealbumdeleteconfirmno");
+    EXPECT_FALSE(shown("filealbumdeleteconfirm"));
+    EXPECT_TRUE(exists("/record/A"));
     click("filealbumdeleteselectedbtn");
+    click("filealbumdeleteconfirmyes");
     frame();
+    EXPECT_FALSE(shown("filealbumdeleteconfirm"));
     EXPECT_FALSE(exists("/record/A"));
     EXPECT_FALSE(exists("/record/MT20240315-142501"));
     EXPECT_FALSE(exists("/sceenshot/MT20240315-142501.png"));
@@ -152,6 +160,9 @@ TEST_F(SavedRunsTest, PhoneTabListsNewestFirstAndDeletesOnlyTheSelectedRuns) {
     EXPECT_FALSE(shown("filealbumdeleteselectedbtn"));
 
     click("filealbumdeleteallbtn");
+    EXPECT_EQ(e.at("filealbumdeleteconfirmlabel").text, "Delete every run on this phone?");
+    EXPECT_EQ(e.at("filealbummobilefilelist").items.size(), 2u);
+    click("filealbumdeleteconfirmyes");
     EXPECT_TRUE(e.at("filealbummobilefilelist").items.empty());
     EXPECT_EQ(e.at("filealbummobilefilestatus").text, "Empty");
     click("filealbummultiselectbtn");  // nothing to select: the mode stays off
@@ -192,9 +203,39 @@ TEST_F(SavedRunsTest, DeviceTabShowsTheScannersListAndRefusesABadRename) {
     e.userItem("filealbumlidarfilelist", 0);
     EXPECT_EQ(ui.album().selection().names(), (std::vector<std::string>{"b", "a"}));
     click("filealbumdeleteselectedbtn");
+    click("filealbumdeleteconfirmyes");
     EXPECT_EQ(e.at("filealbumlidarfilestatus").text, "Deleting");
     EXPECT_TRUE(e.at("filealbumlidarfilelist").items.empty());
     EXPECT_FALSE(ui.album().multiSelecting());
+}
+
+// A run deleted after the viewer showed it is chosen no more: the review button, the panel and
+// closing a viewer leave no trace of it (no empty review, no orphan thumbnail).
+TEST_F(SavedRunsTest, ADeletedRunIsNoLongerChosen) {
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "delete all" : "delete selected");
+        openRun("R", 2);
+        click("filealbumviewerback");
+        ASSERT_EQ(ui.album().chosenRun(), "R");
+        fs::remove(h.dir / "sceenshot" / "R.png");
+        if (all) {
+            click("filealbumdeleteallbtn");
+        } else {
+            click("filealbummultiselectbtn");
+            frame();
+            e.userItem("filealbummobilefilelist", 0);
+            click("filealbumdeleteselectedbtn");
+        }
+        click("filealbumdeleteconfirmyes");
+        frame();
+        EXPECT_FALSE(exists("/record/R"));
+        EXPECT_EQ(ui.album().chosenRun(), "");
+        click("filealbumreviewbtn");
+        EXPECT_FALSE(shown("filealbumfileinfo"));
+        click("filealbumfileinforeviewbtn");
+        EXPECT_FALSE(ui.savedRunViewer().isOpen());
+        EXPECT_FALSE(exists("/sceenshot/R.png"));
+    }
 }
 
 TEST_F(SavedRunsTest, ViewerOpensARunAndClosingStoresTheCameraAndATakesThumbnail) {
@@ -288,7 +329,8 @@ TEST_F(SavedRunsTest, AGeoreferencedRunsTrajectoryIsOnTheMapFromItsButton) {
 }
 
 // The viewer's name field and the file-information panel's rename a phone run the same way:
-// the name is checked, the files follow, and a refused or failed name is set back.
+// the name is checked, the files follow, and a refused or failed name is set back; a name the
+// rule refuses says why.
 TEST_F(SavedRunsTest, ViewerAndPanelRenameAPhoneRunOrSetTheNameBack) {
     struct Case {
         const char* name;
@@ -296,12 +338,16 @@ TEST_F(SavedRunsTest, ViewerAndPanelRenameAPhoneRunOrSetTheNameBack) {
         bool cropping;
         const char* text;
         const char* fieldAfter;
+        const char* alert = "";
     };
+    const char* characters = "only letters numbers score and underscore are allowed";
     const Case cases[] = {
         {"viewer, a free legal name", "filealbumviewerfilename", false, "R_new", "R_new"},
-        {"viewer, a name the rule refuses", "filealbumviewerfilename", false, "my run", "R"},
+        {"viewer, a name the rule refuses", "filealbumviewerfilename", false, "my run", "R",
+         characters},
         {"viewer, while a crop is open", "filealbumviewerfilename", true, "R_new", "R"},
         {"panel, a free legal name", "filealbumfileinfoname", false, "R_new", "R_new"},
+        {"panel, a name the rule refuses", "filealbumfileinfoname", false, "样地", "R", characters},
         {"panel, a name that is taken", "filealbumfileinfoname", false, "Taken", "R"},
     };
     for (const Case& c : cases) {
@@ -317,8 +363,12 @@ TEST_F(SavedRunsTest, ViewerAndPanelRenameAPhoneRunOrSetTheNameBack) {
             ASSERT_EQ(e.at(c.field).text, "R");
         }
         if (c.cropping) click("filealbumsidebarsectiondeletebtn");
+        e.change("alertmsg", [](Element& m) { m.text.clear(); });
         e.userText(c.field, c.text);
         EXPECT_EQ(e.at(c.field).text, c.fieldAfter);
+        if (*c.alert) {
+            EXPECT_EQ(e.at("alertmsg").text, c.alert);
+        }
         const bool renamed = std::string(c.fieldAfter) != "R";
         EXPECT_EQ(ui.album().chosenRun(), renamed ? c.text : "R");
         EXPECT_EQ(exists("/record/R"), !renamed);
@@ -350,10 +400,12 @@ TEST_F(SavedRunsTest, AFileThatIsTooLargeIsRefusedAndTheViewerStillOpens) {
 }
 
 TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
-    openRun("R", 10);  // x and z in -5..4
+    openRun("R", 10);                                  // x and z in -5..4
+    EXPECT_FALSE(shown("filealbumviewercropinvert"));  // the crop's buttons wait for crop mode
     click("filealbumsidebarsectiondeletebtn");
     ASSERT_TRUE(ui.crop().cropping());
     EXPECT_TRUE(shown("viewercutsectionconfirm"));
+    EXPECT_TRUE(shown("filealbumviewercropinvert"));
     EXPECT_TRUE(e.at("filealbumviewerfilename").readOnly);
 
     // A pinch adds no vertex.
@@ -476,10 +528,13 @@ TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader)
     EXPECT_EQ(shownPoints(), 7u);
     EXPECT_EQ(ui.crop().stack().cropMeshCount(), 0u);
 
-    e.userText("filealbumviewerplaneinput", "50");
-    e.userValue("filealbumviewerplaneslider", 2);
+    // The band starts as wide as the live view's (1 m either way, the field in centimetres).
+    EXPECT_EQ(e.at("filealbumviewerplaneinput").text, "100");
     e.userChecked("filealbumviewerplanetoggle", true);
     const auto material = [&] { return root.find("FilePoint")->pointRenderer->material; };
+    EXPECT_EQ(material().getFloat("_zPlatRange"), 1.0f);
+    e.userText("filealbumviewerplaneinput", "50");
+    e.userValue("filealbumviewerplaneslider", 2);
     EXPECT_EQ(material().getFloat("_zPlatRange"), 0.5f);
     EXPECT_EQ(material().getFloat("_zPlat"), 2.0f);
     EXPECT_FLOAT_EQ(e.at("filealbumviewerplanesliderrow").top, 15);

@@ -171,7 +171,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     // Confirmed: the class blinks each second until the scanner reports the choice.
     click(el::viewersidebarscanmodein);
     EXPECT_TRUE(ui.scannerSettings().scanMode.pending);
-    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 18);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 20);
     frame(1001);
     EXPECT_TRUE(e.hasClass(el::viewersidebarscanmodeselect, "viewersidebarscanmodeoutloading"));
     frame(500);
@@ -196,7 +196,7 @@ TEST_F(UiTest, ScanModeRequestBlinksUntilConfirmedAndFallsBackAfterTenSeconds) {
     frame(1001);
     EXPECT_FALSE(ui.scannerSettings().scanMode.pending);
     EXPECT_EQ(ui.scannerSettings().scanMode.chosen, "1");
-    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 18);
+    EXPECT_FLOAT_EQ(e.at(el::viewersidebarscanmodeselect).right, 20);
 
     // Refusals: the same mode, a run in progress, the degenerate mode on old firmware.
     click(el::viewersidebarscanmodein);
@@ -251,6 +251,8 @@ TEST_F(UiTest, StatusPresentation) {
     heartbeat([](HeartbeatStatus& s) { s.sdCardStatus = 2; });
     frame();
     EXPECT_EQ(e.at(el::viewerstatussdlabel).text, "---");
+    // The sub-camera's record button is there only with a sub-camera attached.
+    EXPECT_FALSE(e.at(el::subcamrecbtn).enabled);
     // The sub-camera rows appear with code 11.
     heartbeat([](HeartbeatStatus& s) {
         s.deviceSensorStatus = 11;
@@ -260,6 +262,7 @@ TEST_F(UiTest, StatusPresentation) {
     EXPECT_TRUE(ui.gates.deviceSensorWorkBool);
     EXPECT_TRUE(shown(el::viewersidebarsettingscamerasection));
     EXPECT_FLOAT_EQ(e.at(el::viewertopbarsubcamstatus).opacity, 1);
+    EXPECT_TRUE(e.at(el::subcamrecbtn).enabled);
     // The firmware tip names the newest version and its button dismisses it.
     ui.gates.deviceFirmwareUpdateVersionNum = Version::parse("0.1.2");
     ui.firmwareNeedsUpdate();
@@ -270,6 +273,23 @@ TEST_F(UiTest, StatusPresentation) {
     click(el::devicefirmwareupdatebtn);
     frame();
     EXPECT_FALSE(shown(el::devicefirmwareupdatetip));
+}
+
+// During the lost-link countdown the top bar says so instead of its link state.
+TEST_F(UiTest, TopBarShowsTheLostLinkCountdown) {
+    frame();
+    const std::string before = e.at(el::wlanstatus).text;
+    ui.lostLinkAlert(true, "7");
+    frame();
+    EXPECT_TRUE(shown(el::viewermappingalertvisualelement));
+    EXPECT_EQ(e.at(el::wlanstatus).text, "Link lost, ends in 7 s");
+    click(el::mainindexlanguagezh);
+    frame();
+    EXPECT_EQ(e.at(el::wlanstatus).text, "连接中断，倒计时 7 s");
+    click(el::mainindexlanguageen);
+    ui.lostLinkAlert(false, {});
+    frame();
+    EXPECT_EQ(e.at(el::wlanstatus).text, before);
 }
 
 // What the link had to drop is shown under the point counter, in the interface's language.
@@ -314,6 +334,35 @@ TEST_F(UiTest, GgaPositionCarriesItsHemisphere) {
     h.link->streams().receveGPSString.set("$GPRMC,081836,A,1000.0,N");
     frame();
     EXPECT_EQ(e.at(el::viewerrtkstatuslatitudelabel).text, "-39.968724");
+}
+
+// A mode set from outside (the app's --display-mode) shows on the button, and the selector
+// offers the other three.
+TEST_F(UiTest, ColourModeButtonShowsTheModeInForce) {
+    const struct {
+        int mode;
+        const char* button;
+        std::array<const char*, 3> offered;
+    } cases[] = {
+        {0, "icon/RGB", {"icon/Intensity", "icon/Mono8", "icon/AxisY"}},
+        {1, "icon/Intensity", {"icon/RGB", "icon/Mono8", "icon/AxisY"}},
+        {2, "icon/Mono8", {"icon/RGB", "icon/Intensity", "icon/AxisY"}},
+        {3, "icon/AxisY", {"icon/RGB", "icon/Intensity", "icon/Mono8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ui.viewerSettings().showModeInForce(c.mode);
+        EXPECT_EQ(e.at(el::viewerrendermodebtn).backgroundImage, c.button);
+        EXPECT_EQ(e.at(el::viewerrendermodeselect1).backgroundImage, c.offered[0]);
+        EXPECT_EQ(e.at(el::viewerrendermodeselect2).backgroundImage, c.offered[1]);
+        EXPECT_EQ(e.at(el::viewerrendermodeselect3).backgroundImage, c.offered[2]);
+    }
+    // Choosing from there swaps as usual: monochrome to the button, height back to the choices.
+    click(el::viewerrendermodebtn);
+    click(el::viewerrendermodeselect3);
+    EXPECT_EQ(h.link->view().display.displayModeValue, 2);
+    EXPECT_EQ(e.at(el::viewerrendermodebtn).backgroundImage, "icon/Mono8");
+    EXPECT_EQ(e.at(el::viewerrendermodeselect3).backgroundImage, "icon/AxisY");
 }
 
 TEST_F(UiTest, ColourModeChoiceSwapsWithTheButton) {
@@ -366,6 +415,7 @@ TEST_F(UiTest, PointSizeFollowsTheScrollerAndDownSampleRoundsToEven) {
     EXPECT_FLOAT_EQ(ui.viewerSettings().pointSize.value, 10);
     ui.pointerEvent({false, 0.9f, 0.9f, false});  // released anywhere
     EXPECT_FLOAT_EQ(e.at(el::viewerpointsizescroller).opacity, 0);
+    EXPECT_EQ(e.at(el::viewerpointsizelabel).text, "");  // the value hides after use
 
     for (const auto& [value, rounded] : {std::pair{2.5f, 2}, {3.5f, 4}, {7.4f, 7}}) {
         e.userValue(el::viewersidebarsettingsdownsampleslider, value);

@@ -103,6 +103,17 @@ void ProceduralScene::addBox(glm::vec3 lo, glm::vec3 hi, Material m) {
     addRect(2, hi.z, lo.x, hi.x, lo.y, hi.y, m);
 }
 
+void ProceduralScene::addStairs(float x0, float y0, float y1, int steps, float tread, float rise) {
+    for (int i = 0; i < steps; ++i) {
+        const float x = x0 + tread * static_cast<float>(i);
+        const float z0 = rise * static_cast<float>(i), z1 = z0 + rise;
+        addRect(2, z1, x, x + tread, y0, y1, Material::Stairs);  // tread
+        addRect(0, x, y0, y1, z0, z1, Material::Stairs);         // riser
+        addRect(1, y0, 0, z1, x, x + tread, Material::Stairs);   // sides: u is z, v is x
+        addRect(1, y1, 0, z1, x, x + tread, Material::Stairs);
+    }
+}
+
 void ProceduralScene::buildBuilding() {
     // Footprint x 0..30, y -9..9; corridor y -1..1; rooms A (north-west), B (north-east),
     // C (south-west), D (south-east).
@@ -121,7 +132,8 @@ void ProceduralScene::buildBuilding() {
     addBox({0.1f, 2, 0}, {0.5f, 4.5f, 1.9f}, Material::Furniture);  // A: shelf
     addBox({15, 4, 0}, {17, 5, 0.75f}, Material::Furniture);        // B: tables, cabinet
     addBox({24, 6, 0}, {26, 7, 0.75f}, Material::Furniture);
-    addBox({29.5f, 2, 0}, {29.9f, 8, 1.2f}, Material::Furniture);
+    addBox({29.5f, 2, 0}, {29.9f, 6.4f, 1.2f}, Material::Furniture);
+    addStairs(25.8f, 7.2f, 8.9f, 9, 0.4f, 0.18f);                // B: stairs up to the east wall
     addBox({2, -7, 0}, {6, -6.4f, 0.45f}, Material::Furniture);  // C: bench, desk
     addBox({11, -4, 0}, {12.5f, -3, 0.75f}, Material::Furniture);
     addBox({25, -7, 0}, {27, -5, 1.0f}, Material::Furniture);  // D: crates

@@ -7,7 +7,17 @@
 namespace tervalo::sim {
 
 // What a surface is made of: decides its colour and how strongly it returns the laser.
-enum class Material : uint8_t { Floor, Wall, Ceiling, Furniture, Ground, Trunk, Leaves, Count };
+enum class Material : uint8_t {
+    Floor,
+    Wall,
+    Ceiling,
+    Furniture,
+    Ground,
+    Trunk,
+    Leaves,
+    Stairs,
+    Count
+};
 
 // An axis-aligned rectangle: p[axis] == level, p[(axis+1)%3] in [u0, u1], p[(axis+2)%3] in
 // [v0, v1].
@@ -51,7 +61,8 @@ struct Bounds {
 };
 
 // The built-in world in the scanner frame (right-handed, z up, metres): a one-storey building
-// of four rooms off a corridor, its exit to the east, and a field of trees beyond. A walking
+// of four rooms off a corridor, furnished, with a flight of stairs in the north-east room, its
+// exit to the east, and a field of trees beyond. A walking
 // path starts in the north-west room, visits three rooms, leaves the building and loops among
 // the trees. Tree placement depends on the seed; the building does not.
 class ProceduralScene {
@@ -87,6 +98,9 @@ private:
     // horizontal axis, with door gaps given as [start, end) pairs.
     void addWall(int axis, float level, float a, float b, std::vector<float> doors = {});
     void addBox(glm::vec3 lo, glm::vec3 hi, Material m);
+    // A flight of steps rising along +x from x0, between y0 and y1: treads, risers and the two
+    // side faces, none inside another.
+    void addStairs(float x0, float y0, float y1, int steps, float tread, float rise);
 
     std::vector<Rect> rects_;
     std::vector<uint32_t> occluders_;

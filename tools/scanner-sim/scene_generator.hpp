@@ -11,11 +11,16 @@
 namespace tervalo::sim {
 
 // Produces what a scanner walking the scene's path registers: points on the surfaces in view
-// within sensor range, denser on near surfaces (as a spinning sensor's spots are), with range
-// noise and a few stray returns. The walk advances one second per pointsPerSecond points, so a
+// within sensor range, denser on near surfaces (as a spinning sensor's spots are), on the scan
+// lines of its beams, with range noise, an intensity from material, range and incidence, and a
+// few stray returns. The walk advances one second per pointsPerSecond points, so a
 // run is the same for a seed whatever the pace of the caller. Never runs out.
 class SceneGenerator final : public PointSource {
 public:
+    // The sensor's fan of beams, evenly spaced in elevation between these (degrees).
+    static constexpr int Beams = 64;
+    static constexpr float LowestBeamDegrees = -60, HighestBeamDegrees = 40;
+
     SceneGenerator(std::shared_ptr<const ProceduralScene> scene, uint64_t seed,
                    double pointsPerSecond);
 
@@ -30,6 +35,8 @@ private:
     // Rebuilds the table of patches in view from a position.
     void refresh(const glm::vec3& at);
     net::ScannerPoint sample(const glm::vec3& at);
+    bool surfacePoint(const Patch& patch, const glm::vec3& at, uint64_t where, uint64_t extra,
+                      glm::vec3& p, glm::vec3& normal) const;
 
     std::shared_ptr<const ProceduralScene> scene_;
     Random random_;

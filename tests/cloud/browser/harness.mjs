@@ -165,7 +165,7 @@ export async function launchChromium() {
   try {
     playwright = require('playwright-core');
   } catch {
-    throw new Error(`playwright-core is not installed in ${webDir}: run scripts/setup`);
+    throw new Error(`playwright-core is not installed in ${webDir}: run scripts/setup --tests`);
   }
   const executablePath = process.env.TERVALO_CHROMIUM || '/usr/bin/chromium';
   return playwright.chromium.launch({

@@ -30,7 +30,8 @@ TvItem {
         }
 
         ScrollBar.vertical: ScrollBar {
-            policy: flick.contentHeight > flick.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            // Always drawn when the content is taller than the view: the sign that it scrolls.
+            policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         Column {

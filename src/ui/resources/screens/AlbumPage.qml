@@ -69,7 +69,7 @@ Item {
             TvLabel {
                 element: "filealbumlidarfilemodifylabel"
                 height: Theme.touch
-                width: Math.min(implicitWidth, page.width * 0.14)
+                width: Math.min(implicitWidth, page.width * 0.3)
                 defaultColor: Theme.textDim
                 pixelSize: Theme.fontSmall
             }
@@ -99,14 +99,14 @@ Item {
 
             TvIconButton {
                 element: "filealbumdeleteselectedbtn"
-                icon: "icon/delete"
+                icon: "icon/delete_selected"
                 width: Theme.touch
                 height: Theme.touch
             }
 
             TvIconButton {
                 element: "filealbumdeleteallbtn"
-                icon: "icon/clean"
+                icon: "icon/delete_all"
                 width: Theme.touch
                 height: Theme.touch
             }
@@ -202,6 +202,46 @@ Item {
                     visible: shownNow && phoneList.shownNow
                     defaultColor: Theme.textDim
                 }
+            }
+        }
+    }
+    // The question before a delete (the selected runs, or every run of the tab).
+    TvPanel {
+        element: "filealbumdeleteconfirm"
+        anchors.centerIn: parent
+        width: page.width * 0.34
+        height: page.height * 0.26
+        radius: Theme.radius
+        color: Theme.popup
+        border.color: Theme.line
+        border.width: 1
+
+        TvLabel {
+            element: "filealbumdeleteconfirmlabel"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: Theme.margin
+            height: parent.height - Theme.touch - 3 * Theme.margin
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+
+        Row {
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottomMargin: Theme.margin
+            spacing: Theme.margin * 2
+
+            TvButton {
+                element: "filealbumdeleteconfirmyes"
+                width: Theme.touch * 2.2
+                faceColor: Theme.danger
+            }
+
+            TvButton {
+                element: "filealbumdeleteconfirmno"
+                width: Theme.touch * 2.2
             }
         }
     }

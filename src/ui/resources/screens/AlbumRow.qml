@@ -30,12 +30,15 @@ Rectangle {
         commitOnFinish: true
         anchors.left: parent.left
         anchors.leftMargin: Theme.spacing
+        anchors.right: rowActions.left
+        anchors.rightMargin: Theme.margin
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.min(parent.width * 0.6, parent.width - Theme.touch * 2.5)
         height: Theme.touch
     }
 
     Row {
+        id: rowActions
+
         anchors.right: parent.right
         anchors.rightMargin: Theme.margin
         anchors.verticalCenter: parent.verticalCenter

@@ -194,11 +194,12 @@ TvScrollView {
             width: parent.width * 0.26
         }
 
+        // The unit of the three choices, after them.
         TvLabel {
             element: "viewersidebardisplaypointlimitunitlabel"
-            x: parent.width * 0.28
+            x: parent.width * 0.89
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width * 0.12
+            width: parent.width * 0.1
             pixelSize: Theme.fontSmall
             defaultColor: Theme.textDim
         }
@@ -209,17 +210,17 @@ TvScrollView {
 
         Choice {
             element: "viewersidebarpreviewcachelowbtn"
-            rightPct: 29
+            rightPct: 37
         }
 
         Choice {
             element: "viewersidebarpreviewcachemidbtn"
-            rightPct: 17
+            rightPct: 25
         }
 
         Choice {
             element: "viewersidebarpreviewcachehighbtn"
-            rightPct: 5
+            rightPct: 13
         }
     }
 

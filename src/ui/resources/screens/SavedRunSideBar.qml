@@ -10,6 +10,14 @@ Item {
         height: Theme.rowHeight * 0.8
     }
 
+    // What the slider below sets.
+    component SliderCaption: TvLabel {
+        width: parent.width
+        height: Theme.fontSmall * 1.4
+        pixelSize: Theme.fontSmall
+        defaultColor: Theme.textDim
+    }
+
     // The viewer's side bar: look, crop, height band, upload. It slides in from the right
     // (right offset 0) and out of view at -20 %.
     TvPanel {
@@ -43,9 +51,17 @@ Item {
                     element: "filealbumviewersidebareffectlabel"
                 }
 
+                SliderCaption {
+                    element: "filealbumviewersidebaralphalabel"
+                }
+
                 TvSlider {
                     element: "filealbumvieweralpha"
                     width: parent.width
+                }
+
+                SliderCaption {
+                    element: "filealbumviewersidebarpointsizelabel"
                 }
 
                 TvSlider {
@@ -108,14 +124,23 @@ Item {
 
                 // The band's slider: out of view (top offset 9) until the band is on (15).
                 TvPanel {
+                    id: bandSliderRow
+
                     element: "filealbumviewerplanesliderrow"
                     visible: shownNow && offTop > 12
                     width: parent.width
-                    height: Theme.touch
+                    height: Theme.touch * 1.5
+
+                    SliderCaption {
+                        element: "filealbumviewersidebarplaneheightlabel"
+                        anchors.top: parent.top
+                    }
 
                     TvSlider {
                         element: "filealbumviewerplaneslider"
-                        anchors.fill: parent
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: Theme.touch
                     }
                 }
 

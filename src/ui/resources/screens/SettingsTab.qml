@@ -138,25 +138,30 @@ TvScrollView {
             width: tab.width * 0.5 - Theme.margin
         }
 
+        // Three choices of 16 %: "degenerate" fits at its siblings' font size.
         Highlight {
             element: "viewersidebarscanmodeselect"
+            widthPct: 16
             // Blinks while a scan-mode change waits for the scanner's confirmation.
             opacity: el.classes.indexOf("viewersidebarscanmodeoutloading") >= 0 ? 0.25 : 1
         }
 
         Choice {
             element: "viewersidebarscanmodeout"
-            rightPct: 33
+            rightPct: 37
+            widthPct: 16
         }
 
         Choice {
             element: "viewersidebarscanmodein"
-            rightPct: 18
+            rightPct: 20
+            widthPct: 16
         }
 
         Choice {
             element: "viewersidebarscanmodede"
             rightPct: 3
+            widthPct: 16
         }
     }
 

@@ -87,11 +87,21 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
 
-                        Text {
-                            text: storageBar.el.text !== "" ? storageBar.el.text : "--- G / --- G"
-                            color: Theme.textDim
-                            font.family: Theme.fontFamily
-                            font.pixelSize: Theme.fontSmall
+                        Row {
+                            spacing: Theme.spacing / 2
+
+                            TvLabel {
+                                element: "viewersdstoragetitle"
+                                pixelSize: Theme.fontSmall
+                                defaultColor: Theme.text
+                            }
+
+                            Text {
+                                text: storageBar.el.text !== "" ? storageBar.el.text : "--- G / --- G"
+                                color: Theme.textDim
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                            }
                         }
 
                         TvProgressBar {
@@ -99,6 +109,7 @@ Item {
 
                             element: "viewersdstorageprogressbar"
                             width: Theme.topBar * 1.8
+                            showsTitle: false
                         }
                     }
                 }
@@ -235,10 +246,21 @@ Item {
                 }
 
                 TvLabel {
+                    id: pointCounter
+
                     element: "pointCount"
                     fallback: "0"
                     pixelSize: Theme.fontLarge
                     font.bold: true
+                }
+
+                // The counter counts the points the view shows, not those recorded.
+                TvLabel {
+                    element: "viewerpointcounttitle"
+                    anchors.bottom: pointCounter.bottom
+                    anchors.bottomMargin: 3
+                    pixelSize: Theme.fontSmall
+                    defaultColor: Theme.textDim
                 }
             }
 
@@ -269,8 +291,12 @@ Item {
         }
     }
 
-    // Point size: an invisible scroller along the left edge that shows while it is dragged.
+    // Point size (point-size strip): a track along the left edge with a knob at the size in
+    // force; a press anywhere on the strip or its label sets the size by height (bottom 1, top
+    // the largest), and the value shows beside the knob only while the finger is down.
     TvPanel {
+        id: sizePanel
+
         element: "viewerpointsizevisualelement"
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
@@ -279,45 +305,84 @@ Item {
         width: Theme.touch * 1.3
         height: viewer.height * 0.5
 
-        TvLabel {
-            element: "viewersizelabel"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            width: Theme.fontSmall * 1.3
-            height: parent.height * 0.8
-            pixelSize: Theme.fontSmall
-            horizontalAlignment: Text.AlignHCenter
-            label.lineHeight: 0.95
-            label.elide: Text.ElideNone
-            defaultColor: Theme.textDim
-        }
+        TvItem {
+            id: strip
 
-        TvScrollView {
-            id: scroller
+            property real fraction: el.exists ? el.value : 0
 
             element: "viewerpointsizescroller"
-            reportsScroll: true
-            anchors.right: parent.right
-            y: parent.height * offTop / 100 - parent.height * 0.2
-            width: Theme.touch * 0.7
-            height: parent.height
+            kind: "scrollview"
+            anchors.fill: parent
+            // Never fully hidden: the controller dims the strip between uses.
+            opacity: el.exists ? Math.max(0.55, el.opacity) : 1
 
             Rectangle {
-                width: scroller.width
-                height: scroller.height * 4
+                id: track
+
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: Theme.touch * 0.45
                 radius: width / 2
+                border.color: Theme.textDim
+                border.width: 1
                 gradient: Gradient {
                     GradientStop { position: 0; color: Theme.scrollerTop }
                     GradientStop { position: 1; color: Theme.scrollerBottom }
                 }
+
+                Rectangle {
+                    width: track.width + 6
+                    height: width
+                    radius: width / 2
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: (1 - strip.fraction) * (track.height - height)
+                    color: Theme.text
+                }
+            }
+
+            MouseArea {
+                function report(y) {
+                    strip.fraction = Math.min(1, Math.max(0, 1 - y / height))
+                    strip.el.userValue(strip.fraction)
+                }
+
+                anchors.fill: parent
+                preventStealing: true
+                onPressed: mouse => { strip.el.pointerDown(); report(mouse.y) }
+                onPositionChanged: mouse => report(mouse.y)
+                onReleased: strip.el.pointerUp()
+                onCanceled: strip.el.pointerUp()
+            }
+        }
+
+        // The label on a dark backing, readable over any cloud.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.fontSmall * 1.6
+            height: sizeLabel.implicitHeight + Theme.margin
+            radius: Theme.margin / 2
+            color: Theme.shade
+
+            TvLabel {
+                id: sizeLabel
+
+                element: "viewersizelabel"
+                anchors.fill: parent
+                pixelSize: Theme.fontSmall
+                horizontalAlignment: Text.AlignHCenter
+                label.lineHeight: 0.95
+                label.elide: Text.ElideNone
+                defaultColor: Theme.text
             }
         }
 
         TvLabel {
             element: "viewerpointsizelabel"
-            anchors.bottom: parent.bottom
-            anchors.horizontalCenter: scroller.horizontalCenter
-            pixelSize: Theme.fontSmall
+            anchors.bottom: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            pixelSize: Theme.fontNormal
         }
     }
 
@@ -361,6 +426,8 @@ Item {
         TvIconButton {
             element: "subcamrecbtn"
             icon: "icon/subcamrec"
+            // Only with a sub-camera attached, as the heartbeat reports it.
+            visible: shownNow && enabled
         }
 
         TvIconButton {
