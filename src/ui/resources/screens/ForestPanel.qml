@@ -12,7 +12,8 @@ Item {
         element: "viewerforestmodeoptionbtn"
         icon: "icon/forest"
         anchors.left: parent.left
-        anchors.leftMargin: Theme.margin
+        // Beside the point-size strip, which takes the left edge from 30 % to 80 % of the height.
+        anchors.leftMargin: Theme.margin * 2 + Theme.touch * 1.3
         y: forest.height * 0.55
     }
 
