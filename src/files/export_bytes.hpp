@@ -66,6 +66,13 @@ inline int32_t lasInteger(double v, double offset) {
 // Text for a PLY header: printable ASCII kept, a backslash as "\\", anything else as
 // JSON-style "\uXXXX" escapes (export_formats.cpp says why).
 std::string asciiComment(std::string_view text);
+// A PLY header for `vertices` points: the run's comments, `frame` (a comment naming the
+// coordinates' frame), x/y/z of `coordinateType` ("float" or "double"), colour and intensity
+// bytes. Padded with blanks in the frame comment up to `size` bytes when that is longer, so a
+// header written before the count was known can be written again in place.
+std::string plyHeaderOf(std::string_view runName, std::string_view appVersion,
+                        std::string_view frame, std::string_view coordinateType, uint64_t vertices,
+                        size_t size);
 // The shortest text that reads back as the same float, never "-0".
 void appendFloat(std::string& out, float v);
 

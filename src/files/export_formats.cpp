@@ -105,21 +105,23 @@ PointExtent scanExtent(const std::byte* records, size_t count) {
     return {finite, minX, minY, minZ, maxX, maxY, maxZ};  // floats, exactly as doubles
 }
 
-std::string plyHeader(std::string_view runName, std::string_view appVersion, uint64_t vertices,
-                      size_t size) {
+std::string plyHeaderOf(std::string_view runName, std::string_view appVersion,
+                        std::string_view frame, std::string_view coordinateType, uint64_t vertices,
+                        size_t size) {
     std::string header =
         "ply\n"
         "format binary_little_endian 1.0\n";
     header += "comment run " + asciiComment(runName) + "\n";
     header += "comment exported by tervalo " + asciiComment(appVersion) + "\n";
-    header += "comment frame: the scanner's, right-handed, z up, metres";
+    header += "comment ";
+    header += frame;
     const size_t padAt = header.size();
     header += "\n";
     header += "element vertex " + std::to_string(vertices) + "\n";
+    for (const char* axis : {"x", "y", "z"}) {
+        header.append("property ").append(coordinateType).append(" ").append(axis).append("\n");
+    }
     header +=
-        "property float x\n"
-        "property float y\n"
-        "property float z\n"
         "property uchar red\n"
         "property uchar green\n"
         "property uchar blue\n"
@@ -127,6 +129,12 @@ std::string plyHeader(std::string_view runName, std::string_view appVersion, uin
         "end_header\n";
     if (size > header.size()) header.insert(padAt, size - header.size(), ' ');
     return header;
+}
+
+std::string plyHeader(std::string_view runName, std::string_view appVersion, uint64_t vertices,
+                      size_t size) {
+    return plyHeaderOf(runName, appVersion, "frame: the scanner's, right-handed, z up, metres",
+                       "float", vertices, size);
 }
 
 size_t convertToPly(const std::byte* records, size_t count, std::byte* out) {

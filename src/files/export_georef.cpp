@@ -93,26 +93,9 @@ std::string lasVlr(std::string_view userId, uint16_t recordId, std::string_view 
 
 std::string plyMapHeader(std::string_view runName, std::string_view appVersion,
                          std::string_view crs, uint64_t vertices, size_t size) {
-    std::string header =
-        "ply\n"
-        "format binary_little_endian 1.0\n";
-    header += "comment run " + asciiComment(runName) + "\n";
-    header += "comment exported by tervalo " + asciiComment(appVersion) + "\n";
-    header += "comment crs: " + asciiComment(crs) + "; x easting, y northing, z height, metres";
-    const size_t padAt = header.size();
-    header += "\n";
-    header += "element vertex " + std::to_string(vertices) + "\n";
-    header +=
-        "property double x\n"
-        "property double y\n"
-        "property double z\n"
-        "property uchar red\n"
-        "property uchar green\n"
-        "property uchar blue\n"
-        "property uchar intensity\n"
-        "end_header\n";
-    if (size > header.size()) header.insert(padAt, size - header.size(), ' ');
-    return header;
+    const std::string frame =
+        "crs: " + asciiComment(crs) + "; x easting, y northing, z height, metres";
+    return plyHeaderOf(runName, appVersion, frame, "double", vertices, size);
 }
 
 size_t convertToPly(const std::byte* records, size_t count, std::byte* out,

@@ -1,5 +1,6 @@
 // Forest mode: the toggle, the option panel, the tree tags and their naming panel, the tag file
-// and the payload sent to the scanner, and the import of tag lists.
+// and the payload sent to the scanner, and the import of tag lists. (Just over 500 lines: the
+// rules live in src/forest; what is left here is the wiring of each forest element to them.)
 #include "ui/forest_mode.hpp"
 
 #include <cmath>

@@ -3,7 +3,9 @@ import Tervalo 1.0
 import Tervalo.Controls
 
 // The live viewer's own controls over the 3D view: the top bar, the floating buttons, the data
-// corner, the point-size scroller, the colour-mode selector and the run timer.
+// corner, the point-size scroller, the colour-mode selector and the run timer. (Just over 500
+// lines: each is a few plain items placed over the view; the reusable ones are in
+// Tervalo.Controls.)
 Item {
     id: viewer
 
