@@ -13,6 +13,7 @@ public:
     explicit UiCameraHost(ui::UI& ui) : ui_(ui) {}
 
     bool isPlaying() const override { return ui_.run.isPlaying; }
+    bool liveViewShown() const override { return !ui_.savedRunViewer().isOpen(); }
     bool followDevice() const override { return ui_.viewerSettings().followDevice; }
     void leaveFollowMode() override {
         ui_.viewerSettings().followDevice = false;

@@ -13,6 +13,8 @@ public:
 
     // A mapping run is in progress.
     virtual bool isPlaying() const = 0;
+    // The live cloud is what the orbit camera shows (no saved run is open in its place).
+    virtual bool liveViewShown() const = 0;
     // Follow mode: the orbit pivot stays on the scanner, the first-person view takes its
     // heading.
     virtual bool followDevice() const = 0;

@@ -52,6 +52,7 @@ void TPSmove::CameraReset() {
     FollowObject.position = glm::vec3(0.0f);
     setRotation(homeDel);
     DeltAngle = homeDel;
+    framing.follow();
     CameraDistence = 20;
     const CloudExtent e = extent_.get();
     if (e.getAxis) {
@@ -66,12 +67,22 @@ void TPSmove::frame(const glm::vec3& lo, const glm::vec3& hi) {
     setRotation(homeDel);
     DeltAngle = homeDel;
     // About the box's diagonal: the whole box fits the lens's field of view at the home angle.
-    CameraDistence = std::max(1.0f, 0.9f * glm::length(hi - lo));
+    CameraDistence = CloudFraming::framingDistance(lo, hi);
     placeCamera();
+}
+
+// The pivot and the distance a step towards the live cloud's box; the angles stay the user's
+// (the home angles until a hand move ends the following).
+void TPSmove::frameLiveCloud() {
+    const CloudFraming::Orbit next =
+        framing.step(extent_.get(), {FollowObject.position, CameraDistence});
+    FollowObject.position = next.pivot;
+    CameraDistence = next.distance;
 }
 
 void TPSmove::setCameraPosition(const glm::vec3& newPose) {
     if (ui_.followDevice()) ui_.leaveFollowMode();
+    framing.handMoved();
     FollowObject.position = newPose;
     DeltAngle = eulerAngles(FollowObject.rotation);
     TPVcamera.rotation = fromEuler(DeltAngle);
@@ -104,17 +115,23 @@ void TPSmove::Update(const InputFrame& input) {
     if (ui_.followDevice()) {
         FollowObject.position = deviceObject->position;
         placeCamera();
+    } else if (ui_.liveViewShown()) {
+        frameLiveCloud();
     }
     scaleFigureAndMarkers();
     if (input.touches.empty()) followObjectRend.active = false;
 
     const float stick = ui_.zoomStick();
     CameraDistence += (ZoomStickRest - stick) / ZoomStickRate;
-    if (stick != ZoomStickRest) followObjectRend.active = true;
+    if (stick != ZoomStickRest) {
+        followObjectRend.active = true;
+        framing.handMoved();
+    }
     placeCamera();
     if (CameraDistence < 0) CameraDistence = 0;
 
     if (ui_.panStickHeld()) {
+        framing.handMoved();
         MouseStart = MouseEnd;
         MouseEnd = input.pointer;
         const glm::vec2 d = MouseEnd - ui_.panStickPointerDown();
@@ -129,6 +146,7 @@ void TPSmove::Update(const InputFrame& input) {
 void TPSmove::applyGestures(const InputFrame& input) {
     if (gesturesBlocked(input, overUi)) return;
     if (IsDrag) {
+        framing.handMoved();
         followObjectRend.active = true;
         MouseStart = MouseEnd;
         MouseEnd = input.pointer;
@@ -138,6 +156,7 @@ void TPSmove::applyGestures(const InputFrame& input) {
         placeCamera();
     }
     if (IsTwoTouchMoving && input.touchCount() >= 2) {
+        framing.handMoved();
         followObjectRend.active = true;
         startTwoMoving0 = endTwoMoving0;
         startTwoMoving1 = endTwoMoving1;

@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 
 #include "camera/camera_host.hpp"
+#include "camera/cloud_framing.hpp"
 #include "camera/gestures.hpp"
 #include "common/shared_value.hpp"
 #include "scene/camera.hpp"
@@ -16,8 +17,9 @@ namespace tervalo::camera {
 // The orbit camera of the 3D viewer. The camera looks at a pivot (FollowObject) from
 // CameraDistence metres at the Euler angles DeltAngle; one finger orbits, two fingers pan and
 // pinch, the option panel's sticks zoom and pan, and follow mode keeps the pivot on the scanner.
-// It also places the device figure at the scanner's live pose and keeps the figure and the
-// markers at a readable size. Main thread only.
+// Outside follow mode the live view keeps the growing cloud framed until the user moves the
+// camera by hand; a reset frames it again. It also places the device figure at the scanner's live
+// pose and keeps the figure and the markers at a readable size. Main thread only.
 class TPSmove : public TouchGestures {
 public:
     struct Wiring {
@@ -35,14 +37,15 @@ public:
 
     // At start: the pivot's angles become the home orientation; the camera is seated.
     void Start();
-    // Home orientation, pivot at the origin, distance fitted to the cloud.
+    // Home orientation, pivot at the origin, distance fitted to the cloud; the live view frames
+    // the cloud again from there.
     void CameraReset();
     // Home orientation with the pivot at the centre of a box (scene frame) and the distance at
     // which the whole box is in view: a saved run framed as it opens.
     void frame(const glm::vec3& lo, const glm::vec3& hi);
     // Pivot at the origin, angles from the pivot, camera re-seated.
     void TPVChange();
-    // Leaves follow mode and moves the pivot to newPose (scene frame).
+    // Leaves follow mode and moves the pivot to newPose (scene frame); the view stays there.
     void setCameraPosition(const glm::vec3& newPose);
 
     // The frame update: device figure, follow mode, figure and marker sizes, the sticks.
@@ -72,6 +75,8 @@ public:
     Touch startTwoMoving0, endTwoMoving0, startTwoMoving1, endTwoMoving1;
     // This view's lens; the field-of-view slider reads and sets its field of view.
     scene::Camera TPVCam;
+    // Whether the live view still frames the cloud, or the user has taken the camera.
+    CloudFraming framing;
     const PointerOverUi* overUi = nullptr;
 
     // Rates of the gestures and sticks.
@@ -93,6 +98,7 @@ protected:
 private:
     void setRotation(const glm::vec3& angles);
     void scaleFigureAndMarkers();
+    void frameLiveCloud();
 
     CameraHost& ui_;
     const SharedValue<LivePose>& livePose_;
