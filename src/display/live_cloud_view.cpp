@@ -17,9 +17,9 @@ LiveCloudView::LiveCloudView(Wiring wiring)
 
 void LiveCloudView::start() {
     liveMesh.Start();
-    // White, 0.05 m wide, in world space; the renderer never culls lines.
-    if (lineObject)
-        lineObject->lineRenderer = scene::LineRenderer{trajectory, glm::vec4(1.0f), 0.05f};
+    // White, 0.05 m wide, in world space, with the border that lets it read on the cloud; the
+    // renderer never culls lines.
+    if (lineObject) lineObject->lineRenderer = scene::trajectoryLine(trajectory);
 }
 
 void LiveCloudView::update() {

@@ -55,8 +55,9 @@ ChangeStamp& ChangeStamp::add(const Node& node) {
     if (node.lineRenderer && node.lineRenderer->line) {
         const LineRenderer& r = *node.lineRenderer;
         add(r.line->id()).add(r.line->contentId()).add(r.line->size());
-        const float style[] = {r.colour.r, r.colour.g, r.colour.b,
-                               r.colour.a, r.width,    r.dashPeriod};
+        const float style[] = {r.colour.r,   r.colour.g,      r.colour.b,  r.colour.a,  r.width,
+                               r.dashPeriod, r.minPixels,     r.outline.r, r.outline.g, r.outline.b,
+                               r.outline.a,  r.outlinePixels, r.nearerBy};
         addBytes(style, sizeof style);
     }
     if (node.modelRenderer && node.modelRenderer->mesh) {

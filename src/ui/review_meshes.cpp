@@ -38,7 +38,7 @@ void BinaryWR::showPoints(std::vector<LivePoint> points) {
 void BinaryWR::displayFilePath(const std::vector<files::PathPosition>& positions) {
     destroy(FilePathNode);
     if (positions.empty()) return;
-    // The path as the live trajectory is drawn: a white line 0.05 wide.
+    // The path as the live trajectory is drawn.
     std::vector<glm::vec3> points;
     points.reserve(positions.size());
     for (const files::PathPosition& p : positions) points.emplace_back(p.x, p.y, p.z);
@@ -46,7 +46,7 @@ void BinaryWR::displayFilePath(const std::vector<files::PathPosition>& positions
     node.active = shown_ && pathShown_;
     auto line = std::make_shared<scene::LineStrip>();
     line->assign(std::move(points));
-    node.lineRenderer = scene::LineRenderer{std::move(line), glm::vec4(1.0f), 0.05f};
+    node.lineRenderer = scene::trajectoryLine(std::move(line));
 }
 
 void BinaryWR::bwPointClear() {

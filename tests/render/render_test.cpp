@@ -17,6 +17,7 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "display/display_parameters.hpp"
@@ -504,6 +505,45 @@ TEST_P(RenderTest, LinesHaveTheirWidthAndModelsAreDrawn) {
     const QColor centre = marker.pixelColor(kSize.width() / 2, kSize.height() / 2);
     EXPECT_GT(centre.red(), centre.blue() + 60) << centre.name().toStdString();  // orange
     EXPECT_TRUE(near(marker.pixelColor(2, 2), kBackground));
+}
+
+// The trajectory's look over a bright cloud: a white core at least three pixels wide between
+// dark borders, drawn over points that lie less than 3 m of depth in front of it and hidden by
+// points farther in front; the same in an orthographic and a perspective view.
+TEST_P(RenderTest, TheTrajectoryReadsOnBrightPointsJustInFrontOfIt) {
+    const Block wall{{-4.0f, -3.5f}, {4.0f, 3.5f}, 0.0f, QColor(Qt::white)};
+    addCloud(root_, "floor", pointsOf(wall, glm::vec3(0.0f), 0.04f));
+    scene::Node& path = root_.addChild("lineObject");
+    auto line = std::make_shared<scene::LineStrip>();
+    path.lineRenderer = scene::trajectoryLine(line);
+    // Down the middle column: dark pixels (the borders) and white ones between them.
+    const auto column = [&](const scene::Camera& camera) {
+        const QImage image = renderer_->render(root_, camera, kSize);
+        int dark = 0, firstDark = -1, lastDark = -1;
+        for (int y = 20; y < 76; ++y) {
+            if (image.pixelColor(64, y).red() < 40) {
+                ++dark;
+                lastDark = y;
+                if (firstDark < 0) firstDark = y;
+            }
+        }
+        return std::tuple{dark, lastDark - firstDark};
+    };
+    scene::Camera perspective = frontCamera();
+    perspective.orthographic = false;
+    for (const scene::Camera& camera : {frontCamera(), perspective}) {
+        SCOPED_TRACE(camera.orthographic ? "orthographic" : "perspective");
+        for (const float z : {-0.5f, 2.0f}) {  // in front of the points, 2 m behind them
+            SCOPED_TRACE(z);
+            line->assign({{-3.0f, 0.0f, z}, {3.0f, 0.0f, z}});
+            const auto [dark, span] = column(camera);
+            EXPECT_GE(dark, 2);
+            EXPECT_LE(dark, 6);
+            EXPECT_GE(span, 4);  // a border on each side of a white core of three or more
+        }
+        line->assign({{-3.0f, 0.0f, 4.0f}, {3.0f, 0.0f, 4.0f}});  // 4 m behind: hidden
+        EXPECT_EQ(std::get<0>(column(camera)), 0);
+    }
 }
 
 // The forest map's reference circles seen from above: the 10 m circle green and dashed (about

@@ -67,9 +67,7 @@ struct SceneRenderer::Impl {
     };
     struct LineItem {
         uint64_t lineId;
-        glm::vec4 colour;
-        float width;
-        float dashPeriod;
+        scene::LineRenderer look;  // its strip is not used here
     };
 
     std::unordered_map<uint64_t, Mesh> meshes;
@@ -114,7 +112,9 @@ void SceneRenderer::Impl::walk(const scene::Node& node, const glm::mat4& parentW
     if (node.lineRenderer && node.lineRenderer->line) {
         const scene::LineRenderer& r = *node.lineRenderer;
         stageLine(*r.line);
-        lineItems.push_back({r.line->id(), r.colour, r.width, r.dashPeriod});
+        scene::LineRenderer look = r;
+        look.line.reset();
+        lineItems.push_back({r.line->id(), std::move(look)});
     }
     if (node.label) {
         labels.add(
@@ -279,21 +279,39 @@ void SceneRenderer::Impl::drawLines(const glm::mat4& viewProjection, const glm::
                     float(viewport.height()));
     gl->glUniform1f(program->location(gl, "u_pixelsPerMetre"),
                     projection[1][1] * float(viewport.height()) * 0.5f);
-    // Never thinner than this, however far: a trajectory seen from afar stays a visible line.
-    gl->glUniform1f(program->location(gl, "u_minPixels"), 2.0f);
+    // The projection's depth terms, to move a ribbon's depth nearer (see LineRenderer).
+    gl->glUniform3f(program->location(gl, "u_depthTerms"), projection[2][2], projection[3][2],
+                    projection[2][3]);
+    const GLint minPixels = program->location(gl, "u_minPixels");
+    const GLint extraPixels = program->location(gl, "u_extraPixels");
+    const GLint nearerBy = program->location(gl, "u_nearerBy");
     const GLint width = program->location(gl, "u_width");
     const GLint colour = program->location(gl, "u_colour");
     const GLint dash = program->location(gl, "u_dashPeriod");
     for (const LineItem& item : lineItems) {
         auto it = lines.find(item.lineId);
         if (it == lines.end() || it->second.count() < 2) continue;
-        gl->glUniform1f(width, item.width);
-        gl->glUniform4fv(colour, 1, glm::value_ptr(item.colour));
-        gl->glUniform1f(dash, item.dashPeriod);
+        const scene::LineRenderer& r = item.look;
+        gl->glUniform1f(width, r.width);
+        gl->glUniform1f(dash, r.dashPeriod);
+        gl->glUniform1f(minPixels, r.minPixels);
+        gl->glUniform1f(nearerBy, r.nearerBy);
         gl->glBindVertexArray(it->second.vertexArray());
-        gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4,
-                                  static_cast<GLsizei>(it->second.count() - 1));
-        ++stats.drawItems;
+        const auto strip = [&](const glm::vec4& c, float extra) {
+            gl->glUniform4fv(colour, 1, glm::value_ptr(c));
+            gl->glUniform1f(extraPixels, extra);
+            gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4,
+                                      static_cast<GLsizei>(it->second.count() - 1));
+            ++stats.drawItems;
+        };
+        if (r.outline.a > 0 && r.outlinePixels > 0) {
+            // The border first, wider, writing no depth: the line itself then covers its middle
+            // at every bend, and the border never hides a point drawn later.
+            gl->glDepthMask(GL_FALSE);
+            strip(r.outline, 2 * r.outlinePixels);
+            gl->glDepthMask(GL_TRUE);
+        }
+        strip(r.colour, 0);
     }
 }
 
