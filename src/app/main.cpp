@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
         scene.savedRun.cutSection.viewport = {
             static_cast<float>(view->width() * window->devicePixelRatio()),
             static_cast<float>(view->height() * window->devicePixelRatio())};
+        scene.savedRun.cutSection.pixelRatio = static_cast<float>(window->devicePixelRatio());
         scene.ui.forest().setViewSize(static_cast<float>(view->width()),
                                       static_cast<float>(view->height()));
         scene.frame();

@@ -87,6 +87,29 @@ void cutSectionCameraScript::cropCameraReset(const glm::vec3& pivot, float orbit
     markers();
 }
 
+void cutSectionCameraScript::frameBox(const glm::vec3& lo, const glm::vec3& hi,
+                                      const Insets& covered) {
+    const float w = std::max(viewport.x, 1.0f), h = std::max(viewport.y, 1.0f);
+    const float r = std::max(pixelRatio, 0.01f), m = FrameMarginPixels * r;
+    // The free part, in pixels from the left and from the bottom.
+    glm::vec2 from(covered.left * r + m, covered.bottom * r + m);
+    glm::vec2 to(w - covered.right * r - m, h - covered.top * r - m);
+    if (to.x - from.x < 1 || to.y - from.y < 1) from = {0, 0}, to = {w, h};
+    const glm::vec2 free = to - from;
+    // Screen x and y are the ground's x and z; a box without width or depth is taken as 1 cm.
+    const glm::vec2 size(std::max(hi.x - lo.x, 0.01f), std::max(hi.z - lo.z, 0.01f));
+    const float pixelsPerMetre = std::min(free.x / size.x, free.y / size.y);
+    const glm::vec3 centre = (lo + hi) * 0.5f;
+    place(centre, std::max(h / (2 * pixelsPerMetre), SmallestOrthographicSize));
+    // Then moved so that the box's centre lies under the free part's centre.
+    const glm::vec2 under = screenToWorldXZ((from + to) * 0.5f);
+    const glm::vec3 shift(centre.x - under.x, 0, centre.z - under.y);
+    lens.position += shift;
+    lens.target += shift;
+    cutSectionCamera.position = lens.position;
+    markers();
+}
+
 void cutSectionCameraScript::disable() {
     isCroping = false;
     isDrawing = false;

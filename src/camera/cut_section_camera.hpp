@@ -42,6 +42,17 @@ public:
     void cutCameraPosition(const glm::vec3& pivot, float orbitDistance);
     // Camera reset in crop mode: placed again as on entering.
     void cropCameraReset(const glm::vec3& pivot, float orbitDistance);
+
+    // What the screen's controls cover along each side of the view, in the layout's pixels
+    // (the view's pixels over pixelRatio).
+    struct Insets {
+        float left = 0, top = 0, right = 0, bottom = 0;
+    };
+    static constexpr float FrameMarginPixels = 16;
+    // The camera over a box (scene frame; its x and z count) so that the box fills the part of
+    // the view clear of `covered`, FrameMarginPixels in from it, its centre in that part's
+    // centre. A view too small for the controls frames the box in the whole view.
+    void frameBox(const glm::vec3& lo, const glm::vec3& hi, const Insets& covered);
     // The camera off; drawing and crop mode off; markers and edges gone.
     void disable();
 
@@ -65,8 +76,10 @@ public:
     // Seats the crop camera into the view camera the renderer shows.
     void show(scene::Camera& shown) const { shown = lens; }
 
-    // Viewport in pixels, for the screen-to-world conversion.
+    // Viewport in pixels, for the screen-to-world conversion, and the view's pixels per pixel
+    // of the layout.
     glm::vec2 viewport{1280, 720};
+    float pixelRatio = 1;
     bool isCroping = false;
     bool isDrawing = false;
     bool IsDrag = false;

@@ -31,6 +31,10 @@ constexpr const char* SideBarOutsideCrop[] = {el::filealbumsidebarsectiondeleteb
                                               el::filealbumviewersidebaruploadbtn};
 // The height band's slider row: in view while the band is on.
 constexpr float BandRowOn = 15, BandRowOff = 9;
+// What the crop's controls cover of the view, in the layout's pixels: the top bar, and an icon
+// button with its margin for the floating buttons on the right and the crop buttons along the
+// bottom.
+constexpr camera::cutSectionCameraScript::Insets CropControls{0, 56, 74, 74};
 
 }  // namespace
 
@@ -107,6 +111,7 @@ void CropScreen::enter() {
         if (ctx_.scene.cutSection) {
             const ViewerOrbit o = ctx_.scene.viewerOrbit ? ctx_.scene.viewerOrbit() : ViewerOrbit{};
             ctx_.scene.cutSection->cutCameraPosition({o.x, o.y, o.z}, o.distance);
+            frameRun();
         }
     } catch (const std::exception& e) {
         logging::error(std::string("here wrong") + e.what());
@@ -193,6 +198,14 @@ void CropScreen::resetCamera() {
     if (!ctx_.scene.cutSection || !ctx_.scene.viewerOrbit) return;
     const ViewerOrbit o = ctx_.scene.viewerOrbit();
     ctx_.scene.cutSection->cropCameraReset({o.x, o.y, o.z}, o.distance);
+    frameRun();
+}
+
+// The run's box fills the view clear of the crop's controls.
+void CropScreen::frameRun() {
+    float lo[3], hi[3];
+    if (!ctx_.scene.cutSection || !viewer_.shownBounds(lo, hi)) return;
+    ctx_.scene.cutSection->frameBox({lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}, CropControls);
 }
 
 // The crop's history dropped and the crop camera off; the mesh follows the points shown.

@@ -65,6 +65,7 @@ public:
     const files::CropStack& stack() const { return stack_; }
 
 private:
+    void frameRun();
     void exitStack();
     void buttonsEnabled(bool enabled);
     void controls(bool cropping);

@@ -83,6 +83,11 @@ public:
     // Points of the loaded run on screen, counted with the live points.
     long long shownPointCount() const { return shownPointCount_; }
     const files::ReviewLook& look() const { return look_; }
+    // The box of the run's points as read (scene frame); false before a run is shown.
+    bool shownBounds(float (&lo)[3], float (&hi)[3]) const {
+        for (int k = 0; k < 3; ++k) lo[k] = boundsLo_[k], hi[k] = boundsHi_[k];
+        return hasBounds_;
+    }
 
     // For the crop mode, which works on the run on screen.
     files::ReviewLook& look() { return look_; }

@@ -93,12 +93,20 @@ protected:
         cut.update(down, nullptr, false);
         cut.update(up, nullptr, false);
     }
-    // A square of taps around the screen's centre, half a side `h` pixels.
+    // A tap where the crop camera shows the ground point (x, 0, z).
+    void tapGround(float x, float z) {
+        scene::Camera lens;
+        cut.show(lens);
+        const glm::vec4 c =
+            lens.projection(cut.viewport.x / cut.viewport.y) * lens.view() * glm::vec4(x, 0, z, 1);
+        tap((c.x / c.w + 1) * 0.5f * cut.viewport.x, (c.y / c.w + 1) * 0.5f * cut.viewport.y);
+    }
+    // A square of taps around the ground's origin, half a side `h` metres.
     void square(float h) {
-        tap(50 - h, 50 - h);
-        tap(50 + h, 50 - h);
-        tap(50 + h, 50 + h);
-        tap(50 - h, 50 + h);
+        tapGround(-h, -h);
+        tapGround(h, -h);
+        tapGround(h, h);
+        tapGround(-h, h);
     }
     void openRun(const std::string& name, int n) {
         run(name, n);
@@ -425,10 +433,9 @@ TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
     cut.update(side, nullptr, true);
     EXPECT_TRUE(ui.crop().stack().polygonVertices().empty());
 
-    // Orthographic size 10 on a 100-pixel square view: 5 pixels a metre about the centre.
-    square(12.5f);  // |x|, |z| < 2.5 m
+    square(2.5f);  // |x|, |z| < 2.5 m
     ASSERT_EQ(ui.crop().stack().polygonVertices().size(), 4u);
-    EXPECT_FLOAT_EQ(std::abs(ui.crop().stack().polygonVertices()[0].x), 2.5f);
+    EXPECT_NEAR(std::abs(ui.crop().stack().polygonVertices()[0].x), 2.5f, 1e-4);
     EXPECT_EQ(root.find("cutSphere")->children().size(), 4u);
     EXPECT_NE(root.find("Line-2"), nullptr);
     EXPECT_NE(root.find("Line-End"), nullptr);
@@ -441,7 +448,7 @@ TEST_F(SavedRunsTest, CropTapsDrawThePolygonApplyAndUndoInOrder) {
     EXPECT_TRUE(ui.crop().stack().polygonVertices().empty());
     EXPECT_EQ(root.find("Line-End"), nullptr);
 
-    square(22.5f);  // |x|, |z| < 4.5 m
+    square(4.5f);  // |x|, |z| < 4.5 m
     click("viewercutsectionconfirm");
     settle();
     EXPECT_EQ(shownPoints(), 100u - 81u);
@@ -491,7 +498,7 @@ TEST_F(SavedRunsTest, SaveAsNewTakesTheFirstFreeNumberedName) {
         for (int q = 1; q <= c.taken; ++q) run("A_" + std::to_string(q), 1);
         openRun("A", 4);
         click("filealbumsidebarsectiondeletebtn");
-        square(7.5f);  // |x|, |z| < 1.5 m: nine of the sixteen points
+        square(1.5f);  // |x|, |z| < 1.5 m: nine of the sixteen points
         click("viewercutsectionconfirm");
         settle();
         ASSERT_EQ(shownPoints(), 7u);
@@ -517,7 +524,7 @@ TEST_F(SavedRunsTest, SaveAsNewTakesTheFirstFreeNumberedName) {
 TEST_F(SavedRunsTest, SaveOverKeepsTheCropOnScreenAndTheHeightBandSetsTheShader) {
     openRun("R", 4);
     click("filealbumsidebarsectiondeletebtn");
-    square(7.5f);
+    square(1.5f);
     click("viewercutsectionconfirm");
     settle();
     click("filealbumviewercropdone");
@@ -550,12 +557,12 @@ TEST_F(SavedRunsTest, SaveOverKeepsEveryRecordOfTheFileThatTheCropKeeps) {
     constexpr int Side = 1100;   // 1,210,000 records
     struct Case {
         const char* name;
-        float from, to;  // the square's corners, pixels from the screen's centre
+        float from, to;  // the square's corners, metres from the ground's origin
         bool invert;
     };
     for (const Case& c : {
-             Case{"a polygon between the points removes nothing", 1, 4, false},
-             Case{"an inverted polygon keeps what is inside", -7.5f, 7.5f, true},
+             Case{"a polygon between the points removes nothing", 0.2f, 0.8f, false},
+             Case{"an inverted polygon keeps what is inside", -1.5f, 1.5f, true},
          }) {
         SCOPED_TRACE(c.name);
         openRun("R", Side);
@@ -564,10 +571,10 @@ TEST_F(SavedRunsTest, SaveOverKeepsEveryRecordOfTheFileThatTheCropKeeps) {
         ASSERT_LT(shownPoints(), size_t(Side) * Side);
         click("filealbumsidebarsectiondeletebtn");
         if (c.invert) click("filealbumviewercropinvert");
-        tap(50 + c.from, 50 + c.from);
-        tap(50 + c.to, 50 + c.from);
-        tap(50 + c.to, 50 + c.to);
-        tap(50 + c.from, 50 + c.to);
+        tapGround(c.from, c.from);
+        tapGround(c.to, c.from);
+        tapGround(c.to, c.to);
+        tapGround(c.from, c.to);
         click("viewercutsectionconfirm");
         settle();
         ASSERT_EQ(ui.crop().stack().appliedCrops().size(), 1u);
@@ -593,6 +600,46 @@ TEST_F(SavedRunsTest, SaveOverKeepsEveryRecordOfTheFileThatTheCropKeeps) {
         else
             EXPECT_EQ(expected, before);
     }
+}
+
+// The crop view frames the run's box in the part of the view that the top bar, the floating
+// buttons and the crop buttons leave free, centred there and filling it along one side; its
+// reset frames it so again after a pan.
+TEST_F(SavedRunsTest, TheCropViewFramesTheRunClearOfItsControls) {
+    cut.viewport = {1280, 720};
+    openRun("R", 10);  // x and z in -5..4
+    click("filealbumsidebarsectiondeletebtn");
+    ASSERT_TRUE(ui.crop().cropping());
+    // The free part, from the left and from the bottom: 16 pixels in from the controls.
+    const glm::vec2 from(16, 74 + 16), to(1280 - 74 - 16, 720 - 56 - 16);
+    const auto onScreen = [&](float x, float z) {
+        scene::Camera lens;
+        cut.show(lens);
+        const glm::vec4 c = lens.projection(1280.0f / 720) * lens.view() * glm::vec4(x, 0, z, 1);
+        return glm::vec2((c.x / c.w + 1) * 640, (c.y / c.w + 1) * 360);
+    };
+    const auto expectFramed = [&] {
+        const glm::vec2 a = onScreen(-5, -5), b = onScreen(4, 4);
+        const glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+        EXPECT_GE(lo.x, from.x - 0.5f);
+        EXPECT_LE(hi.x, to.x + 0.5f);
+        EXPECT_NEAR(lo.y, from.y, 0.5f);  // the free part is wider than high
+        EXPECT_NEAR(hi.y, to.y, 0.5f);
+        EXPECT_NEAR((lo.x + hi.x) / 2, (from.x + to.x) / 2, 0.5f);
+    };
+    expectFramed();
+    const glm::vec2 framed = onScreen(-5, -5);
+
+    camera::InputFrame pan;
+    pan.touches = {{0, {600, 300}, camera::TouchPhase::Stationary},
+                   {1, {700, 300}, camera::TouchPhase::Began}};
+    cut.update(pan, nullptr, false);
+    pan.touches = {{0, {650, 350}, camera::TouchPhase::Moved},
+                   {1, {750, 350}, camera::TouchPhase::Moved}};
+    cut.update(pan, nullptr, false);
+    EXPECT_GT(glm::length(onScreen(-5, -5) - framed), 10);
+    click("filealbumviewercamerareset");
+    expectFramed();
 }
 
 // The crop camera's taps land where the renderer draws: a ground point projected through the
