@@ -60,6 +60,8 @@ inline constexpr ElementText ElementTexts[] = {
     {el::viewersidebarfovcustom, "custom", "自定义"},
     {el::viewersidebarsettingscontinueshotlabel, "auto shoot", "自动拍摄"},
     {el::viewersidebarsettingscameralabel, "Camera", "外置相机"},
+    // The aperture button: a choice there is only logged, so it names the setting, not a value
+    {el::viewersidebarsettingsaperturebtn, "Aperture", "光圈"},
     {el::viewersidebarsettingslinklabel, "Link", "链接"},
     {el::linkdevice, "connect", "连接"},
     {el::linkdisconnect, "disconnect", "断开连接"},

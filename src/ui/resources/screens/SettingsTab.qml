@@ -315,7 +315,7 @@ TvScrollView {
                     TvButton {
                         element: "viewersidebarsettingsaperturebtn"
                         width: tab.width * 0.28
-                        caption: "F"
+                        caption: "Aperture"
                     }
                 }
             }
