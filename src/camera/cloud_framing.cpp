@@ -16,7 +16,8 @@ bool CloudFraming::framing(const CloudExtent& e, Orbit& out) {
     // A box turned inside out (nothing admitted yet) frames nothing.
     if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return false;
     out.pivot = (lo + hi) * 0.5f;
-    out.distance = std::max(ClosestFollowDistance, framingDistance(lo, hi));
+    out.distance =
+        std::max(ClosestFollowDistance, FollowDistanceOverFraming * framingDistance(lo, hi));
     return true;
 }
 

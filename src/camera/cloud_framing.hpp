@@ -24,6 +24,9 @@ public:
     // points).
     static constexpr float ShareOfTheWayPerFrame = 0.08f;
     static constexpr float ClosestFollowDistance = 8;
+    // The live view stands back a little farther than a review's framing: its near end, which
+    // the perspective draws largest, stays clear of the buttons along the bottom.
+    static constexpr float FollowDistanceOverFraming = 1.2f;
 
     // The distance at which a box of corners lo and hi is in view at the home angle: about its
     // diagonal, at least 1 m.

@@ -40,7 +40,7 @@ TEST(CloudFraming, FramesABoxFromItsCentreNeverCloserThanTheFollowDistance) {
 
     ASSERT_TRUE(CloudFraming::framing(box({0, -1, 0}, {30, 3, 40}), o));
     expectNear(o.pivot, {15, 1, 20});
-    EXPECT_NEAR(o.distance, 0.9f * glm::length(glm::vec3(30, 4, 40)), Eps);
+    EXPECT_NEAR(o.distance, 1.2f * 0.9f * glm::length(glm::vec3(30, 4, 40)), Eps);
     // The first scans of a run: a few metres across, framed from no closer than 8 m.
     ASSERT_TRUE(CloudFraming::framing(box({-1, 0, -1}, {1, 2, 1}), o));
     EXPECT_FLOAT_EQ(o.distance, CloudFraming::ClosestFollowDistance);
