@@ -22,7 +22,7 @@ public:
     // The share of the remaining way one frame moves, and the closest a framing comes (the
     // first scans of a run make a small box that would otherwise fill the view with a few
     // points).
-    static constexpr float ShareOfTheWayPerFrame = 0.08f;
+    static constexpr float ShareOfTheWayPerFrame = 0.15f;
     static constexpr float ClosestFollowDistance = 8;
     // The live view stands back a little farther than a review's framing: its near end, which
     // the perspective draws largest, stays clear of the buttons along the bottom.
