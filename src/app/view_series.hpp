@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app_scene.hpp"
+#include "camera/cloud_framing.hpp"
 #include "logging/logger.hpp"
 #include "platform/render/point_cloud_item.hpp"
 
@@ -41,13 +42,15 @@ inline int writeViewSeries(const QString& dir, AppScene& scene, QQuickWindow& wi
         logging::error("[UIErr] cannot create the folder " + dir.toStdString());
         return 0;
     }
-    // The orbit camera as the reset button leaves it (its distance fitted to the cloud), with its
-    // pivot moved to the cloud's centre, so that the pictures show the whole run.
-    if (const CloudExtent e = pcr.streams().extent.get(); e.getAxis) {
-        scene.view.cameras.tpsmove.CameraReset();
-        scene.view.cameras.tpsmove.setCameraPosition({(e.minAxisX + e.maxAxisX) / 2,
-                                                      (e.minAxisY + e.maxAxisY) / 2,
-                                                      (e.minAxisZ + e.maxAxisZ) / 2});
+    // The orbit camera where the live view's framing of the cloud ends (after a reset, at the
+    // home angle), so that the pictures show the whole run.
+    if (camera::CloudFraming::Orbit o;
+        camera::CloudFraming::framing(pcr.streams().extent.get(), o)) {
+        camera::TPSmove& orbit = scene.view.cameras.tpsmove;
+        orbit.CameraReset();
+        orbit.FollowObject.position = o.pivot;
+        orbit.CameraDistence = o.distance;
+        orbit.placeCamera();
         scene.view.cameras.show(scene.view.camera);
     }
     int written = 0;
