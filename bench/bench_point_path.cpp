@@ -50,7 +50,7 @@ const char* const Usage = R"(bench_point_path: link::PointIngest against PCL's V
                           so that the point thread is timed and not this machine's disk;
                           else $TMPDIR or /tmp)
   --cpu N                 CPU the point thread runs on (default: the one the program starts on);
-                          the record writer's thread is left free
+                          the record writer's thread runs on the other CPUs
   --threads N             threads that generate the stream (default: every core)
   --quick                 small sizes, for a smoke run
 )";
@@ -75,6 +75,12 @@ struct Ingest {
         if (handOver.takeIfMoreThan(0, sink)) sink.clear();
     }
 };
+
+// A fresh Ingest whose record writer runs off the point thread's CPU (see AvoidingCpu).
+std::unique_ptr<Ingest> makeIngest(int pointCpu) {
+    const AvoidingCpu away(pointCpu);
+    return std::make_unique<Ingest>();
+}
 
 struct Run {
     double seconds = 0;
@@ -116,7 +122,7 @@ uint64_t fileSize(const std::string& path) {
 Run runIngest(const DatagramSet& set, size_t datagrams, float r, const std::string& recordPath,
               int cpu) {
     std::filesystem::remove(recordPath);
-    auto ingest = std::make_unique<Ingest>();
+    auto ingest = makeIngest(cpu);
     const link::IngestSwitches switches{
         .record = !recordPath.empty(), .recordPath = recordPath, .resolution = r};
     Run run;
@@ -156,7 +162,7 @@ Run runIngest(const DatagramSet& set, size_t datagrams, float r, const std::stri
 Run runFromSocket(const DatagramSet& set, size_t datagrams, float r, const std::string& recordPath,
                   int cpu, uint64_t& lost) {
     std::filesystem::remove(recordPath);
-    auto ingest = std::make_unique<Ingest>();
+    auto ingest = makeIngest(cpu);
     const link::IngestSwitches switches{
         .record = !recordPath.empty(), .recordPath = recordPath, .resolution = r};
     const net::Endpoint scanner = *net::Endpoint::parse("127.0.0.2", 0);
@@ -260,16 +266,26 @@ bool throughput(const DatagramSet& set, size_t datagrams, float r, int reps, boo
     std::vector<Run> recorded, unrecorded, fromSocket;
     std::vector<PclVoxelGrid::Run> pclRuns;
     uint64_t socketLost = 0;
+    // One untimed run of each side first: the first run after the stream and PCL's cloud were
+    // made meets a cold heap and cold caches, and would count that against whichever goes first.
+    if (!quick) {
+        runIngest(set, datagrams, r, recordPath, cpu);
+        if (pcl) {
+            PinnedCpu pin(cpu);
+            pcl->run();
+        }
+    }
+    // Ours with recording and PCL's back to back, so that the pair meets the same machine.
     for (int rep = 0; rep < reps; ++rep) {
         recorded.push_back(runIngest(set, datagrams, r, recordPath, cpu));
-        unrecorded.push_back(runIngest(set, datagrams, r, "", cpu));
-        uint64_t lost = 0;
-        fromSocket.push_back(runFromSocket(set, datagrams, r, recordPath, cpu, lost));
-        socketLost += lost;
         if (pcl) {
             PinnedCpu pin(cpu);
             pclRuns.push_back(pcl->run());
         }
+        unrecorded.push_back(runIngest(set, datagrams, r, "", cpu));
+        uint64_t lost = 0;
+        fromSocket.push_back(runFromSocket(set, datagrams, r, recordPath, cpu, lost));
+        socketLost += lost;
     }
     std::vector<double> ours, bare, theirs;
     for (const Run& run : recorded) ours.push_back(run.rate());
@@ -355,7 +371,7 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
               << ", recording on, " << millions(static_cast<double>(points)) << " points in "
               << datagrams << " datagrams, one run\n";
     std::filesystem::remove(recordPath);
-    auto ingest = std::make_unique<Ingest>();
+    auto ingest = makeIngest(cpu);
     const link::IngestSwitches switches{.record = true, .recordPath = recordPath, .resolution = r};
     std::vector<double> ms(datagrams);
     // The point thread's own processor time per datagram beside the wall time: on a machine
@@ -446,7 +462,8 @@ int main(int argc, char** argv) {
     const size_t latencyPoints = opt.integer("--latency-points", quick ? 4000000 : 100000000);
     const float latencyR = static_cast<float>(opt.number("--latency-resolution", 0.01));
     const std::string dir = opt.text("--dir", "");
-    const int cpu = static_cast<int>(opt.integer("--cpu", -1));
+    // Resolved once, so that every run's point thread is on the same CPU and its writer off it.
+    const int cpu = PinnedCpu(static_cast<int>(opt.integer("--cpu", -1))).cpu();
     const int threads = static_cast<int>(opt.integer("--threads", 0));
     opt.finish();
 
@@ -486,7 +503,8 @@ int main(int argc, char** argv) {
     const std::string recordPath = tmp.path() + "/record";
     {
         PinnedCpu pin(cpu);
-        std::cout << "  point thread on CPU " << pin.cpu() << ", record writer unpinned; record "
+        std::cout << "  point thread on CPU " << pin.cpu()
+                  << ", record writer on the other CPUs; record "
                   << "files in " << tmp.path() << "; rates are medians of " << reps
                   << " repetitions (each listed), a run lasting until its last record is in the "
                      "file\n";
