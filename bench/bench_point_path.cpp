@@ -4,9 +4,12 @@
 // "point path" figure hands PointIngest datagrams from memory; the "point path from the socket"
 // figure beside it adds the receive: the same datagrams sent over loopback from 127.0.0.2 to the
 // link's own DatagramReceiver (its socket, sender filter and thread), whose handler is the
-// PointIngest. Then the time each datagram takes over a long run: the point thread must never
-// stall, or datagrams overflow the socket's receive buffer.
+// PointIngest. Then the time each datagram takes over a long run, handed over back to back and
+// paced at the simulator's fastest stream (beside how late a thread that does nothing wakes at
+// the same pace): the point thread must never stall, or datagrams overflow the socket's receive
+// buffer.
 
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -46,11 +49,14 @@ const char* const Usage = R"(bench_point_path: link::PointIngest against PCL's V
   --latency-points N      stream of the per-datagram latency run (default 100000000;
                           --quick 4000000; 0 skips it)
   --latency-resolution M  cell size of the latency run (default 0.01)
+  --latency-rate N        points per second the paced latency run hands over, each datagram
+                          at its due time (default 5000000, the simulator's fastest stream;
+                          0 skips the paced run)
   --dir PATH              where the record files go (default /dev/shm when it is a folder,
                           so that the point thread is timed and not this machine's disk;
                           else $TMPDIR or /tmp)
   --cpu N                 CPU the point thread runs on (default: the one the program starts on);
-                          the record writer's thread is left free
+                          the record writer's thread runs on the other CPUs
   --threads N             threads that generate the stream (default: every core)
   --quick                 small sizes, for a smoke run
 )";
@@ -75,6 +81,12 @@ struct Ingest {
         if (handOver.takeIfMoreThan(0, sink)) sink.clear();
     }
 };
+
+// A fresh Ingest whose record writer runs off the point thread's CPU (see AvoidingCpu).
+std::unique_ptr<Ingest> makeIngest(int pointCpu) {
+    const AvoidingCpu away(pointCpu);
+    return std::make_unique<Ingest>();
+}
 
 struct Run {
     double seconds = 0;
@@ -116,7 +128,7 @@ uint64_t fileSize(const std::string& path) {
 Run runIngest(const DatagramSet& set, size_t datagrams, float r, const std::string& recordPath,
               int cpu) {
     std::filesystem::remove(recordPath);
-    auto ingest = std::make_unique<Ingest>();
+    auto ingest = makeIngest(cpu);
     const link::IngestSwitches switches{
         .record = !recordPath.empty(), .recordPath = recordPath, .resolution = r};
     Run run;
@@ -156,7 +168,7 @@ Run runIngest(const DatagramSet& set, size_t datagrams, float r, const std::stri
 Run runFromSocket(const DatagramSet& set, size_t datagrams, float r, const std::string& recordPath,
                   int cpu, uint64_t& lost) {
     std::filesystem::remove(recordPath);
-    auto ingest = std::make_unique<Ingest>();
+    auto ingest = makeIngest(cpu);
     const link::IngestSwitches switches{
         .record = !recordPath.empty(), .recordPath = recordPath, .resolution = r};
     const net::Endpoint scanner = *net::Endpoint::parse("127.0.0.2", 0);
@@ -260,16 +272,26 @@ bool throughput(const DatagramSet& set, size_t datagrams, float r, int reps, boo
     std::vector<Run> recorded, unrecorded, fromSocket;
     std::vector<PclVoxelGrid::Run> pclRuns;
     uint64_t socketLost = 0;
+    // One untimed run of each side first: the first run after the stream and PCL's cloud were
+    // made meets a cold heap and cold caches, and would count that against whichever goes first.
+    if (!quick) {
+        runIngest(set, datagrams, r, recordPath, cpu);
+        if (pcl) {
+            PinnedCpu pin(cpu);
+            pcl->run();
+        }
+    }
+    // Ours with recording and PCL's back to back, so that the pair meets the same machine.
     for (int rep = 0; rep < reps; ++rep) {
         recorded.push_back(runIngest(set, datagrams, r, recordPath, cpu));
-        unrecorded.push_back(runIngest(set, datagrams, r, "", cpu));
-        uint64_t lost = 0;
-        fromSocket.push_back(runFromSocket(set, datagrams, r, recordPath, cpu, lost));
-        socketLost += lost;
         if (pcl) {
             PinnedCpu pin(cpu);
             pclRuns.push_back(pcl->run());
         }
+        unrecorded.push_back(runIngest(set, datagrams, r, "", cpu));
+        uint64_t lost = 0;
+        fromSocket.push_back(runFromSocket(set, datagrams, r, recordPath, cpu, lost));
+        socketLost += lost;
     }
     std::vector<double> ours, bare, theirs;
     for (const Run& run : recorded) ours.push_back(run.rate());
@@ -347,15 +369,43 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// How late a thread that does nothing else wakes at the due times of datagrams [0, datagrams)
+// paced at `rate` points per second, pinned as the point thread is: what the machine itself
+// adds to a paced datagram's time (on a virtual machine, an idle virtual CPU halts and the host
+// decides when it runs again).
+std::vector<double> wakeLateness(const DatagramSet& set, size_t datagrams, double rate, int cpu) {
+    std::vector<double> ms(datagrams);
+    PinnedCpu pin(cpu);
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    const auto start = Clock::now();
+    uint64_t due = 0;
+    for (size_t i = 0; i < datagrams; ++i) {
+        const auto t0 = start + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(static_cast<double>(due) / rate));
+        std::this_thread::sleep_until(t0);
+        ms[i] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        due += net::pointCountOf(set[i].size());
+    }
+    return ms;
+}
+
 // Datagrams [0, datagrams) through one PointIngest with recording on, each handle() timed.
-bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
+// `rate` 0 hands them over back to back: the thread never sleeps, so on a busy machine the
+// scheduler shares its CPU as it shares any busy thread's, and the wall time holds others' time
+// slices. A `rate` in points per second hands each datagram over at its due time, as the socket
+// does when the scanner streams at that rate: the thread sleeps between datagrams, and the time
+// counted runs from the due time (the datagram's arrival) until its points are handed over, so
+// a late wake-up counts as well.
+bool latency(const DatagramSet& set, size_t datagrams, float r, double rate, bool quick,
              const std::string& recordPath, int cpu, std::vector<std::string>& figures) {
     const size_t points = set.pointsInFirst(datagrams);
+    const std::string pace =
+        rate > 0 ? "paced at " + millions(rate) + " points/s" : std::string("back to back");
     std::cout << "\nper-datagram latency of PointIngest::handle, " << centimetres(r)
               << ", recording on, " << millions(static_cast<double>(points)) << " points in "
-              << datagrams << " datagrams, one run\n";
+              << datagrams << " datagrams, " << pace << ", one run\n";
     std::filesystem::remove(recordPath);
-    auto ingest = std::make_unique<Ingest>();
+    auto ingest = makeIngest(cpu);
     const link::IngestSwitches switches{.record = true, .recordPath = recordPath, .resolution = r};
     std::vector<double> ms(datagrams);
     // The point thread's own processor time per datagram beside the wall time: on a machine
@@ -371,11 +421,21 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
     double seconds = 0;
     {
         PinnedCpu pin(cpu);
+        // A socket's reader wakes when the datagram arrives; a timer's sleeper wakes up to its
+        // slack (50 us by default) later.
+        if (rate > 0) prctl(PR_SET_TIMERSLACK, 1UL);
         const auto start = Clock::now();
+        uint64_t due = 0;  // points handed over before this datagram
         for (size_t i = 0; i < datagrams; ++i) {
             const int64_t cellsBefore = ingest->cells.count();
+            auto t0 = Clock::now();
+            if (rate > 0) {
+                t0 = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(static_cast<double>(due) / rate));
+                std::this_thread::sleep_until(t0);
+                due += net::pointCountOf(set[i].size());
+            }
             const double c0 = threadCpuMs();
-            const auto t0 = Clock::now();
             ingest->ingest.handle(set[i], switches);
             ms[i] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             cpuMs[i] = threadCpuMs() - c0;
@@ -420,6 +480,29 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, bool quick,
     ingest.reset();
     std::filesystem::remove(recordPath);
 
+    if (rate > 0) {
+        // The machine's own wake-up lateness at the same pace, measured now, beside it.
+        const std::vector<double> wake = wakeLateness(set, datagrams, rate, cpu);
+        const double wakeP9999 = percentile(wake, 0.9999);
+        std::cout << "  a thread doing nothing else, woken at the same due times: lateness median "
+                  << fixed(median(wake), 3) << ", p99 " << fixed(percentile(wake, 0.99), 3)
+                  << ", p99.9 " << fixed(percentile(wake, 0.999), 3) << ", p99.99 "
+                  << fixed(wakeP9999, 3) << ", max " << fixed(maximum(wake), 3) << " ms\n";
+        const std::string paced =
+            "figure: point path p99.99 per datagram " + pace + " = " + fixed(p9999, 3) +
+            " ms (baseline wake-up lateness p99.99 = " + fixed(wakeP9999, 3) + " ms, ratio " +
+            fixed(wakeP9999 > 0 ? p9999 / wakeP9999 : 0, 2) + ")";
+        std::cout << paced << "\n";
+        std::cout << "  target p99.99 <= " << fixed(LatencyLimitMs, 1) << " ms: "
+                  << (quick                     ? "not judged in a quick run"
+                      : p9999 <= LatencyLimitMs ? "met"
+                      : wakeP9999 > LatencyLimitMs
+                          ? "MISSED, and a thread doing nothing misses it too on this machine"
+                          : "MISSED")
+                  << "\n";
+        figures.push_back(paced);
+        return ok;
+    }
     const std::string figure = "figure: point path p99.99 per datagram = " + fixed(p9999, 3) +
                                " ms (baseline limit = " + fixed(LatencyLimitMs, 1) + " ms, ratio " +
                                fixed(p9999 / LatencyLimitMs, 2) + ")";
@@ -445,8 +528,10 @@ int main(int argc, char** argv) {
     const std::string resolutionList = opt.text("--resolutions", "0.01,0.05");
     const size_t latencyPoints = opt.integer("--latency-points", quick ? 4000000 : 100000000);
     const float latencyR = static_cast<float>(opt.number("--latency-resolution", 0.01));
+    const double latencyRate = std::max(0.0, opt.number("--latency-rate", 5e6));
     const std::string dir = opt.text("--dir", "");
-    const int cpu = static_cast<int>(opt.integer("--cpu", -1));
+    // Resolved once, so that every run's point thread is on the same CPU and its writer off it.
+    const int cpu = PinnedCpu(static_cast<int>(opt.integer("--cpu", -1))).cpu();
     const int threads = static_cast<int>(opt.integer("--threads", 0));
     opt.finish();
 
@@ -486,7 +571,8 @@ int main(int argc, char** argv) {
     const std::string recordPath = tmp.path() + "/record";
     {
         PinnedCpu pin(cpu);
-        std::cout << "  point thread on CPU " << pin.cpu() << ", record writer unpinned; record "
+        std::cout << "  point thread on CPU " << pin.cpu()
+                  << ", record writer on the other CPUs; record "
                   << "files in " << tmp.path() << "; rates are medians of " << reps
                   << " repetitions (each listed), a run lasting until its last record is in the "
                      "file\n";
@@ -498,8 +584,14 @@ int main(int argc, char** argv) {
         ok = throughput(set, datagrams, r, reps, quick, recordPath, cpu, figures) && ok;
     }
     if (latencyPoints > 0) {
-        ok = latency(set, datagramsFor(latencyPoints), latencyR, quick, recordPath, cpu, figures) &&
+        ok = latency(set, datagramsFor(latencyPoints), latencyR, 0, quick, recordPath, cpu,
+                     figures) &&
              ok;
+        if (latencyRate > 0) {
+            ok = latency(set, datagramsFor(latencyPoints), latencyR, latencyRate, quick, recordPath,
+                         cpu, figures) &&
+                 ok;
+        }
     }
     std::cout << "\n";
     for (const std::string& f : figures) std::cout << f << "\n";

@@ -117,6 +117,20 @@ PinnedCpu::~PinnedCpu() {
     if (restore_) pthread_setaffinity_np(pthread_self(), sizeof previous_, &previous_);
 }
 
+AvoidingCpu::AvoidingCpu(int cpu) {
+    CPU_ZERO(&previous_);
+    if (cpu < 0 || pthread_getaffinity_np(pthread_self(), sizeof previous_, &previous_) != 0)
+        return;
+    cpu_set_t others = previous_;
+    CPU_CLR(cpu, &others);
+    if (CPU_COUNT(&others) == 0) return;
+    restore_ = pthread_setaffinity_np(pthread_self(), sizeof others, &others) == 0;
+}
+
+AvoidingCpu::~AvoidingCpu() {
+    if (restore_) pthread_setaffinity_np(pthread_self(), sizeof previous_, &previous_);
+}
+
 TempDir::TempDir(const std::string& parent) {
     std::string base = parent;
     if (base.empty()) {

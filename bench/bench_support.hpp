@@ -64,6 +64,24 @@ private:
     int cpu_ = -1;
 };
 
+// Keeps the calling thread off one CPU for the object's life (then gives it back the CPUs it
+// had), so that threads it starts meanwhile inherit that: a PointIngest made under it has its
+// record writer on the other CPUs. With the point thread pinned and the writer free, the
+// scheduler sees the pinned CPU as the least loaded one on a busy machine and wakes the writer
+// there, where it takes the point thread's time; in the app neither thread is pinned, and the
+// scheduler moves one of them. -1, or a set without other CPUs: nothing changes.
+class AvoidingCpu {
+public:
+    explicit AvoidingCpu(int cpu);
+    ~AvoidingCpu();
+    AvoidingCpu(const AvoidingCpu&) = delete;
+    AvoidingCpu& operator=(const AvoidingCpu&) = delete;
+
+private:
+    cpu_set_t previous_;
+    bool restore_ = false;
+};
+
 // A fresh directory under `parent` (empty: $TMPDIR or /tmp), removed with everything in it when
 // the object goes.
 class TempDir {

@@ -151,7 +151,7 @@ void RecordWriter::run(const std::stop_token& stop) {
             queuedBytes_ -= item.bytes.size();
             if (item.kind != Kind::Records) ++controlDone_;
             for (auto& then : item.then) then();
-            if (item.bytes.capacity() > 0 && spare_.size() < 4) {
+            if (item.bytes.capacity() > 0 && spare_.size() < spareChunks()) {
                 item.bytes.clear();
                 spare_.push_back(std::move(item.bytes));
             }

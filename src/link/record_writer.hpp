@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -129,7 +130,13 @@ private:
     bool busy_ = false;  // the writer works on items it took from the queue
     uint64_t controlPushed_ = 0, controlDone_ = 0;
     std::optional<std::string> openResult_;
+    // Written chunks kept for reuse, as many as a full queue holds: a new chunk is fresh memory
+    // whose pages fault in on the producer's thread, and a freed one may go back to the system,
+    // so that a writer running behind would cost the producer a page fault every few records.
     std::vector<std::vector<std::byte>> spare_;
+    size_t spareChunks() const {
+        return limits_.queueBytes / std::max<size_t>(limits_.chunkBytes, 1) + 1;
+    }
 
     // The writer thread's.
     RecordFile file_;
