@@ -1,6 +1,12 @@
 #include "link/record_writer.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "logging/logger.hpp"
 
@@ -9,6 +15,31 @@ namespace tervalo::link {
 namespace {
 // Chunks gathered into one write at most (each chunk is one piece of the write).
 constexpr size_t MaxChunksPerWrite = 64;
+
+// Copies records into a chunk past the producer's caches: the writer thread reads the chunk, not
+// the producer, and the producer's caches hold its own working data (the point thread's cell
+// tables), which a plain copy of every record would push out. The fence orders the copy before
+// the lock's release that hands the chunk over.
+void streamCopy(std::byte* to, const std::byte* from, size_t n) {
+#if defined(__SSE2__)
+    while (n > 0 && reinterpret_cast<uintptr_t>(to) % 16 != 0) {
+        *to++ = *from++;
+        --n;
+    }
+    for (; n >= 64; n -= 64, to += 64, from += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+    }
+    _mm_sfence();
+#endif
+    if (n > 0) std::memcpy(to, from, n);
+}
 }  // namespace
 
 RecordWriter::RecordWriter(RecordSubject subject, size_t recordSize, RecordCounters& counters,
@@ -98,13 +129,15 @@ void RecordWriter::append(std::span<const std::byte> records, std::function<void
             tail = &queue_.emplace_back();
             if (wakeWriter) wake_.notify_one();
         }
-        std::vector<std::byte>& chunk = tail->bytes;
+        auto& chunk = tail->bytes;
         if (chunk.empty() && chunk.capacity() < limits_.chunkBytes && !spare_.empty()) {
             chunk = std::move(spare_.back());
             spare_.pop_back();
         }
         chunk.reserve(std::max(limits_.chunkBytes, chunk.size() + n));
-        chunk.insert(chunk.end(), records.begin(), records.end());
+        const size_t at = chunk.size();
+        chunk.resize(at + n);
+        streamCopy(chunk.data() + at, records.data(), n);
         queuedBytes_ += n;
         if (chunk.size() >= limits_.chunkBytes) wake_.notify_one();
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -19,6 +20,26 @@
 #include "link/record_file.hpp"
 
 namespace tervalo::link {
+
+// Bytes that a resize leaves as they are: a chunk's records are copied in right after it grows.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // What a RecordWriter did, read by any thread.
 struct RecordCounters {
@@ -96,9 +117,10 @@ public:
 
 private:
     enum class Kind { Records, Open, Close, Flush };
+    using Chunk = std::vector<std::byte, UninitializedAllocator<std::byte>>;
     struct Item {
         Kind kind = Kind::Records;
-        std::vector<std::byte> bytes;
+        Chunk bytes;
         std::string path;
         std::vector<std::function<void()>> then;
     };
@@ -133,7 +155,7 @@ private:
     // Written chunks kept for reuse, as many as a full queue holds: a new chunk is fresh memory
     // whose pages fault in on the producer's thread, and a freed one may go back to the system,
     // so that a writer running behind would cost the producer a page fault every few records.
-    std::vector<std::vector<std::byte>> spare_;
+    std::vector<Chunk> spare_;
     size_t spareChunks() const {
         return limits_.queueBytes / std::max<size_t>(limits_.chunkBytes, 1) + 1;
     }
