@@ -66,6 +66,16 @@ struct Rig {
         cams.input.fingerMove(2, {500 + to / 2, 300});
         frame();
     }
+    // One finger drags from `from` to `to` over a frame and lifts; two frames let it end.
+    void drag(glm::vec2 from, glm::vec2 to) {
+        cams.input.fingerDown(0, from);
+        frame();
+        cams.input.fingerMove(0, to);
+        frame();
+        cams.input.fingerUp(0, to);
+        frame();
+        frame();
+    }
     void liftAll() {
         cams.input.fingerUp(1, {0, 0});
         cams.input.fingerUp(2, {0, 0});

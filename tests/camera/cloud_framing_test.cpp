@@ -68,12 +68,7 @@ TEST(CloudFraming, LiveViewFollowsTheCloudUntilAHandMoveAndAgainAfterAReset) {
     expectLookingAtPivot(t);
 
     // An orbit by hand: the camera is the user's, however the cloud grows.
-    rig.cams.input.fingerDown(0, {100, 100});
-    rig.frame();
-    rig.cams.input.fingerMove(0, {170, 100});
-    rig.frame();
-    rig.cams.input.fingerUp(0, {170, 100});
-    frames(rig, 2);
+    rig.drag({100, 100}, {170, 100});
     EXPECT_FALSE(t.framing.following());
     const glm::vec3 pivot = t.FollowObject.position;
     const float distance = t.CameraDistence;
@@ -100,12 +95,7 @@ TEST(CloudFraming, EveryHandMoveLeavesTheCameraWhereTheUserPutIt) {
     } cases[] = {
         {"one-finger orbit",
          [](Rig& rig) {
-             rig.cams.input.fingerDown(0, {100, 100});
-             rig.frame();
-             rig.cams.input.fingerMove(0, {100, 170});
-             rig.frame();
-             rig.cams.input.fingerUp(0, {100, 170});
-             frames(rig, 2);
+             rig.drag({100, 100}, {100, 170});
          }},
         {"pinch", [](Rig& rig) { rig.pinch(100, 180), rig.liftAll(); }},
         {"mouse wheel",
