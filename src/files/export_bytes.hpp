@@ -37,6 +37,24 @@ inline ScannerXyz scannerXyz(const std::byte* record) {
     return p;
 }
 
+// A path record: label, the position as a point record's, then the viewer's rotation x, z, y, w.
+struct ScannerPose {
+    uint32_t label;
+    ScannerXyz p;
+    float q[4];  // the scanner's rotation x, y, z, w
+};
+
+// The scanner's rotation is the viewer's mirrored: x = -x, y = -z, z = -y.
+inline ScannerPose scannerPose(const std::byte* record) {
+    ScannerPose pose{};
+    std::memcpy(&pose.label, record, 4);
+    pose.p = scannerXyz(record);
+    float q[4];
+    std::memcpy(q, record + 16, 16);
+    pose.q[0] = -q[0], pose.q[1] = -q[1], pose.q[2] = -q[2], pose.q[3] = q[3];
+    return pose;
+}
+
 inline void put(std::string& out, const void* value, size_t size) {
     out.append(static_cast<const char*>(value), size);
 }

@@ -327,16 +327,11 @@ std::string pathPly(std::string_view runName, std::string_view appVersion, const
 std::string pathCsv(const std::byte* records, size_t count) {
     std::string out = "label,x,y,z,qx,qy,qz,qw\n";
     for (size_t i = 0; i < count; ++i) {
-        const std::byte* record = records + i * PathRecordSize;
-        const ScannerXyz p = scannerXyz(record);
+        const ScannerPose pose = scannerPose(records + i * PathRecordSize);
+        const ScannerXyz& p = pose.p;
         if (!p.finite) continue;
-        uint32_t label;
-        float q[4];  // the viewer's rotation, stored x, z, y, w
-        std::memcpy(&label, record, 4);
-        std::memcpy(q, record + 16, 16);
-        // The scanner's rotation is the viewer's mirrored: x = -x, y = -z, z = -y.
-        const float scanner[7] = {p.x, p.y, p.z, -q[0], -q[1], -q[2], q[3]};
-        out += std::to_string(label);
+        const float scanner[7] = {p.x, p.y, p.z, pose.q[0], pose.q[1], pose.q[2], pose.q[3]};
+        out += std::to_string(pose.label);
         for (float v : scanner) {
             out += ',';
             appendFloat(out, v);

@@ -152,20 +152,16 @@ std::string pathCsv(const std::byte* records, size_t count, const MapTransform& 
     mz = std::copysign(mz, r[3] - r[1]);
     std::string out = "label,easting,northing,height,qx,qy,qz,qw\n";
     for (size_t i = 0; i < count; ++i) {
-        const std::byte* record = records + i * PathRecordSize;
-        const ScannerXyz p = scannerXyz(record);
+        const ScannerPose pose = scannerPose(records + i * PathRecordSize);
+        const ScannerXyz& p = pose.p;
         if (!p.finite) continue;
-        uint32_t label;
-        float q[4];  // the viewer's rotation, stored x, z, y, w
-        std::memcpy(&label, record, 4);
-        std::memcpy(q, record + 16, 16);
-        // The scanner's rotation (the viewer's mirrored), then the fit's before it.
-        const double sx = -q[0], sy = -q[1], sz = -q[2], sw = q[3];
+        // The scanner's rotation, then the fit's before it.
+        const double sx = pose.q[0], sy = pose.q[1], sz = pose.q[2], sw = pose.q[3];
         const double turned[4] = {
             w * sx + mx * sw + my * sz - mz * sy, w * sy - mx * sz + my * sw + mz * sx,
             w * sz + mx * sy - my * sx + mz * sw, w * sw - mx * sx - my * sy - mz * sz};
         const MapXyz g = mapped(map, p);
-        out += std::to_string(label);
+        out += std::to_string(pose.label);
         for (double v : {g.x, g.y, g.z}) {
             out += ',';
             appendFixed(out, v, 3);
