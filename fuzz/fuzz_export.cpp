@@ -8,6 +8,27 @@
 #include "files/export_formats.hpp"
 #include "files/run_files.hpp"
 
+namespace {
+using namespace tervalo::files;
+using namespace tervalo::files::exportformat;
+
+// Every written LAS point reads back inside the header's bounds.
+void lasPointsInBounds(const std::vector<std::byte>& out, const LasLayout& layout,
+                       const PointExtent& extent, size_t points) {
+    const ExportBounds b = lasBounds(layout, extent);
+    const double xyzMin[3] = {b.minX, b.minY, b.minZ}, xyzMax[3] = {b.maxX, b.maxY, b.maxZ};
+    const double offset[3] = {layout.offsetX, layout.offsetY, layout.offsetZ};
+    for (size_t i = 0; i < points; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            int32_t v;
+            std::memcpy(&v, out.data() + i * layout.recordLength + 4 * k, 4);
+            const double read = v * LasScale + offset[k];
+            if (read < xyzMin[k] || read > xyzMax[k]) std::abort();
+        }
+    }
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tervalo::files;
     using namespace tervalo::files::exportformat;
@@ -20,17 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int minor : {2, 4}) {
             const LasLayout layout = lasLayout(minor, extent);
             if (convertToLas(layout, records, count, out.data()) != extent.finite) std::abort();
-            const ExportBounds b = lasBounds(layout, extent);
-            const double xyzMin[3] = {b.minX, b.minY, b.minZ}, xyzMax[3] = {b.maxX, b.maxY, b.maxZ};
-            const double offset[3] = {layout.offsetX, layout.offsetY, layout.offsetZ};
-            for (size_t i = 0; i < extent.finite; ++i) {
-                for (int k = 0; k < 3; ++k) {
-                    int32_t v;
-                    std::memcpy(&v, out.data() + i * layout.recordLength + 4 * k, 4);
-                    const double read = v * LasScale + offset[k];
-                    if (read < xyzMin[k] || read > xyzMax[k]) std::abort();
-                }
-            }
+            lasPointsInBounds(out, layout, extent, extent.finite);
             if (lasHeader(layout, extent, "fuzz", 1, 2024).size() != layout.headerSize) {
                 std::abort();
             }
@@ -47,17 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!lasRangeProblem(mapped, "a CRS")) {
         const LasLayout layout = lasLayout(4, mapped);
         if (convertToLas(layout, records, count, out.data(), map) != extent.finite) std::abort();
-        const ExportBounds b = lasBounds(layout, mapped);
-        const double xyzMin[3] = {b.minX, b.minY, b.minZ}, xyzMax[3] = {b.maxX, b.maxY, b.maxZ};
-        const double offset[3] = {layout.offsetX, layout.offsetY, layout.offsetZ};
-        for (size_t i = 0; i < extent.finite; ++i) {
-            for (int k = 0; k < 3; ++k) {
-                int32_t v;
-                std::memcpy(&v, out.data() + i * layout.recordLength + 4 * k, 4);
-                const double read = v * LasScale + offset[k];
-                if (read < xyzMin[k] || read > xyzMax[k]) std::abort();
-            }
-        }
+        lasPointsInBounds(out, layout, mapped, extent.finite);
     }
     const size_t poses = static_cast<size_t>(pathRecordCount(size));
     pathCsv(records, poses);
