@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include "file_size_limit.hpp"
 #include "files/run_files.hpp"
 #include "link_harness.hpp"
 #include "net/point_datagram.hpp"
@@ -315,28 +314,7 @@ TEST_F(RunControlTest, ARunEndedByTheLostLinkKeepsItsEntryAndIsStoppedOnceBack) 
 
 // Recording on a storage without room.
 
-// A file-size limit on this process: a write past it fails (EFBIG) as on a full disk, and
-// lifting it gives the room back.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
+using support::FileSizeLimit;
 
 class RecordingStorageTest : public RunControlTest {
 protected:
