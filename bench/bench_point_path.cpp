@@ -369,6 +369,12 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// When a datagram paced at `rate` points per second is due, after `points` handed over before it.
+Clock::time_point dueAt(Clock::time_point start, uint64_t points, double rate) {
+    return start + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(static_cast<double>(points) / rate));
+}
+
 // How late a thread that does nothing else wakes at the due times of datagrams [0, datagrams)
 // paced at `rate` points per second, pinned as the point thread is: what the machine itself
 // adds to a paced datagram's time (on a virtual machine, an idle virtual CPU halts and the host
@@ -380,8 +386,7 @@ std::vector<double> wakeLateness(const DatagramSet& set, size_t datagrams, doubl
     const auto start = Clock::now();
     uint64_t due = 0;
     for (size_t i = 0; i < datagrams; ++i) {
-        const auto t0 = start + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(static_cast<double>(due) / rate));
+        const auto t0 = dueAt(start, due, rate);
         std::this_thread::sleep_until(t0);
         ms[i] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         due += net::pointCountOf(set[i].size());
@@ -430,8 +435,7 @@ bool latency(const DatagramSet& set, size_t datagrams, float r, double rate, boo
             const int64_t cellsBefore = ingest->cells.count();
             auto t0 = Clock::now();
             if (rate > 0) {
-                t0 = start + std::chrono::duration_cast<Clock::duration>(
-                                 std::chrono::duration<double>(static_cast<double>(due) / rate));
+                t0 = dueAt(start, due, rate);
                 std::this_thread::sleep_until(t0);
                 due += net::pointCountOf(set[i].size());
             }
